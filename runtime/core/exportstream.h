@@ -1,0 +1,37 @@
+// The output stream of the stream-based formats, and the INI writer of hexadecimal values.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/inifiles.h"
+#include "platform/streams.h"
+
+namespace mz {
+
+// A file stream with 8-bit text writing, CR LF line ends and in-place insertion.
+class TMzExportStream : public TFileStream {
+public:
+    // Creates the file, or empties an existing one, open for reading and writing.
+    explicit TMzExportStream(const std::string& FileName);
+
+    void StrWrite(std::string_view S) { WriteBuffer(S.data(), static_cast<std::int64_t>(S.size())); }
+    void StrWriteln(std::string_view S) { StrWrite(S); NewLine(); }
+    void NewLine() { WriteBuffer("\r\n", 2); }
+
+    // Inserts Count bytes at Position, moving the rest of the file back; the position
+    // ends at the end of the stream. The tail is held in a block taken from the
+    // operating system's virtual memory; "VirtualAlloc failed! :-(" when none can be had.
+    void Insert(std::int64_t Position, const void* Buffer, std::int64_t Count);
+};
+
+inline constexpr const char* SVirtualAllocFailed = "VirtualAlloc failed! :-(";
+
+// An INI file that can write an integer as "0x" and at least six upper-case hex digits.
+class THexIniFile : public TIniFile {
+public:
+    using TIniFile::TIniFile;
+    void WriteHex(const std::string& Section, const std::string& Ident, std::int32_t Value);
+};
+
+} // namespace mz

@@ -1,0 +1,57 @@
+// Value formats: default patterns per data type and the Boolean words.
+#pragma once
+
+#include <string>
+
+#include "data/db.h"
+#include "platform/properties.h"
+
+namespace mz {
+
+// Resource strings of the value formats.
+inline constexpr const char* SBooleanTrue = "True";
+inline constexpr const char* SBooleanFalse = "False";
+
+class TMzFormats : public TPersistent, public IPublished {
+public:
+    // Defaults are computed from Settings when they are set (ResetFormats, setters).
+    explicit TMzFormats(const TFormatSettings* Settings = nullptr);
+
+    void ResetFormats();
+
+    const std::string& IntegerFormat() const { return FIntegerFormat; }
+    const std::string& FloatFormat() const { return FFloatFormat; }
+    const std::string& CurrencyFormat() const { return FCurrencyFormat; }
+    const std::string& DateFormat() const { return FDateFormat; }
+    const std::string& TimeFormat() const { return FTimeFormat; }
+    const std::string& DateTimeFormat() const { return FDateTimeFormat; }
+    const std::string& BooleanTrue() const { return FBooleanTrue; }
+    const std::string& BooleanFalse() const { return FBooleanFalse; }
+
+    // An empty value stores the substitute of its type: a format is never empty.
+    void SetIntegerFormat(const std::string& Value);
+    void SetFloatFormat(const std::string& Value);
+    void SetCurrencyFormat(const std::string& Value);
+    void SetDateFormat(const std::string& Value);
+    void SetTimeFormat(const std::string& Value);
+    void SetDateTimeFormat(const std::string& Value);
+    void SetBooleanTrue(const std::string& Value) { FBooleanTrue = Value; }
+    void SetBooleanFalse(const std::string& Value) { FBooleanFalse = Value; }
+
+    // The locale settings the defaults are read from (the process default when none).
+    const TFormatSettings& Settings() const;
+    void SetSettings(const TFormatSettings* Settings) { FSettings = Settings; }
+
+    void Assign(const TPersistent* Source) override;
+    const TPropertyTable& PublishedProperties() const override;
+
+private:
+    const TFormatSettings* FSettings;
+    std::string FIntegerFormat, FDateTimeFormat, FCurrencyFormat, FFloatFormat, FBooleanTrue,
+        FBooleanFalse, FDateFormat, FTimeFormat;
+};
+
+// The identifier of a field type ("ftString" ...).
+std::string FieldTypeToStr(TFieldType FieldType);
+
+} // namespace mz

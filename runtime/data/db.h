@@ -1,0 +1,305 @@
+// Data sets and fields: a cursor over records whose fields have names, labels and types.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/exceptions.h"
+#include "platform/sysutils.h"
+
+namespace mz {
+
+enum class TFieldType {
+    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+    ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
+    ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
+    ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
+    ftInterface, ftIDispatch, ftGuid
+};
+inline constexpr int FieldTypeCount = 36;
+
+// One value of the current record as the data set delivers it to its fields. Text and
+// bytes point into the data set's storage and stay valid until the cursor moves.
+struct TFieldValue {
+    enum class Kind { Null, Integer, Float, Currency, Boolean, DateTime, Text } Type = Kind::Null;
+    std::int64_t Int = 0;
+    double Float = 0;          // Float and DateTime
+    Currency Curr;
+    bool Bool = false;
+    std::string_view Text;     // Text (also bytes)
+};
+
+class TDataSet;
+
+// The field base class. Each subclass supports the representations its type has and
+// raises EConvertError ("Cannot access field 'X' as type Y") for the others.
+class TField : public TComponent {
+public:
+    TField(TDataSet* DataSet, std::string FieldName, TFieldType DataType, int Size = 0);
+
+    TDataSet* DataSet() const { return FDataSet; }
+    const std::string& FieldName() const { return FFieldName; }
+    const std::string& DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
+    void SetDisplayLabel(const std::string& Value) { FDisplayLabel = Value; }
+    // The display label, or the field name when no label is set.
+    const std::string& DisplayName() const { return DisplayLabel(); }
+    TFieldType DataType() const { return FDataType; }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value) { FVisible = Value; }
+    int Index() const { return FIndex; }
+    // Declared size (string fields: characters).
+    virtual int Size() const { return FSize; }
+    void SetSize(int Value) { FSize = Value; }
+    // Bytes of the value in a record buffer; for a string field the size plus one.
+    virtual int DataSize() const;
+    virtual bool IsBlob() const { return false; }
+
+    bool IsNull() const;
+    virtual std::string AsString() const;
+    virtual std::int32_t AsInteger() const;
+    virtual std::int64_t AsLargeInt() const;
+    virtual double AsFloat() const;
+    virtual Currency AsCurrency() const;
+    virtual TDateTime AsDateTime() const;
+    virtual bool AsBoolean() const;
+
+protected:
+    // The current value; Null when the field is null.
+    TFieldValue Value() const;
+    [[noreturn]] void AccessError(const char* TypeName) const;
+    [[noreturn]] void RangeError(const std::string& Text) const;
+
+private:
+    friend class TDataSet;
+    TDataSet* FDataSet;
+    std::string FFieldName;
+    std::string FDisplayLabel;
+    TFieldType FDataType;
+    int FSize;
+    bool FVisible = true;
+    int FIndex = -1;
+};
+
+class TStringField : public TField {
+public:
+    TStringField(TDataSet* D, std::string Name, int Size, TFieldType T = TFieldType::ftString)
+        : TField(D, std::move(Name), T, Size) {}
+    int DataSize() const override { return Size() + 1; }
+    std::string AsString() const override;
+    std::int32_t AsInteger() const override;
+    std::int64_t AsLargeInt() const override;
+    double AsFloat() const override;
+    Currency AsCurrency() const override;
+    TDateTime AsDateTime() const override;
+    bool AsBoolean() const override;
+};
+class TWideStringField : public TStringField {
+public:
+    TWideStringField(TDataSet* D, std::string Name, int Size)
+        : TStringField(D, std::move(Name), Size, TFieldType::ftWideString) {}
+};
+class TGuidField : public TStringField {
+public:
+    TGuidField(TDataSet* D, std::string Name) : TStringField(D, std::move(Name), 38, TFieldType::ftGuid) {}
+};
+
+// Base of the number fields.
+class TNumericField : public TField {
+public:
+    using TField::TField;
+};
+class TIntegerField : public TNumericField {
+public:
+    TIntegerField(TDataSet* D, std::string Name, TFieldType T = TFieldType::ftInteger)
+        : TNumericField(D, std::move(Name), T) {}
+    int DataSize() const override { return 4; }
+    std::string AsString() const override;
+    std::int32_t AsInteger() const override;
+    std::int64_t AsLargeInt() const override;
+    double AsFloat() const override;
+    Currency AsCurrency() const override;
+
+protected:
+    // Values beyond the field's range raise EConvertError.
+    std::int64_t MinValue = INT32_MIN, MaxValue = INT32_MAX;
+};
+class TSmallintField : public TIntegerField {
+public:
+    TSmallintField(TDataSet* D, std::string Name);
+    int DataSize() const override { return 2; }
+};
+class TWordField : public TIntegerField {
+public:
+    TWordField(TDataSet* D, std::string Name);
+    int DataSize() const override { return 2; }
+};
+class TAutoIncField : public TIntegerField {
+public:
+    TAutoIncField(TDataSet* D, std::string Name) : TIntegerField(D, std::move(Name), TFieldType::ftAutoInc) {}
+};
+class TLargeintField : public TNumericField {
+public:
+    TLargeintField(TDataSet* D, std::string Name) : TNumericField(D, std::move(Name), TFieldType::ftLargeint) {}
+    int DataSize() const override { return 8; }
+    std::string AsString() const override;
+    std::int32_t AsInteger() const override;
+    std::int64_t AsLargeInt() const override;
+    double AsFloat() const override;
+    Currency AsCurrency() const override;
+};
+class TFloatField : public TNumericField {
+public:
+    TFloatField(TDataSet* D, std::string Name, TFieldType T = TFieldType::ftFloat)
+        : TNumericField(D, std::move(Name), T) {}
+    int DataSize() const override { return 8; }
+    std::string AsString() const override;  // FloatToStr: 15 significant digits
+    std::int32_t AsInteger() const override;  // rounded
+    std::int64_t AsLargeInt() const override;
+    double AsFloat() const override;
+    Currency AsCurrency() const override;
+};
+class TCurrencyField : public TFloatField {
+public:
+    TCurrencyField(TDataSet* D, std::string Name) : TFloatField(D, std::move(Name), TFieldType::ftCurrency) {}
+};
+// Fixed-point decimal with up to four decimal places, held as Currency.
+class TBCDField : public TNumericField {
+public:
+    TBCDField(TDataSet* D, std::string Name, int Precision = 18, int Scale = 4);
+    int DataSize() const override { return 34; }
+    int Precision() const { return FPrecision; }
+    int Scale() const { return Size(); }
+    std::string AsString() const override;  // CurrToStr
+    std::int32_t AsInteger() const override;
+    std::int64_t AsLargeInt() const override;
+    double AsFloat() const override;
+    Currency AsCurrency() const override;
+
+private:
+    int FPrecision;
+};
+class TBooleanField : public TField {
+public:
+    TBooleanField(TDataSet* D, std::string Name) : TField(D, std::move(Name), TFieldType::ftBoolean) {}
+    int DataSize() const override { return 2; }
+    std::string AsString() const override;  // "True" / "False"
+    bool AsBoolean() const override;
+};
+class TDateTimeField : public TField {
+public:
+    TDateTimeField(TDataSet* D, std::string Name, TFieldType T = TFieldType::ftDateTime)
+        : TField(D, std::move(Name), T) {}
+    int DataSize() const override { return 8; }
+    std::string AsString() const override;  // DateTimeToStr
+    double AsFloat() const override;
+    TDateTime AsDateTime() const override;
+};
+class TDateField : public TDateTimeField {
+public:
+    TDateField(TDataSet* D, std::string Name) : TDateTimeField(D, std::move(Name), TFieldType::ftDate) {}
+    int DataSize() const override { return 4; }
+    std::string AsString() const override;  // DateToStr
+};
+class TTimeField : public TDateTimeField {
+public:
+    TTimeField(TDataSet* D, std::string Name) : TDateTimeField(D, std::move(Name), TFieldType::ftTime) {}
+    int DataSize() const override { return 4; }
+    std::string AsString() const override;  // TimeToStr
+};
+// Bytes fields: the value's bytes as they are.
+class TBinaryField : public TField {
+public:
+    using TField::TField;
+    std::string AsString() const override;
+};
+class TBytesField : public TBinaryField {
+public:
+    TBytesField(TDataSet* D, std::string Name, int Size) : TBinaryField(D, std::move(Name), TFieldType::ftBytes, Size) {}
+    int DataSize() const override { return Size(); }
+};
+class TVarBytesField : public TBinaryField {
+public:
+    TVarBytesField(TDataSet* D, std::string Name, int Size)
+        : TBinaryField(D, std::move(Name), TFieldType::ftVarBytes, Size) {}
+    int DataSize() const override { return Size() + 2; }
+};
+class TBlobField : public TField {
+public:
+    TBlobField(TDataSet* D, std::string Name, TFieldType T = TFieldType::ftBlob) : TField(D, std::move(Name), T) {}
+    bool IsBlob() const override { return true; }
+    int DataSize() const override { return 0; }
+    std::string AsString() const override;
+};
+class TMemoField : public TBlobField {
+public:
+    TMemoField(TDataSet* D, std::string Name) : TBlobField(D, std::move(Name), TFieldType::ftMemo) {}
+};
+class TGraphicField : public TBlobField {
+public:
+    TGraphicField(TDataSet* D, std::string Name) : TBlobField(D, std::move(Name), TFieldType::ftGraphic) {}
+};
+
+// Creates the field class that the framework uses for a field type.
+std::unique_ptr<TField> CreateField(TDataSet* DataSet, const std::string& Name, TFieldType Type, int Size = 0);
+
+// A cursor over records. Descendants open their source in DoOpen (creating the fields
+// with AddField), position the cursor in DoFirst / DoNext and deliver values in GetFieldValue.
+class TDataSet : public TComponent {
+public:
+    explicit TDataSet(TComponent* AOwner = nullptr);
+    ~TDataSet() override;
+
+    bool Active() const { return FActive; }
+    void SetActive(bool Value);
+    void Open() { SetActive(true); }
+    void Close() { SetActive(false); }
+
+    int FieldCount() const { return static_cast<int>(FFields.size()); }
+    TField* Fields(int Index) const;
+    TField* FindField(const std::string& FieldName) const;  // case-insensitive; nullptr when absent
+    TField* FieldByName(const std::string& FieldName) const;  // EDatabaseError when absent
+
+    void First();
+    void Next();
+    bool Eof() const { return FEof; }
+    // 1 for the first record; the record after the last counts one more.
+    int RecNo() const { return FRecNo; }
+    // The number of records when the source can count them cheaply, or -1.
+    virtual std::int64_t RecordCount() { return -1; }
+
+    void DisableControls() { ++FDisableCount; }
+    void EnableControls() { if (FDisableCount > 0) --FDisableCount; }
+    bool ControlsDisabled() const { return FDisableCount > 0; }
+
+protected:
+    friend class TField;
+    // Opens the source and creates the fields.
+    virtual void DoOpen() = 0;
+    virtual void DoClose() = 0;
+    // Positions on the first record; returns false when there is none.
+    virtual bool DoFirst() = 0;
+    // Moves to the next record; returns false at the end.
+    virtual bool DoNext() = 0;
+    virtual TFieldValue GetFieldValue(int FieldIndex) const = 0;
+    // Takes ownership of a field created for this data set.
+    TField* AddField(std::unique_ptr<TField> Field);
+    void ClearFields();
+
+private:
+    void CheckActive() const;
+    std::vector<std::unique_ptr<TField>> FFields;
+    bool FActive = false;
+    bool FEof = true;
+    int FRecNo = 0;
+    int FDisableCount = 0;
+};
+
+// FieldTypeToStr lives with the value formats (core); this is the data layer's own name.
+const char* FieldTypeName(TFieldType Type);
+
+} // namespace mz
