@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/component.h"
+#include "platform/properties_fwd.h"
 #include "platform/sets.h"
 
 namespace mz {
@@ -80,7 +81,7 @@ bool StringToColor(const std::string& Text, TColor& Color);
 enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;
 
-class TFont : public TPersistent {
+class TFont : public TPersistent, public IPublished {
 public:
     TFont() = default;
 
@@ -95,6 +96,7 @@ public:
 
     void Assign(const TPersistent* Source) override;
     bool operator==(const TFont& Other) const;
+    const TPropertyTable& PublishedProperties() const override;
 
 private:
     std::string FName = "Arial";

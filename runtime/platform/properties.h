@@ -12,6 +12,7 @@
 #include "platform/component.h"
 #include "platform/exceptions.h"
 #include "platform/graphics.h"
+#include "platform/properties_fwd.h"
 #include "platform/strings.h"
 
 namespace mz {
@@ -62,14 +63,6 @@ public:
 
 private:
     std::vector<TPropInfo> FProps;
-};
-
-// Classes with published properties implement this to return their table (the
-// ancestor's properties first, as the framework orders them).
-class IPublished {
-public:
-    virtual ~IPublished() = default;
-    virtual const TPropertyTable& PublishedProperties() const = 0;
 };
 
 // The table of a persistent object, or an empty one when it publishes nothing.

@@ -1,0 +1,275 @@
+#include "core/export.h"
+
+#include "platform/shell.h"
+#include "platform/sysutils.h"
+
+namespace mz {
+
+// What a run derives from the field selection and the user formats, rebuilt whenever
+// the data set, its fields or one of the two lists changes.
+struct TMzExport::Cache {
+    const TDataSet* Dataset = nullptr;
+    std::vector<TField*> Fields;
+    std::uint64_t ExportedVersion = ~std::uint64_t{0};
+    std::uint64_t UserFormatsVersion = ~std::uint64_t{0};
+    std::vector<TField*> Exported;
+    std::vector<std::optional<std::string>> UserPatterns;  // by field index
+};
+
+TMzExport::TMzExport(TComponent* AOwner)
+    : TComponent(AOwner),
+      FFormats(std::make_unique<TMzFormats>()),
+      FUserFormats(std::make_unique<TStringList>()),
+      FFooter(std::make_unique<TStringList>()),
+      FHeader(std::make_unique<TStringList>()),
+      FCaptions(std::make_unique<TStringList>()),
+      FExportedFields(std::make_unique<TStringList>()) {}
+
+TMzExport::~TMzExport() {
+    if (FDataset) FDataset->RemoveFreeNotification(this);
+}
+
+void TMzExport::SetFormats(const TMzFormats* Value) {
+    if (Value) FFormats->Assign(Value);
+}
+void TMzExport::SetUserFormats(const TStrings* Value) {
+    if (Value) FUserFormats->Assign(Value);
+}
+void TMzExport::SetFooter(const TStrings* Value) {
+    if (Value) FFooter->Assign(Value);
+}
+void TMzExport::SetHeader(const TStrings* Value) {
+    if (Value) FHeader->Assign(Value);
+}
+void TMzExport::SetCaptions(const TStrings* Value) {
+    if (Value) FCaptions->Assign(Value);
+}
+void TMzExport::SetExportedFields(const TStrings* Value) {
+    if (Value) FExportedFields->Assign(Value);
+}
+
+void TMzExport::SetDataset(TDataSet* Value) {
+    if (Value == FDataset) return;
+    if (FDataset) FDataset->RemoveFreeNotification(this);
+    FDataset = Value;
+    if (FDataset) FDataset->FreeNotification(this);
+    FCache.reset();
+}
+
+void TMzExport::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FDataset) {
+        FDataset = nullptr;
+        FCache.reset();
+    }
+}
+
+const TFormatSettings& TMzExport::FormatSettings() const {
+    return FFormatSettings ? *FFormatSettings : DefaultFormatSettings();
+}
+
+void TMzExport::SetFormatSettings(const TFormatSettings* Value) {
+    FFormatSettings = Value;
+    FFormats->SetSettings(Value);
+}
+
+bool TMzExport::Execute() {
+    if (FFileName.empty()) throw Exception(SInvalidFileName);
+    if (!FDataset) throw Exception(SDatasetNotAssigned);
+    if (!FDataset->Active()) throw Exception(SDatasetNotActive);
+
+    FFieldCaptions.Clear();
+    std::string name, caption;
+    for (int i = 0; i < FDataset->FieldCount(); ++i) {
+        std::string current = FDataset->Fields(i)->DisplayName();
+        for (const auto& line : *FCaptions)
+            if (SplitNameValue(line, name, caption) && SameNameAscii(name, current)) current = caption;
+        FFieldCaptions.Add(current);
+    }
+    FCache.reset();
+    if (FGoToFirstRecord) FDataset->First();
+    return true;
+}
+
+bool TMzExport::IsExported(const TField* Field) const {
+    if (!Field) return false;
+    if (FExportedFields->Empty()) return Field->Visible() && !Field->IsBlob();
+    for (const auto& line : *FExportedFields)
+        if (AnsiSameText(line, Field->FieldName())) return true;
+    for (const auto& line : *FExportedFields)
+        if (AnsiSameText(line, Field->DisplayLabel())) return true;
+    return false;
+}
+
+const TMzExport::Cache& TMzExport::Cached() const {
+    bool valid = FCache && FCache->Dataset == FDataset && FDataset &&
+                 static_cast<int>(FCache->Fields.size()) == FDataset->FieldCount() &&
+                 FCache->ExportedVersion == FExportedFields->ChangeCount() &&
+                 FCache->UserFormatsVersion == FUserFormats->ChangeCount();
+    if (valid) {
+        for (int i = 0; i < FDataset->FieldCount(); ++i)
+            if (FCache->Fields[static_cast<std::size_t>(i)] != FDataset->Fields(i)) { valid = false; break; }
+    }
+    if (valid) return *FCache;
+
+    auto c = std::make_unique<Cache>();
+    c->Dataset = FDataset;
+    c->ExportedVersion = FExportedFields->ChangeCount();
+    c->UserFormatsVersion = FUserFormats->ChangeCount();
+    if (FDataset) {
+        std::string name, pattern;
+        for (int i = 0; i < FDataset->FieldCount(); ++i) {
+            TField* f = FDataset->Fields(i);
+            c->Fields.push_back(f);
+            if (IsExported(f)) c->Exported.push_back(f);
+            std::optional<std::string> user;
+            for (const auto& line : *FUserFormats) {
+                if (SplitNameValue(line, name, pattern) &&
+                    (SameNameAscii(name, f->DisplayLabel()) || SameNameAscii(name, f->FieldName()))) {
+                    user = pattern;
+                    break;
+                }
+            }
+            c->UserPatterns.push_back(std::move(user));
+        }
+    }
+    FCache = std::move(c);
+    return *FCache;
+}
+
+const std::vector<TField*>& TMzExport::ExportedFieldList() const { return Cached().Exported; }
+
+const std::string* TMzExport::UserFormatFor(const TField* Field) const {
+    const Cache& c = Cached();
+    auto i = static_cast<std::size_t>(Field->Index());
+    if (i < c.Fields.size() && c.Fields[i] == Field && c.UserPatterns[i]) return &*c.UserPatterns[i];
+    return nullptr;
+}
+
+std::string TMzExport::GetDataStr(TField* Field) const {
+    if (Field->IsNull()) return {};
+    const TFormatSettings& fs = FormatSettings();
+    if (const std::string* pattern = UserFormatFor(Field)) {
+        switch (Field->DataType()) {
+            case TFieldType::ftSmallint:
+            case TFieldType::ftInteger:
+            case TFieldType::ftWord:
+            case TFieldType::ftBoolean:
+            case TFieldType::ftAutoInc:
+                return FormatFloat(*pattern, static_cast<double>(Field->AsInteger()), fs);
+            case TFieldType::ftFloat:
+            case TFieldType::ftBCD:
+                return FormatFloat(*pattern, Field->AsFloat(), fs);
+            case TFieldType::ftCurrency:
+                return FormatCurr(*pattern, Field->AsCurrency(), fs);
+            case TFieldType::ftDate:
+            case TFieldType::ftTime:
+            case TFieldType::ftDateTime:
+                return FormatDateTime(*pattern, Field->AsDateTime(), fs);
+            default:
+                return Field->AsString();
+        }
+    }
+    switch (Field->DataType()) {
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftWord:
+        case TFieldType::ftAutoInc:
+            return FormatFloat(FFormats->IntegerFormat(), static_cast<double>(Field->AsInteger()), fs);
+        case TFieldType::ftBoolean:
+            return Field->AsBoolean() ? FFormats->BooleanTrue() : FFormats->BooleanFalse();
+        case TFieldType::ftFloat:
+        case TFieldType::ftBCD:
+            return FormatFloat(FFormats->FloatFormat(), Field->AsFloat(), fs);
+        case TFieldType::ftCurrency:
+            return FormatCurr(FFormats->CurrencyFormat(), Field->AsCurrency(), fs);
+        case TFieldType::ftDate:
+            return FormatDateTime(FFormats->DateFormat(), Field->AsDateTime(), fs);
+        case TFieldType::ftTime:
+            return FormatDateTime(FFormats->TimeFormat(), Field->AsDateTime(), fs);
+        case TFieldType::ftDateTime:
+            return FormatDateTime(FFormats->DateTimeFormat(), Field->AsDateTime(), fs);
+        default:
+            return Field->AsString();
+    }
+}
+
+void TMzExport::TryShowFile() {
+    if (FShowFile) ShellExecute("open", FFileName);
+    if (FPrintFile) ShellExecute("print", FFileName);
+}
+
+// ---- published properties ---------------------------------------------------------------
+
+void TMzExport::AddBaseProperties(TPropertyTable& Table) {
+    using E = TMzExport;
+    TPropertyBuilder<E>(Table)
+        .String("About", [](const E& e) { return e.About(); }, [](E& e, const std::string& v) { e.SetAbout(v); })
+        .Strings("ExportedFields", [](E& e) { return e.ExportedFields(); })
+        .Boolean("GoToFirstRecord", [](const E& e) { return e.GoToFirstRecord(); },
+                 [](E& e, bool v) { e.SetGoToFirstRecord(v); }, true)
+        .Boolean("PrintFile", [](const E& e) { return e.PrintFile(); }, [](E& e, bool v) { e.SetPrintFile(v); },
+                 false);
+}
+
+const TPropertyTable& TMzExport::PublishedProperties() const {
+    static const TPropertyTable table = [] {
+        TPropertyTable t;
+        AddBaseProperties(t);
+        return t;
+    }();
+    return table;
+}
+
+using E = TMzExport;
+
+void AddFileNameProperty(TPropertyTable& T) {
+    TPropertyBuilder<E>(T).String("FileName", [](const E& e) { return e.FileName(); },
+                                  [](E& e, const std::string& v) { e.SetFileName(v); });
+}
+void AddTitleProperty(TPropertyTable& T) {
+    TPropertyBuilder<E>(T).String("Title", [](const E& e) { return e.Title(); },
+                                  [](E& e, const std::string& v) { e.SetTitle(v); });
+}
+void AddFormatsProperty(TPropertyTable& T) {
+    TPropertyBuilder<E>(T).Object("Formats", "TMzFormats", [](E& e) -> TPersistent* { return e.Formats(); });
+}
+void AddUserFormatsProperty(TPropertyTable& T) {
+    TPropertyBuilder<E>(T).Strings("UserFormats", [](E& e) { return e.UserFormats(); });
+}
+void AddHeaderProperty(TPropertyTable& T) {
+    TPropertyBuilder<E>(T).Strings("Header", [](E& e) { return e.Header(); });
+}
+void AddFooterProperty(TPropertyTable& T) {
+    TPropertyBuilder<E>(T).Strings("Footer", [](E& e) { return e.Footer(); });
+}
+void AddCaptionsProperty(TPropertyTable& T) {
+    TPropertyBuilder<E>(T).Strings("Captions", [](E& e) { return e.Captions(); });
+}
+void AddShowFileProperty(TPropertyTable& T) {
+    TPropertyBuilder<E>(T).Boolean("ShowFile", [](const E& e) { return e.ShowFile(); },
+                                   [](E& e, bool v) { e.SetShowFile(v); }, false);
+}
+void AddColHeadersProperty(TPropertyTable& T) {
+    TPropertyBuilder<E>(T).Boolean("ColHeaders", [](const E& e) { return e.ColHeaders(); },
+                                   [](E& e, bool v) { e.SetColHeaders(v); }, true);
+}
+void AddDatasetProperty(TPropertyTable& T) {
+    TPropInfo p;
+    p.Name = "Dataset";
+    p.Kind = TPropKind::pkComponent;
+    p.TypeName = "TDataSet";
+    p.GetText = [](const TPersistent& o) {
+        const TDataSet* d = static_cast<const E&>(o).Dataset();
+        return d ? (d->Name().empty() ? std::string("(assigned)") : d->Name()) : std::string();
+    };
+    T.Add(std::move(p));
+}
+void AddEventProperty(TPropertyTable& T, const std::string& Name) {
+    std::string type = "TNotifyEvent";
+    if (Name == "OnRecordExported" || Name == "OnRecordFetched") type = "TRecordExportedEvent";
+    else if (Name == "OnGetExportText") type = "TGetExportTextEvent";
+    TPropertyBuilder<E>(T).Event(Name, type);
+}
+
+} // namespace mz

@@ -1,0 +1,57 @@
+#include "core/exportstream.h"
+
+#include <sys/mman.h>
+
+#include "platform/exceptions.h"
+#include "platform/sysutils.h"
+
+namespace mz {
+
+TMzExportStream::TMzExportStream(const std::string& FileName) : TFileStream(FileName, TFileMode::fmCreate) {}
+
+namespace {
+
+// A block of anonymous virtual memory, returned to the system on every way out.
+class TVirtualBlock {
+public:
+    explicit TVirtualBlock(std::size_t Size) : FSize(Size) {
+        FData = ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (FData == MAP_FAILED) throw Exception(SVirtualAllocFailed);
+    }
+    ~TVirtualBlock() { ::munmap(FData, FSize); }
+    TVirtualBlock(const TVirtualBlock&) = delete;
+    TVirtualBlock& operator=(const TVirtualBlock&) = delete;
+    void* Data() const { return FData; }
+
+private:
+    void* FData;
+    std::size_t FSize;
+};
+
+} // namespace
+
+void TMzExportStream::Insert(std::int64_t Position, const void* Buffer, std::int64_t Count) {
+    std::int64_t size = Size();
+    if (Position < 0 || Position > size)
+        throw EWriteError("Insert position " + IntToStr(Position) + " is outside \"" + FileName() + "\"",
+                          FileName());
+    std::int64_t tail = size - Position;
+    if (tail == 0) {
+        // Nothing to move: an append.
+        Seek(0, TSeekOrigin::soEnd);
+        WriteBuffer(Buffer, Count);
+        return;
+    }
+    TVirtualBlock block(static_cast<std::size_t>(tail));
+    Seek(Position, TSeekOrigin::soBeginning);
+    ReadBuffer(block.Data(), tail);
+    Seek(Position, TSeekOrigin::soBeginning);
+    WriteBuffer(Buffer, Count);
+    WriteBuffer(block.Data(), tail);
+}
+
+void THexIniFile::WriteHex(const std::string& Section, const std::string& Ident, std::int32_t Value) {
+    WriteString(Section, Ident, Format("0x%.6x", {static_cast<std::int64_t>(static_cast<std::uint32_t>(Value))}));
+}
+
+} // namespace mz

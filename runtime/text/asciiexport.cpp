@@ -1,0 +1,283 @@
+#include "text/asciiexport.h"
+
+#include "core/exportkinds.h"
+#include "platform/codepage.h"
+#include "platform/sysutils.h"
+
+namespace mz {
+
+// ---- TTxtOptions -------------------------------------------------------------------------
+
+void TTxtOptions::Assign(const TPersistent* Source) {
+    auto* o = dynamic_cast<const TTxtOptions*>(Source);
+    if (!o || o == this) return;
+    FAutoCalc = o->FAutoCalc;
+    FSpacing = o->FSpacing;
+    FColumnsWidth.Assign(&o->FColumnsWidth);
+}
+
+const TPropertyTable& TTxtOptions::PublishedProperties() const {
+    static const TPropertyTable table = [] {
+        TPropertyTable t;
+        using O = TTxtOptions;
+        TPropertyBuilder<O>(t)
+            .Strings("ColumnsWidth", [](O& o) { return o.ColumnsWidth(); })
+            .Boolean("AutoCalc", [](const O& o) { return o.AutoCalc(); }, [](O& o, bool v) { o.SetAutoCalc(v); },
+                     true)
+            .Integer("Spacing", [](const O& o) { return o.Spacing(); },
+                     [](O& o, std::int64_t v) { o.SetSpacing(static_cast<int>(v)); }, 1);
+        return t;
+    }();
+    return table;
+}
+
+// ---- TMzASCIIExport ----------------------------------------------------------------------
+
+TMzASCIIExport::TMzASCIIExport(TComponent* AOwner)
+    : TMzExport(AOwner), FTxtOptions(std::make_unique<TTxtOptions>()) {
+    FTxtOptions->SetAutoCalc(true);
+    FTxtOptions->SetSpacing(1);
+}
+
+std::string TMzASCIIExport::NormalString(const std::string& S) const {
+    if (FExportType != TASCIIExportType::etCSV) return S;
+    std::string q;
+    q.reserve(S.size() + 2);
+    q.push_back('"');
+    for (char c : S) {
+        if (c == '"') q.push_back('"');
+        q.push_back(c);
+    }
+    q.push_back('"');
+    return q;
+}
+
+std::string_view TMzASCIIExport::Encode(std::string_view S) {
+    int cp = SystemCodePage();
+    if (cp == CP_UTF8) return S;
+    FEncoded = Utf8ToCodePage(S, cp);
+    return FEncoded;
+}
+
+void TMzASCIIExport::StrWrite(std::string_view S) { FFile->Write(Encode(S)); }
+void TMzASCIIExport::StrWriteln(std::string_view S) { FFile->WriteLn(Encode(S)); }
+
+void TMzASCIIExport::WriteRightAligned(const std::string& Text, int Width) {
+    auto len = static_cast<std::int64_t>(Utf8Length(Text));
+    if (len < Width) FFile->WriteBlanks(static_cast<std::size_t>(Width - len));
+    StrWrite(Text);
+}
+
+void TMzASCIIExport::Abort() {
+    if (FExportType == TASCIIExportType::etTxt && FExportState == TExportState::stWritting) {
+        StrWriteln("");
+        for (const auto& line : *Footer()) StrWriteln(line);
+    }
+    TMzExport::Abort();
+}
+
+void TMzASCIIExport::SetupColumnWidths() {
+    TDataSet* ds = Dataset();
+    FColumnWidths.Clear();
+    for (int i = 0; i < ds->FieldCount(); ++i) FColumnWidths.AddValue(0);
+    if (!FTxtOptions->AutoCalc()) {
+        std::string name, value;
+        for (int i = 0; i < ds->FieldCount(); ++i) {
+            TField* f = ds->Fields(i);
+            if (f->DataType() == TFieldType::ftString) FColumnWidths.SetValue(i, f->DataSize());
+            if (!IsExported(f)) continue;
+            for (const auto& line : *FTxtOptions->ColumnsWidth()) {
+                if (!SplitNameValue(line, name, value)) continue;
+                if (SameNameAscii(name, FieldCaptions()[i]) || SameNameAscii(name, f->FieldName())) {
+                    std::int32_t w;
+                    if (TryStrToInt(value, w)) FColumnWidths.SetValue(i, w);
+                }
+            }
+        }
+    }
+    FExportState = TExportState::stFetching;
+}
+
+bool TMzASCIIExport::DataPass() {
+    TDataSet* ds = Dataset();
+    const auto& fields = ExportedFieldList();
+    const bool csv = FExportType == TASCIIExportType::etCSV;
+    while (!ds->Eof()) {
+        FLine.clear();
+        bool first = true;
+        for (TField* f : fields) {
+            std::string text = GetDataStr(f);
+            const bool isString = dynamic_cast<TStringField*>(f) != nullptr;
+            if (isString) text = NormalString(text);
+            GetExportText(f, text);
+            if (csv) {
+                if (!first) FLine.push_back(FCSVComma);
+                // A value of another type whose text would break the record (the
+                // separator, a quote or a line break) is quoted like a string.
+                if (!isString && text.find_first_of(std::string{FCSVComma, '"', '\r', '\n'}) != std::string::npos)
+                    text = NormalString(text);
+                FLine += text;
+            } else {
+                int i = f->Index();
+                auto len = static_cast<std::int32_t>(Utf8Length(text));
+                if (len > FColumnWidths.GetValue(i)) FColumnWidths.SetValue(i, len);
+            }
+            first = false;
+        }
+        if (csv) {
+            StrWriteln(FLine);
+            RecordExported(ds->RecNo());
+        } else {
+            RecordFetched(ds->RecNo());
+        }
+        if (StopRequested()) {
+            Abort();
+            ClearStopRequest();
+            return false;
+        }
+        ds->Next();
+    }
+    return true;
+}
+
+bool TMzASCIIExport::WritingPass() {
+    TDataSet* ds = Dataset();
+    const auto& fields = ExportedFieldList();
+    const int spacing = FTxtOptions->Spacing();
+    FExportState = TExportState::stWritting;
+    ds->First();
+    if (ColHeaders()) {
+        for (TField* f : fields) {
+            int i = f->Index();
+            const std::string& caption = FieldCaptions()[i];
+            auto len = static_cast<std::int32_t>(Utf8Length(caption));
+            if (len > FColumnWidths.GetValue(i)) FColumnWidths.SetValue(i, len);
+            WriteRightAligned(caption, FColumnWidths.GetValue(i) + spacing);
+        }
+        StrWriteln("");
+        StrWriteln("");
+    }
+    while (!ds->Eof()) {
+        for (TField* f : fields) {
+            std::string text = GetDataStr(f);
+            GetExportText(f, text);
+            WriteRightAligned(text, FColumnWidths.GetValue(f->Index()) + spacing);
+        }
+        StrWriteln("");
+        RecordExported(ds->RecNo());
+        if (StopRequested()) {
+            Abort();
+            ClearStopRequest();
+            return false;
+        }
+        ds->Next();
+    }
+    return true;
+}
+
+bool TMzASCIIExport::Execute() {
+    TMzExport::Execute();
+    if (FExportType == TASCIIExportType::etDIF || FExportType == TASCIIExportType::etSYLK)
+        throw Exception(std::string("Export type ") + (FExportType == TASCIIExportType::etDIF ? "etDIF" : "etSYLK") +
+                        " is not available in this version");
+    BeginExport();
+    FFile = std::make_unique<TTextWriter>(FileName());
+    struct CloseOnExit {
+        std::unique_ptr<TTextWriter>& F;
+        ~CloseOnExit() { F.reset(); }
+    } closer{FFile};
+
+    TDataSet* ds = Dataset();
+    const bool txt = FExportType == TASCIIExportType::etTxt;
+    bool measure = false;
+    if (txt) {
+        if (!Title().empty()) {
+            StrWriteln(Title());
+            StrWriteln(std::string(80, '-'));
+            StrWriteln("");
+        }
+        for (const auto& line : *Header()) StrWriteln(line);
+        SetupColumnWidths();
+        measure = FTxtOptions->AutoCalc();
+        for (int i = 0; i < FColumnWidths.Count() && !measure; ++i)
+            if (FColumnWidths.GetValue(i) == 0) measure = true;
+    } else if (ColHeaders()) {
+        FLine.clear();
+        bool first = true;
+        for (TField* f : ExportedFieldList()) {
+            if (!first) FLine.push_back(FCSVComma);
+            FLine += FieldCaptions()[f->Index()];
+            first = false;
+        }
+        StrWriteln(FLine);
+    }
+
+    ds->First();
+    bool finished = true;
+    if (!txt || measure) finished = DataPass();
+    if (finished && txt) finished = WritingPass();
+    if (!finished) {
+        FFile->Close();
+        return true;
+    }
+    if (txt) {
+        StrWriteln("");
+        for (const auto& line : *Footer()) StrWriteln(line);
+    }
+    FFile->Close();
+    EndExport();
+    TryShowFile();
+    return true;
+}
+
+const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
+    static const TPropertyTable table = [] {
+        TPropertyTable t;
+        AddBaseProperties(t);
+        using A = TMzASCIIExport;
+        TPropertyBuilder<A>(t)
+            .Enum("ExportType", "TASCIIExportType", {"etTxt", "etCSV", "etDIF", "etSYLK"},
+                  [](const A& a) { return static_cast<int>(a.ExportType()); },
+                  [](A& a, int v) { a.SetExportType(static_cast<TASCIIExportType>(v)); })
+            .Char("CSVComma", [](const A& a) { return a.CSVComma(); }, [](A& a, char c) { a.SetCSVComma(c); }, ';')
+            .Object("TxtOptions", "TTxtOptions", [](A& a) -> TPersistent* { return a.TxtOptions(); })
+            .Event("OnRecordFetched", "TRecordExportedEvent");
+        AddFileNameProperty(t);
+        AddDatasetProperty(t);
+        AddTitleProperty(t);
+        AddFormatsProperty(t);
+        AddUserFormatsProperty(t);
+        AddHeaderProperty(t);
+        AddFooterProperty(t);
+        AddCaptionsProperty(t);
+        AddShowFileProperty(t);
+        AddColHeadersProperty(t);
+        for (const char* e : {"OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"})
+            AddEventProperty(t, e);
+        return t;
+    }();
+    return table;
+}
+
+namespace {
+
+TExportKind AsciiKind(const char* Name, const char* Description, const char* Ext, TASCIIExportType Type) {
+    TExportKind k;
+    k.Name = Name;
+    k.Description = Description;
+    k.Extension = Ext;
+    k.ClassName = "TMzASCIIExport";
+    k.Create = [Type](TComponent* Owner) {
+        auto e = std::make_unique<TMzASCIIExport>(Owner);
+        e->SetExportType(Type);
+        return std::unique_ptr<TMzExport>(std::move(e));
+    };
+    return k;
+}
+
+const TExportKindRegistration RegisterTxt{AsciiKind("txt", "Text with fixed-width columns", ".txt", TASCIIExportType::etTxt)};
+const TExportKindRegistration RegisterCsv{AsciiKind("csv", "CSV (delimited text)", ".csv", TASCIIExportType::etCSV)};
+
+} // namespace
+
+} // namespace mz
