@@ -72,7 +72,9 @@ protected:
     // The current value; Null when the field is null.
     TFieldValue Value() const;
     [[noreturn]] void AccessError(const char* TypeName) const;
-    [[noreturn]] void RangeError(const std::string& Text) const;
+    // "<Text> is not a valid value for field 'X'", followed by ". The allowed range is
+    // <Allowed>" when Allowed is given.
+    [[noreturn]] void RangeError(const std::string& Text, const std::string& Allowed = {}) const;
 
 private:
     friend class TDataSet;
@@ -127,6 +129,8 @@ public:
 protected:
     // Values beyond the field's range raise EConvertError.
     std::int64_t MinValue = INT32_MIN, MaxValue = INT32_MAX;
+    // The value as an integer, range-checked; 0 for null.
+    std::int64_t CheckedValue(const TFieldValue& V) const;
 };
 class TSmallintField : public TIntegerField {
 public:
@@ -264,10 +268,13 @@ public:
     TField* FindField(const std::string& FieldName) const;  // case-insensitive; nullptr when absent
     TField* FieldByName(const std::string& FieldName) const;  // EDatabaseError when absent
 
+    // First positions on the first record, or sets Eof when there is none. Next moves on;
+    // past the last record Eof is set and the fields read as null.
     void First();
     void Next();
     bool Eof() const { return FEof; }
-    // 1 for the first record; the record after the last counts one more.
+    // 1 for the first record; the record after the last counts one more. 0 when the data
+    // set is closed or has no records.
     int RecNo() const { return FRecNo; }
     // The number of records when the source can count them cheaply, or -1.
     virtual std::int64_t RecordCount() { return -1; }
@@ -286,6 +293,9 @@ protected:
     // Moves to the next record; returns false at the end.
     virtual bool DoNext() = 0;
     virtual TFieldValue GetFieldValue(int FieldIndex) const = 0;
+    // Whether the value is null, without converting it (IsNull never raises for a value
+    // that cannot be converted). The default asks GetFieldValue.
+    virtual bool GetFieldIsNull(int FieldIndex) const { return GetFieldValue(FieldIndex).Type == TFieldValue::Kind::Null; }
     // Takes ownership of a field created for this data set.
     TField* AddField(std::unique_ptr<TField> Field);
     void ClearFields();
