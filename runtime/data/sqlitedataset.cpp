@@ -659,7 +659,7 @@ void TSQLiteDataSet::DoOpen() {
         if (c.Type == TFieldType::ftInteger && schema && table && origin &&
             sqlite3_table_column_metadata(impl->Db, schema, table, origin, &decl, nullptr, &notNull, &primaryKey,
                                           &autoInc) == SQLITE_OK &&
-            primaryKey) {
+            primaryKey && decl && Upper(decl) == "INTEGER") {
             Statement info;
             impl->Prepare("SELECT (SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0),"
                           " (SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE name = ?3 COLLATE NOCASE),"
