@@ -613,7 +613,9 @@ void TSQLiteDataSet::DoOpen() {
     impl->Owner = this;
     impl->FileName = FDatabaseName;
     const std::string cannotOpen = "cannot open database '" + FDatabaseName + "'";
-    if (sqlite3_open_v2(FDatabaseName.c_str(), &impl->Db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // One data set is used from one thread: no mutex around every column access.
+    if (sqlite3_open_v2(FDatabaseName.c_str(), &impl->Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
         const std::string msg = impl->Db ? sqlite3_errmsg(impl->Db) : "out of memory";
         throw EDatabaseError(cannotOpen + ": " + msg);
     }
