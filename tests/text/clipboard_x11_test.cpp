@@ -264,6 +264,8 @@ TEST_F(XClipboard, ReadersDuringTheExportSeeTheTextUpToTheLastRow) {
     TMzClipboardExport e;
     e.SetClipboard(Clip.get());
     e.SetDataset(&ds);
+    fs::path other = Dir() / "other.txt";
+    std::ofstream(other) << "another program's text";
     std::size_t row = 0;
     e.OnRecordExported = [&](TObject*, int) {
         // This process, every row; another program, now and then.
@@ -271,6 +273,11 @@ TEST_F(XClipboard, ReadersDuringTheExportSeeTheTextUpToTheLastRow) {
         if (row == 0 || row == 14 || row == 29) {
             Result x = Xclip({"-o"});
             EXPECT_EQ(x.Out, steps[row]) << "xclip after row " << row + 1;
+        }
+        // Another program takes the clipboard; the next row places the whole text again.
+        if (row == 9) {
+            ASSERT_EQ(Xclip({"-i", other.string()}).Status, 0);
+            EXPECT_EQ(Clip->GetText(), "another program's text");
         }
         ++row;
     };
