@@ -1,6 +1,8 @@
 #include "rtf/rtflist.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 
 #include "platform/sysutils.h"
 #include "rtf/rtfescape.h"
@@ -150,6 +152,7 @@ TRTF::TRTF(const std::string& FileName) : TMzExportStream(FileName), FHeader(1, 
 TRTF::~TRTF() {
     if (FClosed) return;
     try {
+        InsertPending();
         StrWrite("}");
     } catch (...) {
         // The failure that brought us here is the one reported.
@@ -159,13 +162,14 @@ TRTF::~TRTF() {
 void TRTF::CloseDocument() {
     if (FClosed) return;
     FClosed = true;
+    InsertPending();
     StrWrite("}");
     Close();
 }
 
 void TRTF::WriteHeader() {
     StrWriteln(FHeader.GetAsText());
-    FWrittenHeaderSize = FHeader.GetSize();
+    FHeaderBytes = FHeader.GetSize();
 }
 
 void TRTF::WriteFontTable() {
@@ -173,6 +177,7 @@ void TRTF::WriteFontTable() {
     for (int i = 0; i < FFontTable.Count(); ++i) s += FFontTable.GetFontItems(i)->GetAsText();
     s += '}';
     StrWriteln(s);
+    FFontTableBytes = FFontTable.GetSize();
     FFontTableWritten = true;
 }
 
@@ -181,7 +186,70 @@ void TRTF::WriteColorTable() {
     for (int i = 0; i < FColorTable.Count(); ++i) s += FColorTable.GetColors(i)->GetAsText();
     s += '}';
     StrWriteln(s);
+    FColorTableBytes = FColorTable.GetSize();
     FColorTableWritten = true;
+}
+
+std::int64_t TRTF::Read(void* Buffer, std::int64_t Count) {
+    InsertPending();
+    return TMzExportStream::Read(Buffer, Count);
+}
+
+std::int64_t TRTF::Seek(std::int64_t Offset, TSeekOrigin Origin) {
+    InsertPending();
+    return TMzExportStream::Seek(Offset, Origin);
+}
+
+std::int64_t TRTF::Size() {
+    InsertPending();
+    return TMzExportStream::Size();
+}
+
+void TRTF::Flush() {
+    InsertPending();
+    TMzExportStream::Flush();
+}
+
+void TRTF::ShiftBack(std::int64_t From, std::int64_t To, std::int64_t Delta) {
+    constexpr std::int64_t Chunk = 1 << 20;
+    std::vector<char> buf(static_cast<std::size_t>(std::min(Chunk, std::max<std::int64_t>(To - From, 0))));
+    for (std::int64_t end = To; end > From;) {
+        const std::int64_t len = std::min(Chunk, end - From);
+        const std::int64_t start = end - len;
+        TMzExportStream::Seek(start, TSeekOrigin::soBeginning);
+        ReadBuffer(buf.data(), len);
+        TMzExportStream::Seek(start + Delta, TSeekOrigin::soBeginning);
+        WriteBuffer(buf.data(), len);
+        end = start;
+    }
+}
+
+void TRTF::InsertPending() {
+    if (FPendingFonts.empty() && FPendingColors.empty()) return;
+    // Taken out first: the stream calls below see nothing pending.
+    const std::string fonts = std::move(FPendingFonts);
+    const std::string colors = std::move(FPendingColors);
+    FPendingFonts.clear();
+    FPendingColors.clear();
+    const auto fontBytes = static_cast<std::int64_t>(fonts.size());
+    const auto colorBytes = static_cast<std::int64_t>(colors.size());
+    // Zero-based offsets of the two closing braces ("{" comes before the header).
+    const std::int64_t fontBrace = FHeaderBytes + FFontTableBytes - 1;
+    const std::int64_t colorBrace = FHeaderBytes + FFontTableBytes + FColorTableBytes;
+    const std::int64_t size = TMzExportStream::Size();
+    if (colorBytes > 0) ShiftBack(colorBrace, size, fontBytes + colorBytes);
+    if (fontBytes > 0) ShiftBack(fontBrace, colorBytes > 0 ? colorBrace : size, fontBytes);
+    if (fontBytes > 0) {
+        TMzExportStream::Seek(fontBrace, TSeekOrigin::soBeginning);
+        WriteBuffer(fonts.data(), fontBytes);
+    }
+    if (colorBytes > 0) {
+        TMzExportStream::Seek(colorBrace + fontBytes, TSeekOrigin::soBeginning);
+        WriteBuffer(colors.data(), colorBytes);
+    }
+    FFontTableBytes += fontBytes;
+    FColorTableBytes += colorBytes;
+    TMzExportStream::Seek(0, TSeekOrigin::soEnd);
 }
 
 void TRTF::SetHeader(const TRTFHeader& Header) {
@@ -194,14 +262,12 @@ void TRTF::SetHeader(const TRTFHeader& Header) {
 int TRTF::FontNumber(const std::string& Name) {
     int index = FFontTable.GetFontIndexByName(Name);
     if (index >= 0) return index;
-    // The closing brace of the font table, before the new entry is added.
-    const std::int64_t pos = std::int64_t{FWrittenHeaderSize} + FFontTable.GetSize() - 1;
     // An empty table has no next number; its first entry is font 0.
     const int number = std::max(FFontTable.GetNextNumber(), 0);
     auto item = std::make_unique<TRTFFontTableItem>(number, "nil", Name);
-    const std::string text = item->GetAsText();
+    // Lands before the table's closing brace, after the entries already there.
+    if (FFontTableWritten) FPendingFonts += item->GetAsText();
     FFontTable.Add(std::move(item));
-    if (FFontTableWritten) Insert(pos, text.data(), static_cast<std::int64_t>(text.size()));
     return number;
 }
 
@@ -222,12 +288,9 @@ std::string TRTF::GetFontText(const TFont& Font, bool /*Flag*/) {
 std::string TRTF::GetColorText(TColor Color, bool Background) {
     int index = FColorTable.GetColorIndex(Color);
     if (index < 0) {
-        // The closing brace of the colour table, before the new entry is added.
-        const std::int64_t pos = std::int64_t{FWrittenHeaderSize} + FFontTable.GetSize() + FColorTable.GetSize();
         auto item = std::make_unique<TRTFColorTableItem>(Color);
-        const std::string text = item->GetAsText();
+        if (FColorTableWritten) FPendingColors += item->GetAsText();
         FColorTable.Add(std::move(item));
-        if (FColorTableWritten) Insert(pos, text.data(), static_cast<std::int64_t>(text.size()));
         index = FColorTable.GetNextNumber();
     }
     std::string s = Background ? "\\cbpat" : "\\cf";

@@ -5,6 +5,12 @@
 // Layout the writer relies on: right after construction the user writes the header, the
 // font table and the colour table, in this order (WriteHeader, WriteFontTable,
 // WriteColorTable); everything else follows them.
+//
+// New table entries are collected and moved into the file together, in one pass that
+// shifts the rest of the file through a small buffer, the next time the stream is looked
+// at (Size, Seek, Position, Read, Flush) or the document is closed. Seen through the stream
+// the file is always as if each entry had been inserted at once; the cost is one pass per
+// look instead of one per entry, and memory does not grow with the file.
 #pragma once
 
 #include <memory>
@@ -162,18 +168,33 @@ public:
     TRTFFontTable& FontTable() { return FFontTable; }
     TRTFColorTable& ColorTable() { return FColorTable; }
 
+    // The stream as it would be with every new entry inserted.
+    std::int64_t Read(void* Buffer, std::int64_t Count) override;
+    std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
+    std::int64_t Size() override;
+    void Flush() override;
+
 private:
     // Index (= number) of the font of that name, added and inserted when it is new.
     int FontNumber(const std::string& Name);
+    // Moves the collected entries into the written tables.
+    void InsertPending();
+    // Moves the bytes [From, To) Delta bytes further, from the end backwards.
+    void ShiftBack(std::int64_t From, std::int64_t To, std::int64_t Delta);
 
     TRTFHeader FHeader;
     TRTFFontTable FFontTable;
     TRTFColorTable FColorTable;
-    // Size of the header as written (0 before WriteHeader), and whether the tables are
-    // in the file: a new entry is inserted into a table only once it has been written.
-    int FWrittenHeaderSize = 0;
+    // Bytes in the file of the header and of each table without its line break (0 while
+    // not written); a new entry goes into a table's text only once it has been written.
+    std::int64_t FHeaderBytes = 0;
+    std::int64_t FFontTableBytes = 0;
+    std::int64_t FColorTableBytes = 0;
     bool FFontTableWritten = false;
     bool FColorTableWritten = false;
+    // Entries to be inserted before the closing brace of each table, in order.
+    std::string FPendingFonts;
+    std::string FPendingColors;
     bool FClosed = false;
 };
 

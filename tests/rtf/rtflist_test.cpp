@@ -200,6 +200,69 @@ TEST(RTFList, NewFontLandsBeforeTheFontTablesBraceAndShiftsTheRest) {
               "body\r\n\\f3\\fs22\r\n}");
 }
 
+// Entries added while a long body is written: the result is what inserting each entry
+// at once gives, also across the buffer through which the rest of the file is moved.
+TEST(RTFList, EntriesAddedThroughoutALongDocument) {
+    TempDir dir;
+    std::string path = dir / "long.rtf";
+    std::string body, fonts, colors;
+    {
+        auto rtf = ExampleDocument(path);
+        for (int i = 0; i < 100000; ++i) {
+            std::string line = "\\pard\\intbl{row " + std::to_string(i) + "}\\cell\\row";
+            rtf->StrWriteln(line);
+            body += line + "\r\n";
+            if (i % 7000 == 3) {
+                const TColor c = static_cast<TColor>(0x10000 * (i % 256) + 0x100 * (i / 256 % 256) + 1);
+                EXPECT_EQ(rtf->GetColorText(c, true), "\\cbpat" + std::to_string(i / 7000 + 1));
+                colors += TRTFColorTableItem(c).GetAsText();
+            }
+            if (i % 11000 == 5) {
+                std::string name = "Font " + std::to_string(i);
+                EXPECT_EQ(rtf->GetFontText(*rtftest::MakeFont(name, 10)), "\\f" + std::to_string(i / 11000 + 2));
+                fonts += "{\\f" + std::to_string(i / 11000 + 2) + "\\fnil " + name + ";}";
+            }
+        }
+        rtf->CloseDocument();
+    }
+    std::string expected = "{\\rtf1\\ansi\\deff0\\deftab720\r\n"
+                           "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}" + fonts + "}\r\n"
+                           "{\\colortbl\\red0\\green0\\blue0;" + colors + "}\r\n" + body + "}";
+    ASSERT_GT(body.size(), 2u << 20);
+    std::string got = ReadFile(path);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
+
+// Looking at the stream (size, position, reading) shows the new entries in place.
+TEST(RTFList, NewEntriesAreVisibleThroughTheStream) {
+    TempDir dir;
+    auto rtf = ExampleDocument(dir / "v.rtf");
+    rtf->StrWriteln("body");
+    rtf->GetColorText(clRed, false);
+    rtf->GetFontText(*rtftest::MakeFont("Verdana", 10));
+    const std::string expected = "{\\rtf1\\ansi\\deff0\\deftab720\r\n"
+                                 "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}{\\f2\\fnil Verdana;}}\r\n"
+                                 "{\\colortbl\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\r\n"
+                                 "body\r\n";
+    EXPECT_EQ(rtf->Position(), static_cast<std::int64_t>(expected.size()));
+    rtf->GetColorText(clBlue, false);
+    EXPECT_EQ(rtf->Size(), static_cast<std::int64_t>(expected.size() + 21));
+    rtf->GetColorText(clLime, false);
+    rtf->SetPosition(0);
+    std::string all(expected.size() + 42, '\0');
+    rtf->ReadBuffer(all.data(), static_cast<std::int64_t>(all.size()));
+    EXPECT_EQ(all, "{\\rtf1\\ansi\\deff0\\deftab720\r\n"
+                   "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}{\\f2\\fnil Verdana;}}\r\n"
+                   "{\\colortbl\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red0\\green0\\blue255;"
+                   "\\red0\\green255\\blue0;}\r\nbody\r\n");
+    // The writer's own insertion still works on top.
+    rtf->Insert(0, "%", 1);
+    EXPECT_EQ(rtf->Position(), rtf->Size());
+    rtf->CloseDocument();
+    EXPECT_TRUE(ReadFile(dir / "v.rtf").starts_with("%{\\rtf1"));
+}
+
 TEST(RTFList, SetFontWritesOnlyWhenAsked) {
     TempDir dir;
     std::string path = dir / "w.rtf";
