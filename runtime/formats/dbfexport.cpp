@@ -79,6 +79,17 @@ void AppendDigits(std::string& Out, int Value, int Digits) {
     Out.append(buf, r.ptr);
 }
 
+// Raises when the header or a record would be longer than the 16-bit lengths can say.
+void CheckTableSize(const std::vector<TDBFFieldDescriptor>& Fields) {
+    std::uint32_t recordLength = 1;
+    for (const auto& f : Fields) recordLength += f.Width;
+    std::uint32_t headerLength = 32 * (static_cast<std::uint32_t>(Fields.size()) + 1) + 1;
+    if (headerLength > 0xFFFF || recordLength > 0xFFFF)
+        throw Exception("The dBase table cannot hold " + std::to_string(Fields.size()) + " columns of " +
+                        std::to_string(recordLength) +
+                        " bytes per record: header and record are at most 65535 bytes long");
+}
+
 } // namespace
 
 // ---- module functions ---------------------------------------------------------------------
@@ -182,13 +193,7 @@ std::uint16_t TDBF::RecordLength() const {
 }
 
 void TDBF::CreateDBF() {
-    std::uint32_t recordLength = 1;
-    for (const auto& f : FFields) recordLength += f.Width;
-    std::uint32_t headerLength = 32 * (static_cast<std::uint32_t>(FFields.size()) + 1) + 1;
-    if (headerLength > 0xFFFF || recordLength > 0xFFFF)
-        throw Exception("The dBase table cannot hold " + std::to_string(FFields.size()) + " columns of " +
-                        std::to_string(recordLength) +
-                        " bytes per record: header and record are at most 65535 bytes long");
+    CheckTableSize(FFields);
     if (FYear == 0) {
         std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -200,8 +205,8 @@ void TDBF::CreateDBF() {
     FHeader[1] = static_cast<unsigned char>(((FYear - 1900) % 256 + 256) % 256);
     FHeader[2] = static_cast<unsigned char>(FMonth);
     FHeader[3] = static_cast<unsigned char>(FDay);
-    PutUInt16(&FHeader[8], headerLength);
-    PutUInt16(&FHeader[10], recordLength);
+    PutUInt16(&FHeader[8], HeaderLength());
+    PutUInt16(&FHeader[10], RecordLength());
     FHeader[29] = FLanguageDriver;
 
     std::string block(reinterpret_cast<const char*>(FHeader.data()), FHeader.size());
@@ -217,6 +222,8 @@ void TDBF::CreateDBF() {
     FNextColumn = 0;
     FPending.clear();
     FPending.reserve(RecordBlockSize + 2 * 65536);
+    // From here on the file is a valid (empty) table.
+    TMzExportStream::Flush();
 }
 
 void TDBF::WriteData(int Index, std::string_view Text) {
@@ -421,6 +428,7 @@ bool TMzDBFExport::Execute() {
     // A code page without a converter fails here, before the file is created.
     Utf8ToCodePage("\xC3\xA9", FCodePage);
     BuildColumns();
+    CheckTableSize(FColumns);
 
     BeginExport();
     FFile = std::make_unique<TDBF>(FileName());

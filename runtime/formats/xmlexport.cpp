@@ -1,13 +1,10 @@
 #include "formats/xmlexport.h"
 
-#include <cxxabi.h>
 #include <iconv.h>
 
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <set>
-#include <typeinfo>
 
 #include "core/exportkinds.h"
 #include "platform/exceptions.h"
@@ -220,13 +217,33 @@ std::vector<std::string> XMLAttributeNames(const std::vector<std::string>& Field
 }
 
 std::string FieldClassName(const TField* Field) {
-    const char* mangled = typeid(*Field).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : mangled;
-    std::free(demangled);
-    auto colon = name.rfind("::");
-    return colon == std::string::npos ? name : name.substr(colon + 2);
+    // Most derived first: a data set's own subclass reports the class it specialises.
+#define MZ_FIELD_CLASS(C) \
+    if (dynamic_cast<const C*>(Field)) return #C;
+    MZ_FIELD_CLASS(TGuidField)
+    MZ_FIELD_CLASS(TWideStringField)
+    MZ_FIELD_CLASS(TStringField)
+    MZ_FIELD_CLASS(TSmallintField)
+    MZ_FIELD_CLASS(TWordField)
+    MZ_FIELD_CLASS(TAutoIncField)
+    MZ_FIELD_CLASS(TIntegerField)
+    MZ_FIELD_CLASS(TLargeintField)
+    MZ_FIELD_CLASS(TCurrencyField)
+    MZ_FIELD_CLASS(TFloatField)
+    MZ_FIELD_CLASS(TBCDField)
+    MZ_FIELD_CLASS(TNumericField)
+    MZ_FIELD_CLASS(TBooleanField)
+    MZ_FIELD_CLASS(TDateField)
+    MZ_FIELD_CLASS(TTimeField)
+    MZ_FIELD_CLASS(TDateTimeField)
+    MZ_FIELD_CLASS(TBytesField)
+    MZ_FIELD_CLASS(TVarBytesField)
+    MZ_FIELD_CLASS(TBinaryField)
+    MZ_FIELD_CLASS(TMemoField)
+    MZ_FIELD_CLASS(TGraphicField)
+    MZ_FIELD_CLASS(TBlobField)
+#undef MZ_FIELD_CLASS
+    return "TField";
 }
 
 // ---- TXMLOptions --------------------------------------------------------------------------

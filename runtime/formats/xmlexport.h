@@ -151,7 +151,8 @@ std::string XMLNameFromFieldName(std::string_view Name);
 // field has the same name, the first of "_2", "_3" ... appended that no other field uses.
 std::vector<std::string> XMLAttributeNames(const std::vector<std::string>& FieldNames);
 
-// The class name of a field object ("TStringField").
+// The class name of a field object ("TStringField"): the field class of the data layer
+// that it is, or specialises (a data set's own string field reports TStringField).
 std::string FieldClassName(const TField* Field);
 
 } // namespace mz
