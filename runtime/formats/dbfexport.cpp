@@ -342,7 +342,7 @@ void TMzDBFExport::BuildColumns() {
             case TFieldType::ftBCD: d.FieldType = 'N'; d.Width = 15; d.Decimals = 4; break;
             case TFieldType::ftDate:
             case TFieldType::ftDateTime: d.FieldType = 'D'; d.Width = 8; break;
-            // dBase III has no time type: the time of day as text, hh:nn:ss.zzz.
+            // dBase III has no time type: the time of day as text, hh:nn:ss[.zzz].
             case TFieldType::ftTime: d.FieldType = 'C'; d.Width = 12; break;
             default: d.FieldType = 'C'; d.Width = 10; break;
         }
@@ -410,8 +410,10 @@ void TMzDBFExport::WriteRecord() {
                 AppendDigits(FText, n, 2);
                 FText += ':';
                 AppendDigits(FText, s, 2);
-                FText += '.';
-                AppendDigits(FText, ms, 3);
+                if (ms != 0) {
+                    FText += '.';
+                    AppendDigits(FText, ms, 3);
+                }
                 FFile->WriteData(index, FText);
                 break;
             }

@@ -253,6 +253,7 @@ TEST(DbfLayout, ValuesOfEachType) {
         {TFieldType::ftDate, 0, TDateTimeValue{EncodeDate(1, 1, 1)}, "00010101"},
         {TFieldType::ftDateTime, 0, TDateTimeValue{EncodeDate(2024, 12, 31) + EncodeTime(23, 59, 59, 999)}, "20241231"},
         {TFieldType::ftTime, 0, TDateTimeValue{EncodeTime(7, 5, 3, 250)}, "07:05:03.250"},
+        {TFieldType::ftTime, 0, TDateTimeValue{EncodeTime(7, 5, 3, 0)}, "07:05:03    "},
         {TFieldType::ftString, 5, std::string("ab"), "ab   "},
         {TFieldType::ftString, 5, std::string("abcdefgh"), "abcde"},
         {TFieldType::ftString, 5, std::string(""), "     "},
