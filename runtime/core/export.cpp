@@ -140,6 +140,8 @@ const TMzExport::Cache& TMzExport::Cached() const {
 const std::vector<TField*>& TMzExport::ExportedFieldList() const { return Cached().Exported; }
 
 const std::string* TMzExport::UserFormatFor(const TField* Field) const {
+    // Without user formats there is nothing to look up (and no cache to validate per value).
+    if (FUserFormats->Empty()) return nullptr;
     const Cache& c = Cached();
     auto i = static_cast<std::size_t>(Field->Index());
     if (i < c.Fields.size() && c.Fields[i] == Field && c.UserPatterns[i]) return &*c.UserPatterns[i];

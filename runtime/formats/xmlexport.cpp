@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <set>
@@ -107,46 +108,56 @@ bool IsVersionNum(std::string_view S) {
 
 } // namespace
 
+namespace {
+
+// What XMLEscapeAttribute does with a byte: 0 copy, 1 look closer.
+constexpr std::array<unsigned char, 256> AttributeByteClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = c < 0x20 || c >= 0x80 ? 1 : 0;
+    for (unsigned char c : {'"', '&', '<', '>'}) t[c] = 1;
+    return t;
+}();
+
+} // namespace
+
 void XMLEscapeAttribute(std::string_view S, std::string& Out) {
     const auto* p = reinterpret_cast<const unsigned char*>(S.data());
     const std::size_t n = S.size();
     std::size_t run = 0;  // start of the bytes copied as they are
     std::size_t i = 0;
-    auto flush = [&] { Out.append(S.data() + run, i - run); };
     while (i < n) {
+        while (i < n && AttributeByteClass[p[i]] == 0) ++i;
+        if (i == n) break;
         unsigned char c = p[i];
-        if (c >= 0x20 && c < 0x80) {
-            const char* entity = nullptr;
-            switch (c) {
-                case '"': entity = "&quot;"; break;
-                case '&': entity = "&amp;"; break;
-                case '<': entity = "&lt;"; break;
-                case '>': entity = "&gt;"; break;
-                default: ++i; continue;
+        std::size_t len = 1;
+        const char* replacement;
+        if (c >= 0x80) {
+            char32_t cp;
+            len = DecodeUtf8(p + i, n - i, cp);
+            if (len != 0 && IsXMLChar(cp)) {
+                i += len;
+                continue;
             }
-            flush();
-            Out += entity;
-            run = ++i;
-            continue;
+            if (len == 0) len = 1;
+            replacement = ReplacementChar;
+        } else {
+            switch (c) {
+                case '"': replacement = "&quot;"; break;
+                case '&': replacement = "&amp;"; break;
+                case '<': replacement = "&lt;"; break;
+                case '>': replacement = "&gt;"; break;
+                case '\t': replacement = "&#9;"; break;
+                case '\n': replacement = "&#10;"; break;
+                case '\r': replacement = "&#13;"; break;
+                default: replacement = ReplacementChar;
+            }
         }
-        if (c < 0x20) {
-            flush();
-            Out += c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : c == '\r' ? "&#13;" : ReplacementChar;
-            run = ++i;
-            continue;
-        }
-        char32_t cp;
-        std::size_t len = DecodeUtf8(p + i, n - i, cp);
-        if (len == 0 || !IsXMLChar(cp)) {
-            flush();
-            Out += ReplacementChar;
-            i += len == 0 ? 1 : len;
-            run = i;
-            continue;
-        }
+        Out.append(S.data() + run, i - run);
+        Out += replacement;
         i += len;
+        run = i;
     }
-    flush();
+    Out.append(S.data() + run, n - run);
 }
 
 std::string XMLEscapeAttribute(std::string_view S) {
@@ -516,16 +527,17 @@ bool TMzXMLExport::Execute() {
     TDataSet* ds = Dataset();
     if (GoToFirstRecord()) ds->First();
     FFile->StartTagLn("ROWDATA");
+    // ` NAME="` of each attribute, built once.
+    std::vector<std::string> prefixes;
+    for (const auto& name : FAttributeNames) prefixes.push_back(" " + name + "=\"");
     while (!ds->Eof()) {
         FLine.assign("<ROW");
         for (std::size_t i = 0; i < fields.size(); ++i) {
             std::string text = GetDataStr(fields[i]);
             GetExportText(fields[i], text);
-            FLine += ' ';
-            FLine += FAttributeNames[i];
-            FLine += "=\"";
-            FLine += NormalString(text);
-            FLine += '"';
+            FLine.append(prefixes[i]);
+            XMLEscapeAttribute(text, FLine);
+            FLine.append(1, '"');
         }
         FLine += fields.empty() ? " />\r\n" : "/>\r\n";
         FFile->XMLWrite(FLine);
