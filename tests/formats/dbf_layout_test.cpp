@@ -512,3 +512,16 @@ TEST(DbfLayout, PublishedProperties) {
     EXPECT_TRUE(x.ShowFile());
     EXPECT_FALSE(x.GoToFirstRecord());
 }
+
+TEST(DbfLayout, AFullDiskIsAnError) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Fixture f(Orders());
+    f.Export.SetFileName("/dev/full");
+    try {
+        f.Export.Execute();
+        ADD_FAILURE() << "no exception";
+    } catch (const EWriteError& e) {
+        EXPECT_NE(e.Message().find("/dev/full"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(std::count(f.Events.begin(), f.Events.end(), "end"), 0);
+}

@@ -439,3 +439,19 @@ TEST(XmlOptions, AssignAndPublishedProperties) {
                                                "ColHeaders", "ShowFile", "OnBeginExport", "OnRecordExported",
                                                "OnEndExport", "OnStopExport", "OnGetExportText"}));
 }
+
+TEST(XmlLayout, AFullDiskIsAnError) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const std::string encoding : {"", "UTF-16"}) {
+        Fixture f(IdName());
+        f.Export.SetFileName("/dev/full");
+        f.Export.XMLOptions()->SetEncoding(encoding);
+        try {
+            f.Export.Execute();
+            ADD_FAILURE() << "no exception";
+        } catch (const EWriteError& e) {
+            EXPECT_NE(e.Message().find("/dev/full"), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(std::count(f.Events.begin(), f.Events.end(), "end"), 0);
+    }
+}
