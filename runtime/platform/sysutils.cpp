@@ -827,7 +827,7 @@ void SplitDateTime(double V, std::int64_t& DaySerial, std::int64_t& TimeMs) {
     double Ms = V * static_cast<double>(kMSecsPerDay);
     Ms += Ms < 0 ? -0.5 : 0.5;
     if (!(std::fabs(Ms) < 9.0e18)) {
-        DaySerial = V > 0 ? kMaxDateSerial : INT_MIN;
+        DaySerial = V > 0 ? kMaxDateSerial : -kDateDelta;
         TimeMs = 0;
         return;
     }
@@ -844,12 +844,14 @@ DateTimeParts DecodeAll(double V) {
     P.Minute = static_cast<int>(Time / 60000 % 60);
     P.Second = static_cast<int>(Time / 1000 % 60);
     P.MSec = static_cast<int>(Time % 1000);
-    if (std::isnan(V) || V <= -kDateDelta || Day < kMinDateSerial)
-        return P;  // before 0001-01-01: year, month and day stay 0
+    if (std::isnan(V))
+        return P;
     if (Day > kMaxDateSerial)
         Day = kMaxDateSerial;
-    CivilFromDays(Day - kUnixToSerial, P.Year, P.Month, P.Day);
     P.DayOfWeek = static_cast<int>(((Day + kDateDelta) % 7 + 7) % 7) + 1;
+    if (V <= -kDateDelta || Day < kMinDateSerial)
+        return P;  // before 0001-01-01: year, month and day stay 0
+    CivilFromDays(Day - kUnixToSerial, P.Year, P.Month, P.Day);
     return P;
 }
 
