@@ -140,8 +140,10 @@ const TMzExport::Cache& TMzExport::Cached(bool CheckFields) const {
 const std::vector<TField*>& TMzExport::ExportedFieldList() const { return Cached(true).Exported; }
 
 const std::string* TMzExport::UserFormatFor(const TField* Field) const {
-    // Called for every cell: only the asked field is checked against the cache; a field
-    // list that changed under it rebuilds the cache once.
+    // Called for every cell. Without user formats there is nothing to look up; otherwise
+    // only the asked field is checked against the cache, and a field list that changed
+    // under it rebuilds the cache once.
+    if (FUserFormats->Empty()) return nullptr;
     const Cache* c = &Cached(false);
     auto i = static_cast<std::size_t>(Field->Index());
     if (i >= c->Fields.size() || c->Fields[i] != Field) c = &Cached(true);
