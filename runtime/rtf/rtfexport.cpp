@@ -131,14 +131,18 @@ void TMzRTFExport::AppendCell(TField* Field, bool Numeric) {
     text = NormalString(text);
 
     const TFont& def = *FRTFOptions->DefaultFont();
-    FCellFont.Assign(&def);
+    FCellFont.SetName(def.Name());
+    FCellFont.SetSize(def.Size());
+    FCellFont.SetStyle(def.Style());
+    FCellFont.SetColor(def.Color());
     TRTFAlign align = Numeric ? TRTFAlign::alRight : TRTFAlign::alNone;
     TColor background = clWhite;
     GetRTFCellParams(Field, align, &FCellFont, background);
 
     // Font, colour and style part, then the background; new fonts and colours enter the
     // document's tables in this order.
-    std::string format;
+    std::string& format = FFormat;
+    format.clear();
     if (CompareText(FCellFont.Name(), def.Name()) != 0) {
         FRTF->SetFont(FCellFont, false, FFontText);
         format += FFontText;

@@ -79,6 +79,7 @@ private:
     TFont FCellFont;              // the working font of a data cell
     std::string FRow;
     std::string FFontText;
+    std::string FFormat;  // font, colour and style words of a data cell
 };
 
 } // namespace mz
