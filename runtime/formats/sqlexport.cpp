@@ -196,8 +196,9 @@ std::string SizedType(const char* Name, int Size) {
 // ---- escapers -----------------------------------------------------------------------------
 
 void AppendSQLString(std::string& Out, std::string_view S, TSQLDialect Dialect, std::string_view FieldName) {
-    if (S.find('\0') != std::string_view::npos) {
-        if (Dialect == TSQLDialect::sdSQLite) {
+    const bool sqlite = Dialect == TSQLDialect::sdSQLite;
+    if (S.find('\0') != std::string_view::npos || (sqlite && S.find('\r') != std::string_view::npos)) {
+        if (sqlite) {
             Out += "CAST(X'";
             AppendHex(Out, S, HexDigits);
             Out += "' AS TEXT)";

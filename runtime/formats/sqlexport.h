@@ -20,9 +20,10 @@ enum class TSQLDialect { sdDefault, sdSQLite, sdPostgreSQL };
 
 // A string literal: the text between single quotes, quotes doubled. PostgreSQL: a text
 // with a backslash is written as an escape string (E'...', backslashes doubled), which
-// reads the same whatever standard_conforming_strings says. A text with a NUL character
-// is a hex blob cast to text in SQLite and an EConvertError elsewhere (no SQL text can
-// hold it); FieldName names the field in that message.
+// reads the same whatever standard_conforming_strings says. SQLite: a text with a NUL
+// or CR character is a hex blob cast to text (the sqlite3 shell reads CR LF inside a
+// literal as LF). A NUL character is an EConvertError in the other dialects (no SQL
+// text can hold it); FieldName names the field in that message.
 void AppendSQLString(std::string& Out, std::string_view S, TSQLDialect Dialect,
                      std::string_view FieldName = {});
 std::string SQLString(std::string_view S, TSQLDialect Dialect);

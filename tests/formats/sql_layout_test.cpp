@@ -236,7 +236,9 @@ TEST(SqlEscapers, StringLiterals) {
         {"a\\b", "'a\\b'", "'a\\b'", "E'a\\\\b'"},
         {"\\'; DROP TABLE t; --", "'\\''; DROP TABLE t; --'", "'\\''; DROP TABLE t; --'",
          "E'\\\\''; DROP TABLE t; --'"},
-        {"line\r\nbreak\ttab", "'line\r\nbreak\ttab'", "'line\r\nbreak\ttab'", "'line\r\nbreak\ttab'"},
+        {"line\r\nbreak\ttab", "'line\r\nbreak\ttab'", "CAST(X'6C696E650D0A627265616B09746162' AS TEXT)",
+         "'line\r\nbreak\ttab'"},
+        {"lf\nonly", "'lf\nonly'", "'lf\nonly'", "'lf\nonly'"},
         {"\"dq\" ; -- /* */", "'\"dq\" ; -- /* */'", "'\"dq\" ; -- /* */'", "'\"dq\" ; -- /* */'"},
         {"Müller 山", "'Müller 山'", "'Müller 山'", "'Müller 山'"},
     };
