@@ -427,3 +427,30 @@ TEST_F(SqlPostgres, TheClassicScriptFailsWherePostgreSQLDisagrees) {
     EXPECT_NE(r.Output.find("malformed array literal"), std::string::npos) << r.Output;
     Drop(table);
 }
+
+TEST(SqlReaders, ToolWritesTheScriptThatItsSettingsAskFor) {
+    auto dir = TempDir("sql-tool");
+    const fs::path script = dir / "customers.sql";
+    TSQLiteDataSet source;
+    source.SetDatabaseName(MZ_SAMPLE_DB);
+    source.SetTableName("customers");
+    source.Open();
+    std::string fields;  // every field, the BLOB ones too
+    for (int i = 0; i < source.FieldCount(); ++i) fields += " --set " + ShellQuote("ExportedFields+=" + source.Fields(i)->FieldName());
+    auto r = RunCommand(std::string(MZ_MZEXPORT_EXE) + " --db " + ShellQuote(MZ_SAMPLE_DB) +
+                        " --table customers --format sql -o " + ShellQuote(script.string()) + fields +
+                        " --set SQLDialect=sdSQLite --set 'TableName=my customers' --set CreateTableStatement=True"
+                        " --set CommitRecCount=5 --set CommitAfterScript=True --set 'Header+=-- exported'"
+                        " --set 'StatementTerm=;' --set NullString=NULL --no-progress 2>&1");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::string text = Slurp(script);
+    EXPECT_EQ(text.rfind("-- exported\r\nBEGIN;\r\n\r\nCREATE TABLE \"my customers\"(\r\n", 0), 0u) << text.substr(0, 200);
+    LoadIntoSQLite(script, dir / "customers.sqlite");
+    ExpectSQLiteTableEquals(dir / "customers.sqlite", "my customers", source);
+
+    auto bad = RunCommand(std::string(MZ_MZEXPORT_EXE) + " --db " + ShellQuote(MZ_SAMPLE_DB) +
+                          " --table customers --format sql -o " + ShellQuote(script.string()) +
+                          " --set SQLDialect=sdOracle --no-progress 2>&1");
+    EXPECT_EQ(bad.Status, 2);
+    EXPECT_NE(bad.Output.find("SQLDialect"), std::string::npos) << bad.Output;
+}
