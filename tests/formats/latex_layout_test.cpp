@@ -2,6 +2,8 @@
 // the escaper's table and the stop protocol.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "formats/latexexport.h"
 #include "platform/codepage.h"
 #include "platform/properties.h"
@@ -294,4 +296,12 @@ TEST(LaTeXOptions, EveryPublishedPropertyCanBeSetByName) {
                                                "Formats", "Captions", "Header", "Footer", "ShowFile", "ColHeaders",
                                                "OnRecordExported", "OnBeginExport", "OnEndExport", "OnStopExport",
                                                "OnGetExportText"}));
+}
+
+TEST(LaTeXLayout, AFullDiskIsAnErrorNotASuccess) {
+    ASSERT_TRUE(fs::exists("/dev/full"));
+    TexFixture f(IdName({{1, "a"}}));
+    f.Export.SetFileName("/dev/full");
+    EXPECT_THROW(f.Export.Execute(), EInOutError);
+    EXPECT_EQ(std::count(f.Events.begin(), f.Events.end(), "end"), 0);
 }

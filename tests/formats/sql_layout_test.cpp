@@ -2,6 +2,8 @@
 // type names of every dialect and the stop protocol.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -489,4 +491,13 @@ TEST(SqlLayout, EveryPublishedPropertyCanBeSetByName) {
                                                "StatementTerm", "SQLDialect", "FileName", "Dataset", "ShowFile",
                                                "Header", "Footer", "OnRecordExported", "OnBeginExport",
                                                "OnEndExport", "OnStopExport", "OnGetExportText"}));
+}
+
+TEST(SqlLayout, AFullDiskIsAnErrorNotASuccess) {
+    ASSERT_TRUE(fs::exists("/dev/full"));
+    SqlFixture f(Ids(3));
+    f.Export.SetTableName("T");
+    f.Export.SetFileName("/dev/full");
+    EXPECT_THROW(f.Export.Execute(), EInOutError);
+    EXPECT_EQ(std::count(f.Events.begin(), f.Events.end(), "end"), 0);
 }
