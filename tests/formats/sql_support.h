@@ -1,4 +1,4 @@
-// Helpers of the SQL and LaTeX tests: temporary files, running programs, fixtures.
+// Shared pieces of the SQL and LaTeX tests: temporary files, running programs, hex text.
 #pragma once
 
 #include <sys/wait.h>
