@@ -3,7 +3,8 @@
 ROW COL TYPE VALUE FORMAT
 
 TYPE is xlrd's cell type (text, number, date, bool, empty ...), VALUE the text (repr),
-the number (repr) or the date as ISO text, FORMAT the cell's number format. Then one line
+the number (repr) or the date as ISO text (or the error xlrd gives for a serial number
+that is no date), FORMAT the cell's number format. Then one line
 "width COL WIDTH" per column width and "font INDEX NAME HEIGHT BOLD ITALIC" per font.
 
 usage: read_xls.py FILE.xls
@@ -32,8 +33,12 @@ def main():
             if cell.ctype == xlrd.XL_CELL_EMPTY:
                 continue
             if cell.ctype == xlrd.XL_CELL_DATE:
-                y, mo, d, h, mi, s = xlrd.xldate_as_tuple(cell.value, book.datemode)
-                value = "%04d-%02d-%02d %02d:%02d:%02d" % (y, mo, d, h, mi, s)
+                try:
+                    y, mo, d, h, mi, s = xlrd.xldate_as_tuple(cell.value, book.datemode)
+                    value = "%04d-%02d-%02d %02d:%02d:%02d" % (y, mo, d, h, mi, s)
+                except xlrd.xldate.XLDateError as e:
+                    # Before 1900-03-01 the serial numbers of spreadsheets are not dates.
+                    value = "%s(%r)" % (type(e).__name__, cell.value)
             else:
                 value = repr(cell.value)
             xf = book.xf_list[cell.xf_index]
