@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,8 @@ inline constexpr int MaxWidth = 255 * 256;  // the widest column spreadsheets ac
 // Converts UTF-8 text to a worksheet text in CodePage and cuts it to at most 255 bytes,
 // never inside a character. A character that the code page lacks becomes "?".
 std::string BiffText(std::string_view Utf8, int CodePage);
+// The same, without a copy for plain ASCII text: the result is Utf8 itself or Buffer.
+std::string_view BiffText(std::string_view Utf8, int CodePage, std::string& Buffer);
 
 // Writes records to Stream, collecting them in a buffer that is handed to the stream in
 // large blocks. Texts are passed in the worksheet's code page; a counted text longer than
@@ -73,15 +76,16 @@ public:
     void Flush();
 
 private:
-    void Begin(std::uint16_t Id, std::size_t Length);
-    void Put16(std::uint16_t V);
-    void CellStart(std::uint16_t Row, std::uint16_t Col, std::uint8_t XFIndex);
+    // Room for a record of Length data bytes after its header; returns where the data go.
+    char* Begin(std::uint16_t Id, std::size_t Length);
+    char* CellStart(std::uint16_t Id, std::size_t Length, std::uint16_t Row, std::uint16_t Col,
+                    std::uint8_t XFIndex);
     void CountedRecord(std::uint16_t Id, std::string_view Text);
-    void Reserve(std::size_t Bytes);
 
     TStream& FStream;
-    std::string FBuffer;
-    std::size_t FLimit;
+    std::unique_ptr<char[]> FBuffer;
+    std::size_t FSize;  // capacity
+    std::size_t FUsed = 0;
 };
 
 } // namespace mz

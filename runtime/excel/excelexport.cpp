@@ -198,7 +198,7 @@ void TMzExcelExport::Prepare() {
     FColumns.clear();
     FUserXFCount = 0;
     for (TField* f : exported) {
-        TColumn c{f, TCellKind::ckText, -1, 0, 0};
+        TColumn c{f, TCellKind::ckText, -1, 0, 0, dynamic_cast<const TBooleanField*>(f) != nullptr, f->IsBlob()};
         switch (f->DataType()) {
             case TFieldType::ftSmallint:
             case TFieldType::ftInteger:
@@ -292,8 +292,8 @@ void TMzExcelExport::WriteRow(std::uint16_t Row) {
         if (f->IsNull()) {
             kind = TCellKind::ckText;
         } else {
-            if (f->IsBlob()) kind = TCellKind::ckText;
-            if (dynamic_cast<const TBooleanField*>(f)) {
+            if (c.Blob) kind = TCellKind::ckText;
+            if (c.Boolean) {
                 FText = f->AsBoolean() ? fm.BooleanTrue() : fm.BooleanFalse();
             } else if (kind == TCellKind::ckText || textEvent) {
                 // Numbers need their text only for the event.
@@ -348,7 +348,7 @@ void TMzExcelExport::WriteRow(std::uint16_t Row) {
             }
             case TCellKind::ckText:
                 FWriter->Label(Row, col, static_cast<std::uint8_t>(c.UserXF >= 0 ? c.UserXF : 0),
-                               BiffText(FText, FCodePage));
+                               BiffText(FText, FCodePage, FEncoded));
                 ++col;
                 continue;
         }

@@ -92,6 +92,8 @@ private:
         int UserXF;          // the field's own XF, or -1
         int Width;           // at the end of the export, 1/256 character
         int StoppedWidth;    // after a stop
+        bool Boolean;        // a TBooleanField
+        bool Blob;
     };
 
     void Prepare();
@@ -112,7 +114,7 @@ private:
     int FUserFormatCount = 0;                // k
     int FUserXFCount = 0;                    // u
     int FCodePage = 1252;
-    std::string FText, FBefore;
+    std::string FText, FBefore, FEncoded;
 };
 
 } // namespace mz

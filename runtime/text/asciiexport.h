@@ -71,7 +71,8 @@ private:
     bool ExecuteDifSylk();
     void AbortDifSylk();
     bool CountDifTuples(int& Count);
-    void WriteDifCell(TField* Field, const std::string& Text);
+    // Appends a cell's lines to FLine.
+    void AppendDifCell(bool Numeric, const std::string& Text);
     // A DIF line, in the spreadsheet code page that DIF readers expect.
     void DifWriteln(std::string_view S);
 

@@ -1,5 +1,7 @@
 // DIF and SYLK: the two spreadsheet interchange formats of TMzASCIIExport.
 #include <cctype>
+#include <charconv>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/sysutils.h"
@@ -59,47 +61,51 @@ bool DifNumber(std::string_view Text, const TFormatSettings& FS, std::string& Ou
     return true;
 }
 
-// A SYLK text constant: ";" doubled, since a single one ends the text, and each line
-// break written as ESC " :", since a raw one ends the record.
-std::string SylkText(std::string_view S) {
-    std::string out;
-    out.reserve(S.size() + 2);
+// Appends a SYLK text constant: ";" doubled, since a single one ends the text, and each
+// line break written as ESC " :", since a raw one ends the record.
+void AppendSylkText(std::string& Out, std::string_view S) {
     for (std::size_t i = 0; i < S.size(); ++i) {
         char c = S[i];
         if (c == ';') {
-            out += ";;";
+            Out += ";;";
         } else if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < S.size() && S[i + 1] == '\n') ++i;
-            out += "\x1B :";
+            Out += "\x1B :";
         } else {
-            out.push_back(c);
+            Out.push_back(c);
         }
     }
-    return out;
 }
 
-std::string SylkCell(std::size_t Col, int Row, std::string_view Text) {
-    std::string line = "C;X" + std::to_string(Col) + ";Y" + std::to_string(Row) + ";K\"";
-    line += SylkText(Text);
-    line.push_back('"');
-    return line;
+// Appends the line of one SYLK cell.
+void AppendSylkCell(std::string& Line, std::size_t Col, int Row, std::string_view Text) {
+    char num[16];
+    Line += "C;X";
+    Line.append(num, static_cast<std::size_t>(std::to_chars(num, num + sizeof num, Col).ptr - num));
+    Line += ";Y";
+    Line.append(num, static_cast<std::size_t>(std::to_chars(num, num + sizeof num, Row).ptr - num));
+    Line += ";K\"";
+    AppendSylkText(Line, Text);
+    Line += "\"\r\n";
 }
 
 } // namespace
 
 void TMzASCIIExport::DifWriteln(std::string_view S) { FFile->WriteLn(Utf8ToCodePage(S, SpreadsheetCodePage())); }
 
-void TMzASCIIExport::WriteDifCell(TField* Field, const std::string& Text) {
+void TMzASCIIExport::AppendDifCell(bool Numeric, const std::string& Text) {
     // Numeric cells only for numbers; dates, Booleans, nulls and every other text are
     // text cells, which every reader shows as written.
-    if (Field->DataType() != TFieldType::ftString && dynamic_cast<TNumericField*>(Field) &&
-        DifNumber(Text, FormatSettings(), FLine)) {
-        DifWriteln("0," + FLine);
-        DifWriteln("V");
+    std::string number;
+    if (Numeric && DifNumber(Text, FormatSettings(), number)) {
+        FLine += "0,";
+        FLine += number;
+        FLine += "\r\nV\r\n";
         return;
     }
-    DifWriteln("1,0");
-    DifWriteln(Quoted(Text));
+    FLine += "1,0\r\n\"";
+    FLine += Text;
+    FLine += "\"\r\n";
 }
 
 void TMzASCIIExport::AbortDifSylk() {
@@ -178,26 +184,36 @@ bool TMzASCIIExport::ExecuteDifSylk() {
     } else {
         StrWriteln("ID;PMZASCIIEXPORT");
         if (ColHeaders()) {
+            FLine.clear();
             std::size_t c = 0;
-            for (TField* f : fields) StrWriteln(SylkCell(++c, 1, FieldCaptions()[f->Index()]));
+            for (TField* f : fields) AppendSylkCell(FLine, ++c, 1, FieldCaptions()[f->Index()]);
+            StrWrite(FLine);
         }
     }
 
+    // Per exported field: a string field (escaped by NormalString), a numeric one.
+    std::vector<char> isString, isNumeric;
+    for (TField* f : fields) {
+        isString.push_back(dynamic_cast<TStringField*>(f) != nullptr);
+        isNumeric.push_back(f->DataType() != TFieldType::ftString && dynamic_cast<TNumericField*>(f) != nullptr);
+    }
+    const int codePage = SpreadsheetCodePage();
     ds->First();
     int row = ColHeaders() ? 2 : 1;
     while (!ds->Eof()) {
-        if (dif) {
-            DifWriteln("-1,0");
-            DifWriteln("BOT");
-        }
-        std::size_t c = 0;
-        for (TField* f : fields) {
+        // One row is collected and written at once.
+        FLine.clear();
+        if (dif) FLine += "-1,0\r\nBOT\r\n";
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            TField* f = fields[i];
             std::string text = GetDataStr(f);
-            if (dynamic_cast<TStringField*>(f)) text = NormalString(text);
+            if (isString[i]) text = NormalString(text);
             GetExportText(f, text);
-            if (dif) WriteDifCell(f, text);
-            else StrWriteln(SylkCell(++c, row, text));
+            if (dif) AppendDifCell(isNumeric[i] != 0, text);
+            else AppendSylkCell(FLine, i + 1, row, text);
         }
+        if (dif) FFile->Write(Utf8ToCodePage(FLine, codePage));
+        else StrWrite(FLine);
         RecordExported(ds->RecNo());
         if (StopRequested()) {
             Abort();
