@@ -195,7 +195,7 @@ bool TMzASCIIExport::ExecuteDifSylk() {
     std::vector<char> isString, isNumeric;
     for (TField* f : fields) {
         isString.push_back(dynamic_cast<TStringField*>(f) != nullptr);
-        isNumeric.push_back(f->DataType() != TFieldType::ftString && dynamic_cast<TNumericField*>(f) != nullptr);
+        isNumeric.push_back(dynamic_cast<TNumericField*>(f) != nullptr);
     }
     const int codePage = SpreadsheetCodePage();
     ds->First();
