@@ -166,22 +166,24 @@ bool ParseDate(std::string_view& S, std::int64_t& Days) {
     return true;
 }
 
-// "HH:MM:SS[.ffffff]" as a fraction of a day.
+// "HH:MM:SS[.ffffff]" as a fraction of a day. The digits are summed as the SQLite data
+// set sums them, so that the same text gives the same value from either source.
 bool ParseTime(std::string_view& S, double& Fraction) {
     int h = 0, m = 0, sec = 0;
     if (!Digits(S, 2, h) || !Char(S, ':') || !Digits(S, 2, m) || !Char(S, ':') || !Digits(S, 2, sec)) return false;
-    int micro = 0;
+    double seconds = sec;
     if (Char(S, '.')) {
-        int n = 0;
+        double scale = 0.1;
+        bool any = false;
         while (!S.empty() && S.front() >= '0' && S.front() <= '9') {
-            if (n < 6) micro = micro * 10 + (S.front() - '0'), ++n;
+            seconds += (S.front() - '0') * scale;
+            scale /= 10;
+            any = true;
             S.remove_prefix(1);
         }
-        if (n == 0) return false;
-        for (; n < 6; ++n) micro *= 10;
+        if (!any) return false;
     }
     if (h > 24 || m > 59 || sec > 60) return false;
-    const double seconds = sec + micro / 1e6;
     Fraction = (h * 3600.0 + m * 60.0 + seconds) / 86400.0;
     return true;
 }
@@ -358,7 +360,7 @@ struct TPGDataSet::Impl {
 
     // What a failure of the source's own query is called.
     std::string Reading() const {
-        return TableName.empty() ? std::string("PostgreSQL query failed") : "cannot read PostgreSQL table \"" + TableName + "\"";
+        return TableName.empty() ? std::string("PostgreSQL query failed") : "cannot read PostgreSQL table '" + TableName + "'";
     }
 
     // Runs a statement of ours and checks its status.
@@ -725,14 +727,14 @@ void TPGDataSet::DoOpen() {
             " WHERE c.oid = pg_catalog.to_regclass($1)";
         const char* params[1] = {FTableName.c_str()};
         Result r(PQexecParams(conn, sql, 1, nullptr, params, nullptr, nullptr, 0));
-        if (PQresultStatus(r.R) != PGRES_TUPLES_OK) impl->Fail("invalid PostgreSQL table name \"" + FTableName + "\"", r.R);
+        if (PQresultStatus(r.R) != PGRES_TUPLES_OK) impl->Fail("invalid PostgreSQL table name '" + FTableName + "'", r.R);
         if (PQntuples(r.R) == 0)
-            throw EDatabaseError("PostgreSQL table \"" + FTableName + "\" does not exist (" + impl->Where + ")");
+            throw EDatabaseError("PostgreSQL table '" + FTableName + "' does not exist (" + impl->Where + ")");
         std::string quoted;
         for (int k = 0; k < 2; ++k) {
             const char* name = PQgetvalue(r.R, 0, k);
             char* q = PQescapeIdentifier(conn, name, std::strlen(name));
-            if (!q) impl->Fail("cannot quote the table name \"" + FTableName + "\"", nullptr);
+            if (!q) impl->Fail("cannot quote the table name '" + FTableName + "'", nullptr);
             quoted += (k ? "." : "") + std::string(q);
             PQfreemem(q);
         }
