@@ -98,15 +98,20 @@ std::string MaskParseError(const std::string& Message, const std::string& ConnIn
 
 // The reason in libpq's message on a failed connection: the last line that is not a hint,
 // without the "connection to server ... failed:" part (the caller names host and port)
-// and without the severity.
+// and without the severity; libpq's hint on it follows in parentheses.
 std::string ConnectReason(const char* Message) {
-    std::string reason;
+    std::string reason, hint;
     std::string_view all = Message ? Message : "";
     while (!all.empty()) {
         const std::size_t end = all.find('\n');
         std::string_view line = all.substr(0, end);
         all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
-        if (line.empty() || line.front() == '\t' || line.front() == ' ') continue;
+        if (line.empty()) continue;
+        if (line.front() == '\t' || line.front() == ' ') {
+            while (!line.empty() && (line.front() == '\t' || line.front() == ' ')) line.remove_prefix(1);
+            if (hint.empty()) hint = FirstLine(line);
+            continue;
+        }
         if (line.rfind("connection to server", 0) == 0) {
             const std::size_t failed = line.find("failed: ");
             if (failed != std::string_view::npos) line.remove_prefix(failed + 8);
@@ -114,8 +119,14 @@ std::string ConnectReason(const char* Message) {
         for (const char* severity : {"FATAL:  ", "ERROR:  "})
             if (line.rfind(severity, 0) == 0) line.remove_prefix(std::strlen(severity));
         reason = FirstLine(line);
+        hint.clear();
     }
-    return reason.empty() ? "unknown error" : reason;
+    if (reason.empty()) reason = "unknown error";
+    if (!hint.empty()) {
+        if (hint.front() >= 'A' && hint.front() <= 'Z') hint.front() = static_cast<char>(hint.front() - 'A' + 'a');
+        reason += " (" + hint + ")";
+    }
+    return reason;
 }
 
 // ---- parsing -----------------------------------------------------------------------------
