@@ -420,11 +420,13 @@ struct TPGDataSet::Impl {
     int NextBatchRows() const {
         if (FixedRows > 0) return FixedRows;
         if (!Batch || Rows == 0) return FirstBatchRows;
+        // The row width from up to 64 rows spread over the batch.
         std::size_t bytes = 0;
-        const int n = PQnfields(Batch);
-        for (int r = 0; r < Rows; ++r)
+        const int n = PQnfields(Batch), step = std::max(Rows / 64, 1);
+        int sampled = 0;
+        for (int r = 0; r < Rows; r += step, ++sampled)
             for (int c = 0; c < n; ++c) bytes += static_cast<std::size_t>(PQgetlength(Batch, r, c)) + 8;
-        const double perRow = static_cast<double>(bytes) / Rows;
+        const double perRow = static_cast<double>(bytes) / sampled;
         const double rows = static_cast<double>(BatchBytes) / std::max(perRow, 1.0);
         return static_cast<int>(std::clamp(rows, static_cast<double>(MinBatchRows), static_cast<double>(MaxBatchRows)));
     }
@@ -461,7 +463,12 @@ struct TPGDataSet::Impl {
 
     bool Next() {
         ++Serial;
-        if (++Row < Rows) return true;
+        if (++Row < Rows) {
+            // Reads what has arrived of the next batch, so that the server never waits for
+            // a full socket while this batch is read.
+            if (InFlight && Row % 128 == 0 && !PQconsumeInput(Conn)) Fail(Reading(), nullptr);
+            return true;
+        }
         if (Exhausted) {
             Row = Rows;
             return false;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <tuple>
 
 #include "pg_helpers.h"
 
@@ -235,13 +236,21 @@ TEST_F(PgTool, ExportsOfTheSampleTablesEqualTheSqliteExportsFormatByFormat) {
     };
     ASSERT_TRUE(has("txt") && has("csv")) << list.Out;
 
+    // Fixed-width text also with the widths of the string fields' sizes in place of measured ones.
+    std::vector<std::tuple<std::string, std::string, std::string>> runs;  // kind, extension, settings
     for (const auto& [kind, ext] : kinds) {
+        runs.emplace_back(kind, ext, "");
+        if (kind == "txt") runs.emplace_back(kind, ext, "--set TxtOptions.AutoCalc=False");
+    }
+    int n = 0;
+    for (const auto& [kind, ext, settings] : runs) {
         for (const std::string& table : tables) {
-            SCOPED_TRACE(kind + " " + table);
-            const fs::path a = Dir.Path / ("sqlite-" + kind + "-" + table), b = Dir.Path / ("pg-" + kind + "-" + table);
+            SCOPED_TRACE(kind + " " + settings + " " + table);
+            const std::string run = std::to_string(n++);
+            const fs::path a = Dir.Path / ("sqlite-" + run), b = Dir.Path / ("pg-" + run);
             fs::create_directories(a);
             fs::create_directories(b);
-            const std::string common = " --table " + table + " --format " + kind + " --no-progress -o ";
+            const std::string common = " --table " + table + " --format " + kind + " " + settings + " --no-progress -o ";
             const pgtest::Run fromSqlite =
                 Tool("--db " + ShellQuote(MZ_SAMPLE_DB) + common + ShellQuote((a / (table + ext)).string()));
             const pgtest::Run fromPg = Tool("--pg " + ShellQuote(S->Conninfo()) + common + ShellQuote((b / (table + ext)).string()));
