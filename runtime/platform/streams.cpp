@@ -38,16 +38,16 @@ std::int64_t TStream::Size() {
 
 TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) : FFileName(FileName) {
     int flags = O_CLOEXEC;
+    struct stat existing;
+    // Pipes, terminals and devices (standard output) are opened for writing only: opening
+    // a pipe for reading as well would make this stream its own reader.
+    const bool special = ::stat(FileName.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
     switch (Mode) {
-        case TFileMode::fmCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case TFileMode::fmCreate: flags |= special ? O_WRONLY : (O_RDWR | O_CREAT | O_TRUNC); break;
         case TFileMode::fmOpenRead: flags |= O_RDONLY; break;
         case TFileMode::fmOpenReadWrite: flags |= O_RDWR; break;
     }
     FFd = ::open(FileName.c_str(), flags, 0666);
-    if (FFd < 0 && Mode == TFileMode::fmCreate && errno == EACCES) {
-        // Standard output or a device may be writable but not readable.
-        FFd = ::open(FileName.c_str(), (flags & ~O_RDWR) | O_WRONLY, 0666);
-    }
     if (FFd < 0) {
         int e = errno;
         if (Mode == TFileMode::fmCreate)
