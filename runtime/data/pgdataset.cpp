@@ -38,8 +38,8 @@ struct Column {
 };
 
 constexpr const char* CursorName = "mz_cursor";
-constexpr std::size_t BatchBytes = 1 << 20;  // aim of the adaptive batch size
-constexpr int FirstBatchRows = 256, MinBatchRows = 16, MaxBatchRows = 20000;
+constexpr std::size_t BatchBytes = 256 << 10;  // aim of the adaptive batch size: fits a cache
+constexpr int FirstBatchRows = 256, MinBatchRows = 16, MaxBatchRows = 10000;
 
 // ---- messages ------------------------------------------------------------------------------
 

@@ -76,7 +76,7 @@ public:
     void SetTableName(const std::string& Value) { FTableName = Value; }
     const std::string& SQL() const { return FSQL; }
     void SetSQL(const std::string& Value) { FSQL = Value; }
-    // Records per FETCH; 0 (the default) sizes the batches to about a megabyte of values.
+    // Records per FETCH; 0 (the default) sizes the batches to about 256 KB of values.
     int FetchRows() const { return FFetchRows; }
     void SetFetchRows(int Value) { FFetchRows = Value < 0 ? 0 : Value; }
 
