@@ -120,7 +120,15 @@ public:
         Base = Env("MZ_PG_CONNINFO");
         Psql("DROP SCHEMA IF EXISTS " + Name + " CASCADE; CREATE SCHEMA " + Name + ";", false);
     }
-    ~Schema() { Psql("DROP SCHEMA IF EXISTS " + Name + " CASCADE;", false); }
+    // Drops the schema and the ones a test made beside it (NAME_...).
+    ~Schema() {
+        std::string pattern;
+        for (char c : Name + "_") pattern += c == '_' ? std::string("\\_") : std::string(1, c);
+        Psql("DROP SCHEMA IF EXISTS " + Name + " CASCADE;"
+             "DO $$ DECLARE s text; BEGIN FOR s IN SELECT nspname FROM pg_namespace WHERE nspname LIKE '" + pattern +
+                 "%' LOOP EXECUTE format('DROP SCHEMA %I CASCADE', s); END LOOP; END $$;",
+             false);
+    }
     Schema(const Schema&) = delete;
     Schema& operator=(const Schema&) = delete;
 
