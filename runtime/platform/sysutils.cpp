@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -116,20 +117,23 @@ class PatternCache {
 public:
     template <class Build>
     const T& Get(std::string_view Key, Build&& BuildFn) {
-        if (FLast != nullptr && Key == FLastKey)
-            return *FLast;
+        // An export alternates between a handful of patterns (one per column type): the
+        // recent ones are found by comparison, without hashing.
+        for (auto& r : FRecent)
+            if (r.Value != nullptr && Key == r.Key) return *r.Value;
         auto It = FMap.find(Key);
         if (It == FMap.end())
             It = FMap.emplace(std::string(Key), std::make_unique<T>(BuildFn(Key))).first;
-        FLast = It->second.get();
-        FLastKey.assign(Key);
-        return *FLast;
+        Recent& slot = FRecent[FNext];
+        FNext = (FNext + 1) % kRecent;
+        slot.Key = It->first;
+        slot.Value = It->second.get();
+        return *slot.Value;
     }
     void Trim() {
         if (FMap.size() > kLimit) {
             FMap.clear();
-            FLast = nullptr;
-            FLastKey.clear();
+            for (auto& r : FRecent) r = Recent{};
         }
     }
 
@@ -144,8 +148,13 @@ private:
         bool operator()(std::string_view A, std::string_view B) const { return A == B; }
     };
     std::unordered_map<std::string, std::unique_ptr<T>, Hash, Equal> FMap;
-    const T* FLast = nullptr;
-    std::string FLastKey;
+    static constexpr std::size_t kRecent = 8;
+    struct Recent {
+        std::string_view Key;  // points at the map's key, stable while the entry lives
+        const T* Value = nullptr;
+    };
+    std::array<Recent, kRecent> FRecent{};
+    std::size_t FNext = 0;
 };
 
 // ---- decimal digits of a value -----------------------------------------------------------
@@ -2040,10 +2049,18 @@ bool AnsiSameText(std::string_view A, std::string_view B) {
 }
 
 std::size_t Utf8Length(std::string_view S) {
-    std::size_t N = 0;
-    for (char C : S)
-        if ((static_cast<unsigned char>(C) & 0xC0) != 0x80)
-            ++N;
+    // Counts the bytes that start a character: all but the continuation bytes 10xxxxxx,
+    // eight bytes at a time.
+    std::size_t N = S.size(), I = 0;
+    const char* P = S.data();
+    for (; I + 8 <= S.size(); I += 8) {
+        std::uint64_t W;
+        std::memcpy(&W, P + I, 8);
+        std::uint64_t Cont = W & (~W << 1) & 0x8080808080808080ULL;
+        N -= static_cast<std::size_t>(__builtin_popcountll(Cont));
+    }
+    for (; I < S.size(); ++I)
+        if ((static_cast<unsigned char>(P[I]) & 0xC0) == 0x80) --N;
     return N;
 }
 

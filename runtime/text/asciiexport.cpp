@@ -90,6 +90,8 @@ void TMzASCIIExport::Abort() {
     if (FExportType == TASCIIExportType::etTxt && FExportState == TExportState::stWritting) {
         StrWriteln("");
         for (const auto& line : *Footer()) StrWriteln(line);
+    } else if (FExportType == TASCIIExportType::etDIF || FExportType == TASCIIExportType::etSYLK) {
+        AbortDifSylk();
     }
     TMzExport::Abort();
 }
@@ -200,9 +202,7 @@ bool TMzASCIIExport::WritingPass() {
 
 bool TMzASCIIExport::Execute() {
     TMzExport::Execute();
-    if (FExportType == TASCIIExportType::etDIF || FExportType == TASCIIExportType::etSYLK)
-        throw Exception(std::string("Export type ") + (FExportType == TASCIIExportType::etDIF ? "etDIF" : "etSYLK") +
-                        " is not available in this version");
+    if (FExportType == TASCIIExportType::etDIF || FExportType == TASCIIExportType::etSYLK) return ExecuteDifSylk();
     BeginExport();
     FFile = std::make_unique<TTextWriter>(FileName());
     struct CloseOnExit {
@@ -300,6 +300,8 @@ TExportKind AsciiKind(const char* Name, const char* Description, const char* Ext
 
 const TExportKindRegistration RegisterTxt{AsciiKind("txt", "Text with fixed-width columns", ".txt", TASCIIExportType::etTxt)};
 const TExportKindRegistration RegisterCsv{AsciiKind("csv", "CSV (delimited text)", ".csv", TASCIIExportType::etCSV)};
+const TExportKindRegistration RegisterDif{AsciiKind("dif", "DIF (Data Interchange Format)", ".dif", TASCIIExportType::etDIF)};
+const TExportKindRegistration RegisterSlk{AsciiKind("slk", "SYLK (Symbolic Link)", ".slk", TASCIIExportType::etSYLK)};
 
 } // namespace
 
