@@ -167,8 +167,9 @@ TEST(Tool, StandardOutputAndClosedPipes) {
     EXPECT_EQ(r.Out, "x\r\n\"a;b\"\r\n");
     // Redirected to a file, standard output keeps what the file already holds.
     auto redirected = Dir() / "redirected.csv";
-    Result f = Sh("{ (echo before; " + Quote(MZ_MZEXPORT_EXE) + " --db " + Db() + " --query " + Quote("SELECT 1 AS x") +
-                  " --format csv -o -; echo after) > " + Quote(redirected.string()) + "; }");
+    std::string inner = "(echo before; " + Quote(MZ_MZEXPORT_EXE) + " --db " + Db() + " --query " +
+                        Quote("SELECT 1 AS x") + " --format csv -o -; echo after) > " + Quote(redirected.string());
+    Result f = Sh("bash -c " + Quote(inner));
     ASSERT_EQ(f.Status, 0) << f.Err;
     EXPECT_EQ(Slurp(redirected), "before\nx\r\n1\r\nafter\n");
     // A reader that goes away early ends the tool quietly.
