@@ -754,6 +754,14 @@ TEST(Strings, Utf8Length) {
     EXPECT_EQ(Utf8Length(""), 0u);
     EXPECT_EQ(Utf8Length("abc"), 3u);
     EXPECT_EQ(Utf8Length("a\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80"), 4u);  // a ä € 😀
+    // Longer texts are counted in words of eight bytes; characters may straddle them.
+    std::string mixed;
+    std::size_t chars = 0;
+    for (int i = 0; i < 37; ++i) {
+        mixed += (i % 3 == 0) ? "\xe6\x9d\xb1" : (i % 3 == 1) ? "x" : "\xc3\xab";
+        ++chars;
+        EXPECT_EQ(Utf8Length(mixed), chars) << i;
+    }
 }
 
 TEST(FileNames, ExtensionsAndParts) {
