@@ -228,8 +228,22 @@ std::string Utf8ToLatin1(std::string_view S) {
 // ---- the owner process ---------------------------------------------------------------------
 
 // Frames on the socket from the placing process to the owner: an 8-byte length in host
-// order, then that many bytes of text to append.
+// order, then that many bytes of text to append. A header with the sync bit and no text
+// asks the owner to take in everything before it, to take the selection back when text
+// was appended since the last sync and another program holds it, and to answer "synced".
 constexpr std::size_t FrameHeader = sizeof(std::uint64_t);
+constexpr std::uint64_t SyncFrame = std::uint64_t(1) << 63;
+
+void WriteAll(int Fd, const std::string& S) {
+    std::size_t done = 0;
+    while (done < S.size()) {
+        ssize_t n = ::send(Fd, S.data() + done, S.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 
 class TOwner {
 public:
@@ -298,10 +312,20 @@ private:
         while (FStaging.size() - pos >= FrameHeader) {
             std::uint64_t len;
             std::memcpy(&len, FStaging.data() + pos, FrameHeader);
+            if (len == SyncFrame) {
+                // Text appended since the last sync was placed again as a whole: a program
+                // that took the selection before that gives it back.
+                pos += FrameHeader;
+                if (FAppendedSinceSync && FX.SelectionOwner() != FX.Window()) Acquire();
+                FAppendedSinceSync = false;
+                WriteAll(FChannel, "synced\n");
+                continue;
+            }
             if (FStaging.size() - pos - FrameHeader < len) break;
             FText.append(FStaging, pos + FrameHeader, static_cast<std::size_t>(len));
             pos += FrameHeader + static_cast<std::size_t>(len);
             appended = true;
+            FAppendedSinceSync = true;
         }
         FStaging.erase(0, pos);
         return appended;
@@ -409,20 +433,11 @@ private:
     std::string FText;
     std::string FStaging;
     bool FOwner = false;
+    bool FAppendedSinceSync = false;
     xcb_timestamp_t FAcquired = 0;
     std::size_t FChunk = 4096;
     std::vector<Transfer> FTransfers;
 };
-
-void WriteAll(int Fd, const std::string& S) {
-    std::size_t done = 0;
-    while (done < S.size()) {
-        ssize_t n = ::send(Fd, S.data() + done, S.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
 
 // The owner process: reports "pid N", then "ok" once it owns the selection or "error
 // MESSAGE", and serves until it is done. Never returns.
@@ -524,10 +539,12 @@ public:
     ~TX11Clipboard() override { CloseChannel(); }
 
     bool HasText() override {
+        Sync();
         return Guard([&] { return TextTarget() != XCB_NONE; });
     }
 
     std::string GetText() override {
+        Sync();
         return Guard([&] {
             xcb_atom_t target = TextTarget();
             if (target == XCB_NONE) return std::string();
@@ -719,15 +736,50 @@ private:
         }
     }
 
+    // Before this process reads the clipboard, its owner process has taken in every append
+    // and holds the selection (again, when another program took it meanwhile), as if the
+    // whole text had been placed after each append.
+    void Sync() {
+        if (FChannel < 0) return;
+        std::uint64_t header = SyncFrame;
+        if (::send(FChannel, &header, sizeof header, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof header)) {
+            CloseChannel();
+            throw EClipboardError("The process that holds the clipboard text has ended");
+        }
+        auto deadline = Clock::now() + FTimeout;
+        for (;;) {
+            std::size_t nl = FChannelReply.find('\n');
+            if (nl != std::string::npos) {
+                FChannelReply.erase(0, nl + 1);
+                return;
+            }
+            auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+            pollfd p{FChannel, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) == 0)
+                throw EClipboardError("The process that holds the clipboard text did not answer within " +
+                                      Seconds(FTimeout));
+            char buf[64];
+            ssize_t n = ::recv(FChannel, buf, sizeof buf, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                CloseChannel();
+                throw EClipboardError("The process that holds the clipboard text has ended");
+            }
+            FChannelReply.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
     void CloseChannel() {
         if (FChannel >= 0) ::close(FChannel);
         FChannel = -1;
+        FChannelReply.clear();
     }
 
     std::string FDisplay;
     milliseconds FTimeout;
     std::unique_ptr<TXConn> FX;
     int FChannel = -1;  // socket to the owner of the text placed last
+    std::string FChannelReply;
 };
 
 } // namespace

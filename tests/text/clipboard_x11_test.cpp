@@ -120,6 +120,18 @@ Result RunProgram(const std::vector<std::string>& Argv, const Env& Changes, cons
     return Finish(Start(Argv, Changes, Input));
 }
 
+// Polls Done for at most 10 seconds: xclip -i returns before its background process has
+// taken the clipboard.
+template <class F>
+bool WaitUntil(F&& Done) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
 // The text an export of the sample table gives, built on the in-memory clipboard.
 std::string ExpectedExport(const std::string& Table, const std::function<void(TMzClipboardExport&)>& Setup = {}) {
     TSQLiteDataSet ds;
@@ -227,6 +239,7 @@ TEST_F(XClipboard, APictureOnlyFailsWithTheMessageAndStaysOnTheClipboard) {
     fs::path png = Dir() / "picture.png";
     std::ofstream(png, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     ASSERT_EQ(Xclip({"-t", "image/png", "-i", png.string()}).Status, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Xclip({"-o", "-t", "TARGETS"}).Out.find("image/png") != std::string::npos; }));
     Result r = Tool({"--table", "customers", "--format", "clipboard", "--set", "ExportType=etFixed"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "mzexport: Sorry, your Clipboard has no TEXT format\n");
@@ -277,7 +290,7 @@ TEST_F(XClipboard, ReadersDuringTheExportSeeTheTextUpToTheLastRow) {
         // Another program takes the clipboard; the next row places the whole text again.
         if (row == 9) {
             ASSERT_EQ(Xclip({"-i", other.string()}).Status, 0);
-            EXPECT_EQ(Clip->GetText(), "another program's text");
+            EXPECT_TRUE(WaitUntil([&] { return Clip->GetText() == "another program's text"; }));
         }
         ++row;
     };
@@ -303,8 +316,8 @@ TEST_F(XClipboard, TextTravelsBothWaysWithXclipAlsoInSteps) {
     fs::path file = Dir() / "big.txt";
     std::ofstream(file, std::ios::binary) << big;
     ASSERT_EQ(Xclip({"-i", file.string()}).Status, 0);
-    EXPECT_TRUE(Clip->HasText());
-    std::string got = Clip->GetText();
+    std::string got;
+    EXPECT_TRUE(WaitUntil([&] { return (got = Clip->GetText()) != "Grüße – ok"; }));
     EXPECT_TRUE(got == big) << "read " << got.size() << " bytes of " << big.size();
 }
 
