@@ -455,18 +455,9 @@ const TPropertyTable& TMzExcelExport::PublishedProperties() const {
 
 namespace {
 
-TExportKind ExcelKind() {
-    TExportKind k;
-    k.Name = "xls";
-    k.Description = "Excel worksheet (BIFF2)";
-    k.Extension = ".xls";
-    k.ClassName = "TMzExcelExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzExcelExport>(Owner)); };
-    k.CanStream = true;  // written front to back, never seeks
-    return k;
-}
-
-const TExportKindRegistration RegisterXls{ExcelKind()};
+// Written front to back, never seeks.
+const TExportKindRegistration RegisterXls{
+    ExportKindOf<TMzExcelExport>("xls", "Excel worksheet (BIFF2)", ".xls", "TMzExcelExport")};
 
 } // namespace
 

@@ -483,17 +483,9 @@ const TPropertyTable& TMzDBFExport::PublishedProperties() const {
 
 namespace {
 
-const TExportKindRegistration RegisterDbf{[] {
-    TExportKind k;
-    k.Name = "dbf";
-    k.Description = "dBase III table";
-    k.Extension = ".dbf";
-    k.ClassName = "TMzDBFExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzDBFExport>(Owner)); };
-    // The record count in the header is rewritten while the records are written.
-    k.CanStream = false;
-    return k;
-}()};
+// The record count in the header is rewritten while the records are written.
+const TExportKindRegistration RegisterDbf{
+    ExportKindOf<TMzDBFExport>("dbf", "dBase III table", ".dbf", "TMzDBFExport", /*CanStream=*/false)};
 
 } // namespace
 

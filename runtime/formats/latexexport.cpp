@@ -482,17 +482,8 @@ const TPropertyTable& TMzLaTeXExport::PublishedProperties() const {
 
 namespace {
 
-TExportKind TexKind() {
-    TExportKind k;
-    k.Name = "tex";
-    k.Description = "LaTeX document";
-    k.Extension = ".tex";
-    k.ClassName = "TMzLaTeXExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzLaTeXExport>(Owner)); };
-    return k;
-}
-
-const TExportKindRegistration RegisterTex{TexKind()};
+const TExportKindRegistration RegisterTex{
+    ExportKindOf<TMzLaTeXExport>("tex", "LaTeX document", ".tex", "TMzLaTeXExport")};
 
 } // namespace
 

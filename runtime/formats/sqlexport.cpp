@@ -566,17 +566,8 @@ const TPropertyTable& TMzSQLExport::PublishedProperties() const {
 
 namespace {
 
-TExportKind SqlKind() {
-    TExportKind k;
-    k.Name = "sql";
-    k.Description = "SQL script (CREATE TABLE and INSERT statements)";
-    k.Extension = ".sql";
-    k.ClassName = "TMzSQLExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzSQLExport>(Owner)); };
-    return k;
-}
-
-const TExportKindRegistration RegisterSql{SqlKind()};
+const TExportKindRegistration RegisterSql{ExportKindOf<TMzSQLExport>(
+    "sql", "SQL script (CREATE TABLE and INSERT statements)", ".sql", "TMzSQLExport")};
 
 } // namespace
 

@@ -578,15 +578,8 @@ const TPropertyTable& TMzXMLExport::PublishedProperties() const {
 
 namespace {
 
-const TExportKindRegistration RegisterXml{[] {
-    TExportKind k;
-    k.Name = "xml";
-    k.Description = "XML data packet";
-    k.Extension = ".xml";
-    k.ClassName = "TMzXMLExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzXMLExport>(Owner)); };
-    return k;
-}()};
+const TExportKindRegistration RegisterXml{
+    ExportKindOf<TMzXMLExport>("xml", "XML data packet", ".xml", "TMzXMLExport")};
 
 } // namespace
 

@@ -2056,8 +2056,8 @@ std::size_t Utf8Length(std::string_view S) {
     for (; I + 8 <= S.size(); I += 8) {
         std::uint64_t W;
         std::memcpy(&W, P + I, 8);
-        std::uint64_t Cont = W & (~W << 1) & 0x8080808080808080ULL;
-        N -= static_cast<std::size_t>(__builtin_popcountll(Cont));
+        std::uint64_t Cont = (W & (~W << 1) & 0x8080808080808080ULL) >> 7;  // 1 per continuation byte
+        N -= static_cast<std::size_t>((Cont * 0x0101010101010101ULL) >> 56);  // their sum, in the top byte
     }
     for (; I < S.size(); ++I)
         if ((static_cast<unsigned char>(P[I]) & 0xC0) == 0x80) --N;

@@ -265,20 +265,11 @@ const TPropertyTable& TMzRTFExport::PublishedProperties() const {
 
 namespace {
 
-TExportKind RTFKind(const char* Name, const char* Description, const char* Extension) {
-    TExportKind k;
-    k.Name = Name;
-    k.Description = Description;
-    k.Extension = Extension;
-    k.ClassName = "TMzRTFExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzRTFExport>(Owner)); };
-    // Fonts and colours are inserted into the tables at the top of the written file.
-    k.CanStream = false;
-    return k;
-}
-
-const TExportKindRegistration RegisterRtf{RTFKind("rtf", "Rich Text Format", ".rtf")};
-const TExportKindRegistration RegisterDoc{RTFKind("doc", "Word document (Rich Text Format content)", ".doc")};
+// Fonts and colours are inserted into the tables at the top of the written file.
+const TExportKindRegistration RegisterRtf{
+    ExportKindOf<TMzRTFExport>("rtf", "Rich Text Format", ".rtf", "TMzRTFExport", /*CanStream=*/false)};
+const TExportKindRegistration RegisterDoc{ExportKindOf<TMzRTFExport>(
+    "doc", "Word document (Rich Text Format content)", ".doc", "TMzRTFExport", /*CanStream=*/false)};
 
 } // namespace
 

@@ -285,17 +285,8 @@ const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
 namespace {
 
 TExportKind AsciiKind(const char* Name, const char* Description, const char* Ext, TASCIIExportType Type) {
-    TExportKind k;
-    k.Name = Name;
-    k.Description = Description;
-    k.Extension = Ext;
-    k.ClassName = "TMzASCIIExport";
-    k.Create = [Type](TComponent* Owner) {
-        auto e = std::make_unique<TMzASCIIExport>(Owner);
-        e->SetExportType(Type);
-        return std::unique_ptr<TMzExport>(std::move(e));
-    };
-    return k;
+    return ExportKindOf<TMzASCIIExport>(Name, Description, Ext, "TMzASCIIExport", true,
+                                        [Type](TMzASCIIExport& e) { e.SetExportType(Type); });
 }
 
 const TExportKindRegistration RegisterTxt{AsciiKind("txt", "Text with fixed-width columns", ".txt", TASCIIExportType::etTxt)};
