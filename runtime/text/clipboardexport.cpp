@@ -215,13 +215,9 @@ const TPropertyTable& TMzClipboardExport::PublishedProperties() const {
 namespace {
 
 const TExportKindRegistration RegisterClipboard{[] {
-    TExportKind k;
-    k.Name = "clipboard";
-    k.Description = "Clipboard (delimited or fixed-width text)";
-    k.ClassName = "TMzClipboardExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzClipboardExport>(Owner)); };
+    TExportKind k = ExportKindOf<TMzClipboardExport>("clipboard", "Clipboard (delimited or fixed-width text)", "",
+                                                     "TMzClipboardExport", false);
     k.NeedsFile = false;
-    k.CanStream = false;
     return k;
 }()};
 
