@@ -180,6 +180,11 @@ int Run(const mzexport::Options& o) {
             throw UsageError{"--set " + s.Path + ": " + e.Message() + " (see --list-properties " + o.Format + ")"};
         }
     }
+    // A script needs a table to insert into: unless one was set, it is the exported table
+    // (or "query_result" for a query).
+    if (const TPropInfo* tableName = PublishedPropertiesOf(*exporter).Find("TableName");
+        tableName && tableName->GetText && tableName->GetText(*exporter).empty())
+        SetPropertyByPath(*exporter, "TableName", o.Table.empty() ? "query_result" : o.Table);
     // Opening and printing happen after the file has its final name; a kind without a
     // file (the clipboard) starts its own viewer.
     bool open = o.Open || exporter->ShowFile();
