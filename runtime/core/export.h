@@ -157,5 +157,9 @@ void AddDatasetProperty(TPropertyTable& T);
 // OnBeginExport, OnRecordExported, OnEndExport, OnStopExport, OnGetExportText in the
 // order given by Names (formats list them in different orders).
 void AddEventProperty(TPropertyTable& T, const std::string& Name);
+// Adds the shared properties a format publishes, by name, in the order given (FileName,
+// Dataset, Title, Formats, UserFormats, Header, Footer, Captions, ShowFile, ColHeaders and
+// the five shared events).
+void AddSharedProperties(TPropertyTable& T, std::initializer_list<const char*> Names);
 
 } // namespace mz

@@ -437,17 +437,9 @@ const TPropertyTable& TMzExcelExport::PublishedProperties() const {
         TPropertyBuilder<X>(t)
             .Object("ExcelOptions", "TExcelOptions", [](X& x) -> TPersistent* { return x.ExcelOptions(); })
             .Strings("ColumnsWidth", [](X& x) { return x.ColumnsWidth(); });
-        AddFileNameProperty(t);
-        AddDatasetProperty(t);
-        AddUserFormatsProperty(t);
-        AddFormatsProperty(t);
-        AddCaptionsProperty(t);
-        AddShowFileProperty(t);
-        AddColHeadersProperty(t);
-        AddHeaderProperty(t);
-        AddFooterProperty(t);
-        for (const char* e : {"OnRecordExported", "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "ShowFile",
+                                    "ColHeaders", "Header", "Footer", "OnRecordExported", "OnBeginExport",
+                                    "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;

@@ -471,11 +471,8 @@ const TPropertyTable& TMzDBFExport::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable t;
         AddBaseProperties(t);
-        AddFileNameProperty(t);
-        AddDatasetProperty(t);
-        AddShowFileProperty(t);
-        for (const char* e : {"OnRecordExported", "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"FileName", "Dataset", "ShowFile", "OnRecordExported", "OnBeginExport",
+                                    "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;

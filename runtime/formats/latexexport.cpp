@@ -464,17 +464,9 @@ const TPropertyTable& TMzLaTeXExport::PublishedProperties() const {
         TPropertyBuilder<L>(t)
             .Object("LaTeXOptions", "TLaTeXOptions", [](L& l) -> TPersistent* { return l.LaTeXOptions(); })
             .Strings("Preambula", [](L& l) { return l.Preambula(); });
-        AddFileNameProperty(t);
-        AddDatasetProperty(t);
-        AddUserFormatsProperty(t);
-        AddFormatsProperty(t);
-        AddCaptionsProperty(t);
-        AddHeaderProperty(t);
-        AddFooterProperty(t);
-        AddShowFileProperty(t);
-        AddColHeadersProperty(t);
-        for (const char* e : {"OnRecordExported", "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "Header",
+                                    "Footer", "ShowFile", "ColHeaders", "OnRecordExported", "OnBeginExport",
+                                    "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;

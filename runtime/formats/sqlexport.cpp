@@ -552,13 +552,8 @@ const TPropertyTable& TMzSQLExport::PublishedProperties() const {
             .Enum("SQLDialect", "TSQLDialect", {"sdDefault", "sdSQLite", "sdPostgreSQL"},
                   [](const S& s) { return static_cast<int>(s.SQLDialect()); },
                   [](S& s, int v) { s.SetSQLDialect(static_cast<TSQLDialect>(v)); }, 0);
-        AddFileNameProperty(t);
-        AddDatasetProperty(t);
-        AddShowFileProperty(t);
-        AddHeaderProperty(t);
-        AddFooterProperty(t);
-        for (const char* e : {"OnRecordExported", "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"FileName", "Dataset", "ShowFile", "Header", "Footer", "OnRecordExported",
+                                    "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;

@@ -562,15 +562,9 @@ const TPropertyTable& TMzXMLExport::PublishedProperties() const {
         AddBaseProperties(t);
         using X = TMzXMLExport;
         TPropertyBuilder<X>(t).Object("XMLOptions", "TXMLOptions", [](X& x) -> TPersistent* { return x.XMLOptions(); });
-        AddDatasetProperty(t);
-        AddFileNameProperty(t);
-        AddFormatsProperty(t);
-        AddUserFormatsProperty(t);
-        AddCaptionsProperty(t);
-        AddColHeadersProperty(t);
-        AddShowFileProperty(t);
-        for (const char* e : {"OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"Dataset", "FileName", "Formats", "UserFormats", "Captions", "ColHeaders",
+                                    "ShowFile", "OnBeginExport", "OnRecordExported", "OnEndExport",
+                                    "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;

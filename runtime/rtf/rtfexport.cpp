@@ -247,17 +247,9 @@ const TPropertyTable& TMzRTFExport::PublishedProperties() const {
             .Object("RTFOptions", "TRTFOptions", [](R& r) -> TPersistent* { return r.RTFOptions(); })
             .Strings("ColumnsWidth", [](R& r) { return r.ColumnsWidth(); })
             .Event("OnGetRTFCellParams", "TGetRTFCellParams");
-        AddFileNameProperty(t);
-        AddDatasetProperty(t);
-        AddFormatsProperty(t);
-        AddUserFormatsProperty(t);
-        AddHeaderProperty(t);
-        AddFooterProperty(t);
-        AddCaptionsProperty(t);
-        AddShowFileProperty(t);
-        AddColHeadersProperty(t);
-        for (const char* e : {"OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"FileName", "Dataset", "Formats", "UserFormats", "Header", "Footer",
+                                    "Captions", "ShowFile", "ColHeaders", "OnBeginExport",
+                                    "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;

@@ -265,18 +265,9 @@ const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
             .Char("CSVComma", [](const A& a) { return a.CSVComma(); }, [](A& a, char c) { a.SetCSVComma(c); }, ';')
             .Object("TxtOptions", "TTxtOptions", [](A& a) -> TPersistent* { return a.TxtOptions(); })
             .Event("OnRecordFetched", "TRecordExportedEvent");
-        AddFileNameProperty(t);
-        AddDatasetProperty(t);
-        AddTitleProperty(t);
-        AddFormatsProperty(t);
-        AddUserFormatsProperty(t);
-        AddHeaderProperty(t);
-        AddFooterProperty(t);
-        AddCaptionsProperty(t);
-        AddShowFileProperty(t);
-        AddColHeadersProperty(t);
-        for (const char* e : {"OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"FileName", "Dataset", "Title", "Formats", "UserFormats", "Header", "Footer",
+                                    "Captions", "ShowFile", "ColHeaders", "OnBeginExport",
+                                    "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;

@@ -196,17 +196,8 @@ const TPropertyTable& TMzClipboardExport::PublishedProperties() const {
             .String("ClipboardViewer", [](const C& c) { return c.ClipboardViewer(); },
                     [](C& c, const std::string& v) { c.SetClipboardViewer(v); })
             .Event("OnRecordFetched", "TRecordExportedEvent");
-        AddDatasetProperty(t);
-        AddTitleProperty(t);
-        AddFormatsProperty(t);
-        AddUserFormatsProperty(t);
-        AddHeaderProperty(t);
-        AddFooterProperty(t);
-        AddCaptionsProperty(t);
-        AddColHeadersProperty(t);
-        AddShowFileProperty(t);
-        for (const char* e : {"OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"Dataset", "Title", "Formats", "UserFormats", "Header", "Footer", "Captions",
+                                "ColHeaders", "ShowFile", "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
