@@ -115,6 +115,14 @@ protected:
         if (OnGetExportText) OnGetExportText(this, Field, Text);
     }
     void ClearStopRequest() { FStopRequested = false; }
+    // Called after a row: when a stop was requested, ends the export the format's way
+    // (Abort) and consumes the request. Returns whether the export stops here.
+    bool StopIfRequested() {
+        if (!FStopRequested) return false;
+        Abort();
+        FStopRequested = false;
+        return true;
+    }
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
 

@@ -408,9 +408,7 @@ bool TMzExcelExport::Execute() {
         if (row >= biff::MaxRows) RowLimitReached(row);
         WriteRow(static_cast<std::uint16_t>(row));
         RecordExported(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
+        if (StopIfRequested()) {
             finish();
             return true;
         }

@@ -453,9 +453,7 @@ bool TMzDBFExport::Execute() {
         WriteRecord();
         ds->Next();
         RecordExported(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
+        if (StopIfRequested()) {
             FFile->Close();
             return true;
         }

@@ -437,9 +437,7 @@ bool TMzLaTeXExport::Execute() {
         FFile->NewLine();
         FFile->HLine();
         RecordExported(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
+        if (StopIfRequested()) {
             FFile->Close();
             return true;
         }

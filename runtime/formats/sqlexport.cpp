@@ -512,9 +512,7 @@ bool TMzSQLExport::Execute() {
         const int recNo = ds->RecNo();
         RecordExported(recNo);
         if (FCommitRecCount > 0 && recNo % FCommitRecCount == 0 && !FCommitStatement.empty()) WriteCommit(true);
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
+        if (StopIfRequested()) {
             FFile->Close();
             return true;
         }

@@ -543,9 +543,7 @@ bool TMzXMLExport::Execute() {
         FFile->XMLWrite(FLine);
         ds->Next();
         RecordExported(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
+        if (StopIfRequested()) {
             FFile->Close();
             return true;
         }

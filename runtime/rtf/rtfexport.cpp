@@ -221,9 +221,7 @@ bool TMzRTFExport::Execute() {
         FRow += "\\row";
         FRTF->StrWriteln(FRow);
         RecordExported(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
+        if (StopIfRequested()) {
             FRTF->CloseDocument();
             return true;
         }

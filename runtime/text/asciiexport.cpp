@@ -155,11 +155,7 @@ bool TMzASCIIExport::DataPass() {
         } else {
             RecordFetched(ds->RecNo());
         }
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
-            return false;
-        }
+        if (StopIfRequested()) return false;
         ds->Next();
     }
     return true;
@@ -190,11 +186,7 @@ bool TMzASCIIExport::WritingPass() {
         }
         StrWriteln("");
         RecordExported(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
-            return false;
-        }
+        if (StopIfRequested()) return false;
         ds->Next();
     }
     return true;

@@ -100,11 +100,7 @@ bool TMzClipboardExport::SeparatedRows() {
         Place();
         RecordExported(ds->RecNo());
         ds->Next();
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
-            return false;
-        }
+        if (StopIfRequested()) return false;
     }
     return true;
 }
@@ -125,11 +121,7 @@ bool TMzClipboardExport::FixedRows() {
         }
         RecordFetched(ds->RecNo());
         ds->Next();
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
-            return false;
-        }
+        if (StopIfRequested()) return false;
     }
     for (int i = 0; i < FColumnWidths.Count(); ++i) FColumnWidths.SetValue(i, FColumnWidths.GetValue(i) + FSpacing);
 
