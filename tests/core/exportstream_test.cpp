@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/readers.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,18 +11,13 @@
 
 using namespace mz;
 namespace fs = std::filesystem;
+using readers::Slurp;
 
 namespace {
 fs::path Temp(const std::string& name) {
     auto d = fs::temp_directory_path() / ("mz-core-" + std::to_string(::getpid()));
     fs::create_directories(d);
     return d / name;
-}
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 } // namespace
 

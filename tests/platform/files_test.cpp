@@ -1,5 +1,7 @@
 // File streams, the buffered text writer and INI files.
 #include <gtest/gtest.h>
+
+#include "support/readers.h"
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 using namespace mz;
 namespace fs = std::filesystem;
+using readers::Slurp;
 
 namespace {
 
@@ -22,12 +25,6 @@ fs::path TempDir() {
     return d;
 }
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 } // namespace
 

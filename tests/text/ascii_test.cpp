@@ -1,6 +1,8 @@
 // Fixed-width text and CSV: whole files compared byte for byte.
 #include <gtest/gtest.h>
 
+#include "support/readers.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 
 using namespace mz;
 namespace fs = std::filesystem;
+using readers::Slurp;
 
 namespace {
 
@@ -20,12 +23,6 @@ fs::path Temp(const std::string& name) {
     return d / name;
 }
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string Lines(std::initializer_list<std::string> lines) {
     std::string s;

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/readers.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,27 +23,11 @@ struct Result {
     std::string Out, Err;
 };
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using readers::Slurp;
 
-fs::path Dir() {
-    auto d = fs::temp_directory_path() / ("mz-tool-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-}
+fs::path Dir() { return readers::WorkDir(); }
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
+std::string Quote(const std::string& s) { return readers::ShellQuote(s); }
 
 // Runs a shell command line, capturing standard output and standard error.
 Result Sh(const std::string& command) {
