@@ -1,0 +1,24 @@
+# Installs the library as a namespaced CMake package (find_package(MzExport)) with a
+# version file, and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(MZ_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/MzExport)
+
+install(EXPORT MzExportTargets
+  NAMESPACE MzExport::
+  FILE MzExportTargets.cmake
+  DESTINATION ${MZ_CMAKE_INSTALL_DIR})
+
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/MzExportConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/MzExportConfig.cmake
+  INSTALL_DESTINATION ${MZ_CMAKE_INSTALL_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/MzExportConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${CMAKE_CURRENT_BINARY_DIR}/MzExportConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/MzExportConfigVersion.cmake
+  DESTINATION ${MZ_CMAKE_INSTALL_DIR})
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/mzexport.pc.in ${CMAKE_CURRENT_BINARY_DIR}/mzexport.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/mzexport.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

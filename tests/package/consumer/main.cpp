@@ -1,0 +1,25 @@
+// An application that embeds the library: an in-memory data set exported as CSV.
+#include <cstdio>
+
+#include "data/memdataset.h"
+#include "text/asciiexport.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    mz::TMemoryDataSet data;
+    data.AddFieldDef("NAME", mz::TFieldType::ftString, 20);
+    data.AddFieldDef("QTY", mz::TFieldType::ftInteger);
+    data.AppendRecord({std::string("Zoë"), std::int64_t{3}});
+    data.Open();
+    mz::TMzASCIIExport exporter;
+    exporter.SetDataset(&data);
+    exporter.SetExportType(mz::TASCIIExportType::etCSV);
+    exporter.SetFileName(argv[1]);
+    try {
+        exporter.Execute();
+    } catch (const mz::Exception& e) {
+        std::fprintf(stderr, "%s\n", e.Message().c_str());
+        return 1;
+    }
+    return 0;
+}

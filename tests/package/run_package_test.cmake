@@ -1,0 +1,53 @@
+# Installs the built project into a scratch prefix and builds a consumer project against
+# it, once through find_package(MzExport) and once through pkg-config; both must run.
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "install failed")
+endif()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/consumer -B ${WORK_DIR}/consumer
+                        -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix}
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "configuring the consumer failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/consumer RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "building the consumer failed")
+endif()
+execute_process(COMMAND ${WORK_DIR}/consumer/consumer ${WORK_DIR}/out.csv RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the consumer failed")
+endif()
+file(READ ${WORK_DIR}/out.csv csv)
+if(NOT csv STREQUAL "NAME;QTY\r\n\"Zoë\";3\r\n")
+  message(FATAL_ERROR "unexpected consumer output: ${csv}")
+endif()
+
+# pkg-config
+find_program(PKG_CONFIG pkg-config REQUIRED)
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig:${prefix}/lib64/pkgconfig)
+file(GLOB pcdirs ${prefix}/lib*/pkgconfig ${prefix}/lib/*/pkgconfig)
+foreach(d ${pcdirs})
+  set(ENV{PKG_CONFIG_PATH} "$ENV{PKG_CONFIG_PATH}:${d}")
+endforeach()
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs mzexport OUTPUT_VARIABLE flags RESULT_VARIABLE rc
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "pkg-config does not know mzexport")
+endif()
+separate_arguments(flags UNIX_COMMAND "${flags}")
+string(REGEX MATCH "-L[^ ;]+" libflag "${flags}")
+string(SUBSTRING "${libflag}" 2 -1 libdir)
+execute_process(COMMAND c++ ${SOURCE_DIR}/tests/package/consumer/main.cpp ${flags} -Wl,-rpath,${libdir}
+                        -o ${WORK_DIR}/consumer-pc RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "building with pkg-config flags failed")
+endif()
+execute_process(COMMAND ${WORK_DIR}/consumer-pc ${WORK_DIR}/out2.csv RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the pkg-config consumer failed")
+endif()

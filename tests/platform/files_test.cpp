@@ -1,0 +1,126 @@
+// File streams, the buffered text writer and INI files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/exceptions.h"
+#include "platform/inifiles.h"
+#include "platform/streams.h"
+#include "platform/textwriter.h"
+
+using namespace mz;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path TempDir() {
+    auto d = fs::temp_directory_path() / ("mz-files-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+}
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace
+
+TEST(FileStream, CreateReplacesReadWriteSeek) {
+    auto p = TempDir() / "s.bin";
+    { std::ofstream(p) << "old content that is longer"; }
+    TFileStream f(p.string(), TFileMode::fmCreate);
+    EXPECT_EQ(f.Size(), 0);
+    f.WriteBuffer("hello world", 11);
+    EXPECT_EQ(f.Position(), 11);
+    f.SetPosition(6);
+    char buf[5];
+    f.ReadBuffer(buf, 5);
+    EXPECT_EQ(std::string(buf, 5), "world");
+    f.SetPosition(0);
+    f.WriteBuffer("J", 1);
+    EXPECT_EQ(f.Seek(0, TSeekOrigin::soEnd), 11);
+    f.Close();
+    EXPECT_EQ(Slurp(p), "Jello world");
+}
+
+TEST(FileStream, ErrorsNameTheFile) {
+    auto p = TempDir() / "no-such-dir" / "x.txt";
+    try {
+        TFileStream f(p.string(), TFileMode::fmCreate);
+        FAIL() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_NE(e.Message().find(p.string()), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("No such file or directory"), std::string::npos) << e.Message();
+    }
+    EXPECT_THROW(TFileStream((TempDir() / "missing").string(), TFileMode::fmOpenRead), EFOpenError);
+}
+
+TEST(FileStream, FullDiskIsAWriteErrorAtFlush) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full is not available";
+    TFileStream f("/dev/full", TFileMode::fmOpenReadWrite);
+    f.WriteBuffer("x", 1);  // buffered
+    try {
+        f.Close();
+        FAIL() << "a full disk was reported as success";
+    } catch (const EWriteError& e) {
+        EXPECT_NE(e.Message().find("/dev/full"), std::string::npos);
+    }
+}
+
+TEST(TextWriter, WritesBytesAndCrLfThroughItsBuffer) {
+    auto p = TempDir() / "t.txt";
+    TTextWriter w(p.string());
+    w.WriteLn();
+    w.Write(std::string_view("a\0b", 3));
+    w.WriteBlanks(3);
+    w.WriteLn("é");
+    std::string big(600000, 'x');  // larger than the buffer
+    w.Write(big);
+    w.Close();
+    std::string s = Slurp(p);
+    EXPECT_EQ(s.substr(0, 2), "\r\n");
+    EXPECT_EQ(s.substr(2, 10), std::string("a\0b   \xC3\xA9\r\n", 10));
+    EXPECT_EQ(s.size(), 12u + big.size());
+}
+
+TEST(IniFile, ReadsCaseInsensitivelyWithHexAndDefaults) {
+    auto p = TempDir() / "a.ini";
+    { std::ofstream(p) << "; comment\r\n[Table Options]\r\nBorder-Color=0x0000FF\r\nDec = 16777215\r\nbad=white\r\nsys=0x8000000F\r\nhexonly=0x\r\n"; }
+    TIniFile ini(p.string());
+    EXPECT_EQ(ini.ReadInteger("table options", "border-color", 7), 0xFF);
+    EXPECT_EQ(ini.ReadInteger("Table Options", "DEC", 7), 16777215);
+    EXPECT_EQ(ini.ReadInteger("Table Options", "bad", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("Table Options", "sys", 7), static_cast<std::int32_t>(0x8000000F));
+    EXPECT_EQ(ini.ReadInteger("Table Options", "hexonly", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("Missing", "x", -1), -1);
+    EXPECT_EQ(ini.ReadString("Table Options", "Dec", ""), "16777215");
+}
+
+TEST(IniFile, WritesKeyByKeyKeepingOtherLines) {
+    auto p = TempDir() / "b.ini";
+    { std::ofstream(p) << "; keep me\r\n[One]\r\nA=1\r\nB=2\r\n\r\n[Two]\r\nC=3\r\n"; }
+    TIniFile ini(p.string());
+    ini.WriteString("one", "b", "20");
+    ini.WriteString("One", "New", "x");
+    ini.WriteInteger("Three", "D", 4);
+    EXPECT_EQ(Slurp(p), "; keep me\r\n[One]\r\nA=1\r\nb=20\r\nNew=x\r\n\r\n[Two]\r\nC=3\r\n[Three]\r\nD=4\r\n");
+    TIniFile again(p.string());
+    EXPECT_EQ(again.ReadInteger("THREE", "d", 0), 4);
+}
+
+TEST(IniFile, UnwritableFileRaisesNamingIt) {
+    auto p = TempDir() / "no-dir" / "c.ini";
+    TIniFile ini(p.string());
+    try {
+        ini.WriteString("S", "K", "V");
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(e.Message().find("c.ini"), std::string::npos) << e.Message();
+    }
+}

@@ -1,0 +1,256 @@
+// Fixed-width text and CSV: whole files compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "data/memdataset.h"
+#include "platform/codepage.h"
+#include "text/asciiexport.h"
+
+using namespace mz;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Temp(const std::string& name) {
+    auto d = fs::temp_directory_path() / ("mz-text-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d / name;
+}
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+std::unique_ptr<TMemoryDataSet> Names() {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("NAME", TFieldType::ftString, 10);
+    ds->AppendRecord({std::string("Al")});
+    ds->AppendRecord({std::string("Beatrice")});
+    ds->Open();
+    ds->FieldByName("NAME")->SetDisplayLabel("Name");
+    return ds;
+}
+
+struct Fixture {
+    std::unique_ptr<TMemoryDataSet> Data;
+    TMzASCIIExport Export;
+    fs::path File;
+    std::vector<std::string> Events;
+
+    Fixture(std::unique_ptr<TMemoryDataSet> d, TASCIIExportType type, const std::string& name)
+        : Data(std::move(d)), File(Temp(name)) {
+        Export.SetDataset(Data.get());
+        Export.SetFileName(File.string());
+        Export.SetExportType(type);
+        Export.OnBeginExport = [this](TObject*) { Events.push_back("begin"); };
+        Export.OnEndExport = [this](TObject*) { Events.push_back("end"); };
+        Export.OnStopExport = [this](TObject*) { Events.push_back("stop"); };
+        Export.OnRecordExported = [this](TObject*, int n) { Events.push_back("exported " + std::to_string(n)); };
+        Export.OnRecordFetched = [this](TObject*, int n) { Events.push_back("fetched " + std::to_string(n)); };
+    }
+    std::string Run() {
+        EXPECT_TRUE(Export.Execute());
+        return Slurp(File);
+    }
+};
+
+std::unique_ptr<TMemoryDataSet> Mixed() {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("ID", TFieldType::ftInteger);
+    ds->AddFieldDef("NAME", TFieldType::ftString, 30);
+    ds->AddFieldDef("PRICE", TFieldType::ftFloat);
+    ds->AppendRecord({std::int64_t{1}, std::string("say \"hi\"; ok"), 1234.5});
+    ds->AppendRecord({std::int64_t{2}, std::string("line\r\nbreak"), std::monostate{}});
+    ds->Open();
+    return ds;
+}
+
+} // namespace
+
+TEST(FixedWidth, WidthsFromTheDataRightAligned) {
+    Fixture f(Names(), TASCIIExportType::etTxt, "a.txt");
+    EXPECT_EQ(f.Run(), Lines({"     Name", "", "       Al", " Beatrice", ""}));
+    EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "fetched 1", "fetched 2", "exported 1", "exported 2", "end"}));
+}
+
+TEST(FixedWidth, TitleHeaderFooterLayout) {
+    Fixture f(Names(), TASCIIExportType::etTxt, "b.txt");
+    f.Export.SetTitle("Report");
+    f.Export.Header()->Add("head");
+    f.Export.Footer()->Add("foot 1");
+    f.Export.Footer()->Add("foot 2");
+    f.Export.SetColHeaders(false);
+    f.Export.TxtOptions()->SetSpacing(0);
+    EXPECT_EQ(f.Run(), Lines({"Report", std::string(80, '-'), "", "head", "      Al", "Beatrice", "", "foot 1", "foot 2"}));
+}
+
+TEST(FixedWidth, NoTitleMeansNoTitleBlock) {
+    Fixture f(Names(), TASCIIExportType::etTxt, "c.txt");
+    f.Export.Header()->Add("head");
+    f.Export.SetColHeaders(false);
+    EXPECT_EQ(f.Run().substr(0, 6), "head\r\n");
+}
+
+TEST(FixedWidth, GivenWidthsSkipTheMeasuringPassAndNeverCut) {
+    Fixture f(Names(), TASCIIExportType::etTxt, "d.txt");
+    f.Export.TxtOptions()->SetAutoCalc(false);
+    f.Export.TxtOptions()->ColumnsWidth()->Add(" name = 3");
+    f.Export.SetColHeaders(false);
+    EXPECT_EQ(f.Run(), Lines({"  Al", " Beatrice", ""}));
+    for (const auto& e : f.Events) EXPECT_EQ(e.rfind("fetched", 0), std::string::npos) << e;
+}
+
+TEST(FixedWidth, AnUnsizedFieldStillCausesAMeasuringPass) {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("NAME", TFieldType::ftString, 10);
+    ds->AddFieldDef("N", TFieldType::ftInteger);
+    ds->AppendRecord({std::string("Beatrice"), std::int64_t{1}});
+    ds->Open();
+    ds->FieldByName("N")->SetVisible(false);
+    Fixture f(std::move(ds), TASCIIExportType::etTxt, "e.txt");
+    f.Export.TxtOptions()->SetAutoCalc(false);
+    f.Export.TxtOptions()->ColumnsWidth()->Add("NAME=3");
+    f.Export.SetColHeaders(false);
+    EXPECT_EQ(f.Run(), Lines({" Beatrice", ""}));
+    EXPECT_EQ(f.Events[1], "fetched 1");
+}
+
+TEST(FixedWidth, StringWidthFromTheDeclaredSizeWhenNotAutoCalc) {
+    Fixture f(Names(), TASCIIExportType::etTxt, "f.txt");
+    f.Export.TxtOptions()->SetAutoCalc(false);
+    f.Export.SetColHeaders(false);
+    EXPECT_EQ(f.Run(), Lines({std::string(10, ' ') + "Al", std::string(4, ' ') + "Beatrice", ""}));  // 11 + 1
+}
+
+TEST(FixedWidth, NonAsciiTextAlignsByCharacters) {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("NAME", TFieldType::ftString, 10);
+    ds->AppendRecord({std::string("Zoë")});
+    ds->AppendRecord({std::string("Anna")});
+    ds->Open();
+    Fixture f(std::move(ds), TASCIIExportType::etTxt, "g.txt");
+    f.Export.SetColHeaders(false);
+    EXPECT_EQ(f.Run(), Lines({"  Zoë", " Anna", ""}));
+}
+
+TEST(FixedWidth, StopWhileMeasuringLeavesOnlyTheTitleBlock) {
+    Fixture f(Names(), TASCIIExportType::etTxt, "h.txt");
+    f.Export.SetTitle("T");
+    f.Export.Footer()->Add("foot");
+    f.Export.Stop();
+    EXPECT_EQ(f.Run(), Lines({"T", std::string(80, '-'), ""}));
+    EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "fetched 1", "stop"}));
+}
+
+TEST(FixedWidth, StopWhileWritingClosesWithTheFooter) {
+    Fixture f(Names(), TASCIIExportType::etTxt, "i.txt");
+    f.Export.Footer()->Add("foot");
+    f.Export.SetColHeaders(false);
+    f.Export.OnRecordExported = [&](TObject*, int) { f.Export.Stop(); };
+    EXPECT_EQ(f.Run(), Lines({"       Al", "", "foot"}));
+}
+
+TEST(Csv, QuotesStringsAndKeepsOtherValuesAsTheyAre) {
+    Fixture f(Mixed(), TASCIIExportType::etCSV, "a.csv");
+    f.Export.Header()->Add("no header in CSV");
+    f.Export.SetTitle("no title either");
+    EXPECT_EQ(f.Run(), Lines({"ID;NAME;PRICE", "1;\"say \"\"hi\"\"; ok\";1,234.50", "2;\"line\r\nbreak\";"}));
+    EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "exported 1", "exported 2", "end"}));
+}
+
+TEST(Csv, AValueOfAnotherTypeHoldingTheSeparatorIsQuoted) {
+    Fixture f(Mixed(), TASCIIExportType::etCSV, "b.csv");
+    f.Export.SetCSVComma(',');
+    f.Export.SetColHeaders(false);
+    EXPECT_EQ(f.Run(), Lines({"1,\"say \"\"hi\"\"; ok\",\"1,234.50\"", "2,\"line\r\nbreak\","}));
+}
+
+TEST(Csv, TextEventSeesTheQuotedString) {
+    Fixture f(Mixed(), TASCIIExportType::etCSV, "c.csv");
+    f.Export.SetColHeaders(false);
+    f.Export.ExportedFields()->Add("NAME");
+    std::vector<std::string> seen;
+    f.Export.OnGetExportText = [&](TObject*, TField*, std::string& t) {
+        seen.push_back(t);
+        t = "[" + t + "]";
+    };
+    EXPECT_EQ(f.Run(), Lines({"[\"say \"\"hi\"\"; ok\"]", "[\"line\r\nbreak\"]"}));
+    EXPECT_EQ(seen[0], "\"say \"\"hi\"\"; ok\"");
+}
+
+TEST(Csv, NoExportedFieldGivesEmptyLines) {
+    Fixture f(Mixed(), TASCIIExportType::etCSV, "d.csv");
+    f.Export.ExportedFields()->Add("none of them");
+    EXPECT_EQ(f.Run(), Lines({"", "", ""}));
+}
+
+TEST(Csv, RewindsWhateverGoToFirstRecordSays) {
+    Fixture f(Mixed(), TASCIIExportType::etCSV, "e.csv");
+    f.Data->Next();
+    f.Export.SetGoToFirstRecord(false);
+    f.Export.SetColHeaders(false);
+    EXPECT_EQ(f.Run().substr(0, 2), "1;");
+}
+
+TEST(Csv, StopAfterTheFirstRecordWritesNothingMore) {
+    Fixture f(Mixed(), TASCIIExportType::etCSV, "f.csv");
+    f.Export.Stop();
+    EXPECT_EQ(f.Run(), Lines({"ID;NAME;PRICE", "1;\"say \"\"hi\"\"; ok\";1,234.50"}));
+    EXPECT_EQ(f.Events.back(), "stop");
+}
+
+TEST(Csv, WritesTheSystemCodePageWhenOneIsSet) {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("NAME", TFieldType::ftString, 10);
+    ds->AppendRecord({std::string("Müller")});
+    ds->Open();
+    Fixture f(std::move(ds), TASCIIExportType::etCSV, "g.csv");
+    f.Export.SetColHeaders(false);
+    SetSystemCodePage(1252);
+    std::string got = f.Run();
+    SetSystemCodePage(CP_UTF8);
+    EXPECT_EQ(got, "\"M\xFCller\"\r\n");
+}
+
+TEST(Ascii, AFileThatCannotBeCreatedFailsAfterBeginExport) {
+    Fixture f(Mixed(), TASCIIExportType::etCSV, "x.csv");
+    f.Export.SetFileName((Temp("no-dir") / "x.csv").string());
+    EXPECT_THROW(f.Export.Execute(), EInOutError);
+    EXPECT_EQ(f.Events, (std::vector<std::string>{"begin"}));
+}
+
+TEST(Ascii, AnEventHandlerErrorLeavesThePartialFileClosed) {
+    Fixture f(Mixed(), TASCIIExportType::etCSV, "y.csv");
+    f.Export.OnRecordExported = [](TObject*, int n) {
+        if (n == 2) throw Exception("handler failed");
+    };
+    EXPECT_THROW(f.Export.Execute(), Exception);
+    EXPECT_EQ(Slurp(f.File).substr(0, 14), "ID;NAME;PRICE\r");
+    EXPECT_EQ(f.Events, (std::vector<std::string>{"begin"}));
+}
+
+TEST(Ascii, PublishedPropertiesInDeclarationOrder) {
+    TMzASCIIExport e;
+    std::vector<std::string> names;
+    for (const auto& p : e.PublishedProperties().Properties()) names.push_back(p.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "About", "ExportedFields", "GoToFirstRecord", "PrintFile", "ExportType", "CSVComma",
+                         "TxtOptions", "OnRecordFetched", "FileName", "Dataset", "Title", "Formats", "UserFormats",
+                         "Header", "Footer", "Captions", "ShowFile", "ColHeaders", "OnBeginExport",
+                         "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"}));
+    EXPECT_EQ(e.TxtOptions()->Spacing(), 1);
+    EXPECT_TRUE(e.TxtOptions()->AutoCalc());
+    EXPECT_EQ(e.CSVComma(), ';');
+}
