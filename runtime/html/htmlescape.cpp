@@ -1,5 +1,7 @@
 #include "html/htmlescape.h"
 
+#include <array>
+
 namespace mz {
 
 namespace {
@@ -17,14 +19,22 @@ inline const char* EntityOf(char C) {
 
 inline bool IsBreak(char C) { return C == '\r' || C == '\n'; }
 
+// 1 for the bytes that HTML text must not carry as they are: the four markup
+// characters and the two line-break characters.
+constexpr auto TextSpecial = [] {
+    std::array<unsigned char, 256> t{};
+    for (unsigned char c : {'"', '&', '<', '>', '\r', '\n'}) t[c] = 1;
+    return t;
+}();
+
 } // namespace
 
 void AppendHtmlText(std::string& Out, std::string_view S) {
     std::size_t run = 0;  // start of the bytes not copied yet
     for (std::size_t i = 0; i < S.size(); ++i) {
         char c = S[i];
+        if (!TextSpecial[static_cast<unsigned char>(c)]) continue;
         const char* entity = EntityOf(c);
-        if (!entity && !IsBreak(c)) continue;
         Out.append(S.data() + run, i - run);
         if (entity) {
             Out.append(entity);

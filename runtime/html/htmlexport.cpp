@@ -77,8 +77,11 @@ std::string ExtraAttributes(const TStrings& Lines) {
     return s;
 }
 
-constexpr const char* AlignWords[] = {"", " align=Left", " align=Right", " align=Center"};
+constexpr std::string_view AlignWords[] = {"", " align=Left", " align=Right", " align=Center"};
 constexpr const char* CRLF = "\r\n";
+
+// Font names compared without regard to case; equal bytes need no folding.
+bool SameFontName(const std::string& A, const std::string& B) { return A == B || SameText(A, B); }
 
 } // namespace
 
@@ -390,11 +393,11 @@ void TMzHTMLExport::WriteRow() {
     const TFont& textFont = *FHTMLOptions->TextFont();
     const TTableOptions& t = *FTableOptions;
     const TColor reference = FOdd ? t.OddRowBgColor() : t.TableBgColor();
-    const char* cellOpen = FOdd ? "    <td class=\"TrOdd\"" : "    <td class=\"TrRows\"";
+    const std::string_view cellOpen = FOdd ? "    <td class=\"TrOdd\"" : "    <td class=\"TrRows\"";
     std::string& row = FRow;
     row.assign("  <tr>\r\n");
-    std::string style;
-    for (TField* f : ExportedFieldList()) {
+    std::string& style = FStyle;
+    for (TField* f : FFields) {
         FCellFont.Assign(&textFont);
         auto align = static_cast<TAlign>(FAlignments.GetValue(f->Index()));
         TColor background = reference;
@@ -406,7 +409,7 @@ void TMzHTMLExport::WriteRow() {
 
         style.clear();
         if (background != reference) style += "background-color: " + HTMLColorText(background) + "; ";
-        if (!SameText(FCellFont.Name(), textFont.Name())) style += "font-family: " + FCellFont.Name() + "; ";
+        if (!SameFontName(FCellFont.Name(), textFont.Name())) style += "font-family: " + FCellFont.Name() + "; ";
         if (FCellFont.Size() != textFont.Size()) {
             style += "font-size: ";
             AppendInt(style, FCellFont.Size());
@@ -435,9 +438,9 @@ void TMzHTMLExport::WriteRow() {
             text = NormalString(text);
         }
         row += text.empty() ? std::string_view("&nbsp") : std::string_view(text);
-        row += "</td>\r\n";
+        row += std::string_view("</td>\r\n");
     }
-    row += "  </tr>\r\n";
+    row += std::string_view("  </tr>\r\n");
     FPage->StrWrite(row);
     FOdd = !FOdd;
 }
@@ -500,6 +503,7 @@ bool TMzHTMLExport::Execute() {
         TMzHTMLExport& E;
         ~Cleanup() {
             E.FPage.reset();
+            E.FFields.clear();
             E.FStyleRules.clear();
         }
     } cleanup{*this};
@@ -508,6 +512,7 @@ bool TMzHTMLExport::Execute() {
     FCSSWritten = false;
     BuildAlignments();
     BuildStyleRules();
+    FFields = ExportedFieldList();
 
     TDataSet* ds = Dataset();
     ds->First();

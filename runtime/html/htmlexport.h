@@ -238,7 +238,8 @@ private:
     bool FCSSWritten = false;
     bool FOdd = true;
     TFont FCellFont;
-    std::string FRow;
+    std::vector<TField*> FFields;  // the exported fields of the run, in data-set order
+    std::string FRow, FStyle;
 };
 
 } // namespace mz
