@@ -613,7 +613,9 @@ void TSQLiteDataSet::DoOpen() {
     impl->Owner = this;
     impl->FileName = FDatabaseName;
     const std::string cannotOpen = "cannot open database '" + FDatabaseName + "'";
-    if (sqlite3_open_v2(FDatabaseName.c_str(), &impl->Db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // One data set is used from one thread: no mutex around every column access.
+    if (sqlite3_open_v2(FDatabaseName.c_str(), &impl->Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
         const std::string msg = impl->Db ? sqlite3_errmsg(impl->Db) : "out of memory";
         throw EDatabaseError(cannotOpen + ": " + msg);
     }
@@ -659,7 +661,7 @@ void TSQLiteDataSet::DoOpen() {
         if (c.Type == TFieldType::ftInteger && schema && table && origin &&
             sqlite3_table_column_metadata(impl->Db, schema, table, origin, &decl, nullptr, &notNull, &primaryKey,
                                           &autoInc) == SQLITE_OK &&
-            primaryKey) {
+            primaryKey && decl && Upper(decl) == "INTEGER") {
             Statement info;
             impl->Prepare("SELECT (SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0),"
                           " (SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE name = ?3 COLLATE NOCASE),"

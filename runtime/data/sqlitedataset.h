@@ -11,7 +11,8 @@ namespace mz {
 // Records are stepped one at a time, never all loaded; First runs the statement again.
 //
 // Field types follow the declared column type (sqlite3_column_decltype; case and blanks
-// do not matter, "(n)" / "(p,s)" are read where they mean something):
+// do not matter, "(n)" / "(p,s)" are read where they mean something); docs/sqlite-types.md
+// has the same table with the details:
 //
 //   INTEGER, INT                         ftInteger   TIntegerField (beyond 32 bits: EConvertError when read)
 //   INTEGER PRIMARY KEY (rowid alias)    ftAutoInc   TAutoIncField; also rowid / oid / _rowid_ themselves

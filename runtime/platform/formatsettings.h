@@ -40,18 +40,30 @@ struct TFormatSettings {
     int TwoDigitYearCenturyWindow = 50;
 
     // The settings of a POSIX locale (LC_NUMERIC, LC_MONETARY, LC_TIME), with the C
-    // library's date and time patterns translated into the framework's pattern language.
-    // An empty name means the process's environment (LANG, LC_ALL ...). A locale that
-    // cannot be loaded raises EConvertError naming it.
+    // library's date and time patterns translated into the framework's pattern language:
+    // ShortDateFormat from D_FMT, LongTimeFormat from T_FMT, ShortTimeFormat the same
+    // without seconds, LongDateFormat the date part of D_T_FMT with names in full. The
+    // separator between the first two fields becomes DateSeparator / TimeSeparator.
+    // A separator that one char cannot hold maps to its ASCII look-alike (no-break and
+    // narrow spaces to ' '); an empty thousands separator takes LC_MONETARY's, else ','
+    // ('.' when ',' is the decimal separator). Empty AM/PM words keep "AM"/"PM".
+    // An empty name means the process's environment (LC_ALL, LC_NUMERIC ..., LANG); the
+    // C and POSIX locales (also "C.UTF-8") give the member defaults. A locale that cannot
+    // be loaded raises EConvertError naming it.
     static TFormatSettings FromLocale(const std::string& LocaleName);
     // The documented result for the C/POSIX locale (the defaults above).
     static TFormatSettings CLocale() { return TFormatSettings{}; }
 
-    // Sets one value by its name (DecimalSeparator, ShortDateFormat, LongMonthNames[3] ...).
-    // Returns false for an unknown name; raises EConvertError for a value of the wrong kind.
+    // Sets one value by its member name, compared without regard to letter case.
+    // Separators take exactly one character; CurrencyFormat 0..3, NegCurrFormat 0..15,
+    // CurrencyDecimals 0..18 and TwoDigitYearCenturyWindow 0..99 take decimal numbers.
+    // Name arrays take either all names as a comma-separated list (each name trimmed;
+    // 12 months, 7 days from Sunday) or one name by 1-based index: "LongMonthNames[3]".
+    // Returns false for an unknown name (or index); raises EConvertError for a value of
+    // the wrong kind.
     bool SetByName(const std::string& Name, const std::string& Value);
     // The names accepted by SetByName, in declaration order.
-    static const std::array<const char*, 20>& SettingNames();
+    static const std::array<const char*, 19>& SettingNames();
 };
 
 // The process's default settings: initialised from the process's locale on first use,
