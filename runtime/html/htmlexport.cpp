@@ -397,9 +397,15 @@ void TMzHTMLExport::WriteRow() {
     std::string& row = FRow;
     row.assign("  <tr>\r\n");
     std::string& style = FStyle;
-    for (TField* f : FFields) {
-        FCellFont.Assign(&textFont);
-        auto align = static_cast<TAlign>(FAlignments.GetValue(f->Index()));
+    for (const TColumn& col : FColumns) {
+        TField* f = col.Field;
+        // The cell font starts as a copy of the text font (set member by member: this
+        // runs for every cell).
+        FCellFont.SetName(textFont.Name());
+        FCellFont.SetSize(textFont.Size());
+        FCellFont.SetStyle(textFont.Style());
+        FCellFont.SetColor(textFont.Color());
+        TAlign align = col.Align;
         TColor background = reference;
         GetHTMLCellParams(f, align, &FCellFont, background);
 
@@ -433,7 +439,7 @@ void TMzHTMLExport::WriteRow() {
         row += '>';
 
         std::string text = GetDataStr(f);
-        if (!(FBoolAsCheckBox && dynamic_cast<TBooleanField*>(f))) {
+        if (!col.CheckBox) {
             GetExportText(f, text);
             text = NormalString(text);
         }
@@ -503,7 +509,7 @@ bool TMzHTMLExport::Execute() {
         TMzHTMLExport& E;
         ~Cleanup() {
             E.FPage.reset();
-            E.FFields.clear();
+            E.FColumns.clear();
             E.FStyleRules.clear();
         }
     } cleanup{*this};
@@ -512,7 +518,10 @@ bool TMzHTMLExport::Execute() {
     FCSSWritten = false;
     BuildAlignments();
     BuildStyleRules();
-    FFields = ExportedFieldList();
+    FColumns.clear();
+    for (TField* f : ExportedFieldList())
+        FColumns.push_back({f, static_cast<TAlign>(FAlignments.GetValue(f->Index())),
+                            FBoolAsCheckBox && dynamic_cast<TBooleanField*>(f) != nullptr});
 
     TDataSet* ds = Dataset();
     ds->First();

@@ -238,7 +238,13 @@ private:
     bool FCSSWritten = false;
     bool FOdd = true;
     TFont FCellFont;
-    std::vector<TField*> FFields;  // the exported fields of the run, in data-set order
+    // The exported fields of the run in data-set order, with what each cell needs.
+    struct TColumn {
+        TField* Field;
+        TAlign Align;    // from the alignment table
+        bool CheckBox;   // a Boolean field shown with BoolAsCheckBox
+    };
+    std::vector<TColumn> FColumns;
     std::string FRow, FStyle;
 };
 
