@@ -20,5 +20,8 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/MzExportConfigVersion.cmake
   DESTINATION ${MZ_CMAKE_INSTALL_DIR})
 
+# The .pc file finds the prefix relative to its own place, so the installed tree can be moved
+# (and installed with --prefix).
+file(RELATIVE_PATH MZ_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/mzexport.pc.in ${CMAKE_CURRENT_BINARY_DIR}/mzexport.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/mzexport.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -101,12 +101,12 @@ bool TMzExport::IsExported(const TField* Field) const {
     return false;
 }
 
-const TMzExport::Cache& TMzExport::Cached() const {
+const TMzExport::Cache& TMzExport::Cached(bool CheckFields) const {
     bool valid = FCache && FCache->Dataset == FDataset && FDataset &&
                  static_cast<int>(FCache->Fields.size()) == FDataset->FieldCount() &&
                  FCache->ExportedVersion == FExportedFields->ChangeCount() &&
                  FCache->UserFormatsVersion == FUserFormats->ChangeCount();
-    if (valid) {
+    if (valid && CheckFields) {
         for (int i = 0; i < FDataset->FieldCount(); ++i)
             if (FCache->Fields[static_cast<std::size_t>(i)] != FDataset->Fields(i)) { valid = false; break; }
     }
@@ -137,12 +137,17 @@ const TMzExport::Cache& TMzExport::Cached() const {
     return *FCache;
 }
 
-const std::vector<TField*>& TMzExport::ExportedFieldList() const { return Cached().Exported; }
+const std::vector<TField*>& TMzExport::ExportedFieldList() const { return Cached(true).Exported; }
 
 const std::string* TMzExport::UserFormatFor(const TField* Field) const {
-    const Cache& c = Cached();
+    // Called for every cell. Without user formats there is nothing to look up; otherwise
+    // only the asked field is checked against the cache, and a field list that changed
+    // under it rebuilds the cache once.
+    if (FUserFormats->Empty()) return nullptr;
+    const Cache* c = &Cached(false);
     auto i = static_cast<std::size_t>(Field->Index());
-    if (i < c.Fields.size() && c.Fields[i] == Field && c.UserPatterns[i]) return &*c.UserPatterns[i];
+    if (i >= c->Fields.size() || c->Fields[i] != Field) c = &Cached(true);
+    if (i < c->Fields.size() && c->Fields[i] == Field && c->UserPatterns[i]) return &*c->UserPatterns[i];
     return nullptr;
 }
 

@@ -123,7 +123,7 @@ protected:
 
 private:
     struct Cache;
-    const Cache& Cached() const;
+    const Cache& Cached(bool CheckFields) const;
     const std::string* UserFormatFor(const TField* Field) const;
 
     std::unique_ptr<TMzFormats> FFormats;

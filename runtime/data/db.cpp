@@ -452,10 +452,8 @@ void TDataSet::SetActive(bool Value) {
     }
 }
 
-TField* TDataSet::Fields(int Index) const {
-    if (Index < 0 || Index >= FieldCount())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-    return FFields[static_cast<std::size_t>(Index)].get();
+void TDataSet::FieldIndexError(int Index) {
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
 }
 
 TField* TDataSet::FindField(const std::string& FieldName) const {

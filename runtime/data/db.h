@@ -264,7 +264,11 @@ public:
     void Close() { SetActive(false); }
 
     int FieldCount() const { return static_cast<int>(FFields.size()); }
-    TField* Fields(int Index) const;
+    // EListError for an index outside 0 .. FieldCount-1.
+    TField* Fields(int Index) const {
+        if (Index < 0 || Index >= FieldCount()) FieldIndexError(Index);
+        return FFields[static_cast<std::size_t>(Index)].get();
+    }
     TField* FindField(const std::string& FieldName) const;  // case-insensitive; nullptr when absent
     TField* FieldByName(const std::string& FieldName) const;  // EDatabaseError when absent
 
@@ -302,6 +306,7 @@ protected:
 
 private:
     void CheckActive() const;
+    [[noreturn]] static void FieldIndexError(int Index);
     std::vector<std::unique_ptr<TField>> FFields;
     bool FActive = false;
     bool FEof = true;

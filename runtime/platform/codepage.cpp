@@ -16,6 +16,11 @@ std::atomic<int> CurrentCodePage{CP_UTF8};
 int SystemCodePage() { return CurrentCodePage.load(); }
 void SetSystemCodePage(int CodePage) { CurrentCodePage.store(CodePage); }
 
+int SpreadsheetCodePage() {
+    int cp = SystemCodePage();
+    return cp == CP_UTF8 ? 1252 : cp;
+}
+
 std::string CodePageName(int CodePage) {
     switch (CodePage) {
         case CP_UTF8: return "UTF-8";

@@ -13,6 +13,11 @@ inline constexpr int CP_UTF8 = 65001;
 int SystemCodePage();
 void SetSystemCodePage(int CodePage);
 
+// The code page of the single-byte spreadsheet formats (BIFF2 worksheets, DIF), whose
+// readers expect a Windows code page: the system code page, or Windows-1252 while that
+// is UTF-8.
+int SpreadsheetCodePage();
+
 // The iconv name of a Windows code page number ("CP1252", "UTF-8" ...).
 std::string CodePageName(int CodePage);
 

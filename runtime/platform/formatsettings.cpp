@@ -43,7 +43,8 @@ public:
     Category(int Mask, const std::string& Name, bool Lenient) {
         if (IsCLocaleName(Name))
             return;
-        FHandle = newlocale(Mask, Name.c_str(), static_cast<locale_t>(nullptr));
+        // LC_CTYPE too: it names the character set of the texts (CODESET).
+        FHandle = newlocale(Mask | LC_CTYPE_MASK, Name.c_str(), static_cast<locale_t>(nullptr));
         if (FHandle == static_cast<locale_t>(nullptr)) {
             if (Lenient)
                 return;
@@ -298,8 +299,17 @@ char FindSeparator(const std::vector<Piece>& Ps) {
     return '\0';
 }
 
-// Renders pieces; literals equal to Sep become SepMark ('/' or ':').
-std::string Render(const std::vector<Piece>& Ps, char Sep, char SepMark) {
+// Renders pieces; literals equal to Sep become SepMark ('/' or ':'). Blanks at the end
+// are dropped.
+std::string Render(std::vector<Piece> Ps, char Sep, char SepMark) {
+    while (!Ps.empty() && !Ps.back().Conv) {
+        std::string& T = Ps.back().Text;
+        while (!T.empty() && T.back() == ' ')
+            T.pop_back();
+        if (!T.empty())
+            break;
+        Ps.pop_back();
+    }
     std::string Out;
     for (const Piece& P : Ps) {
         if (P.Conv)
@@ -309,8 +319,6 @@ std::string Render(const std::vector<Piece>& Ps, char Sep, char SepMark) {
         else
             AppendLiteral(Out, P.Text);
     }
-    while (!Out.empty() && Out.back() == ' ')
-        Out.pop_back();
     return Out;
 }
 
@@ -342,8 +350,9 @@ std::vector<Piece> LongDatePieces(const std::vector<Piece>& Ps) {
         if (!PrevKept)
             continue;  // text that follows a time part belongs to it
         Piece Q = P;
+        // Text before a time part: blanks and a comma that lead to it go with it.
         if (I + 1 < Ps.size() && Ps[I + 1].Conv && IsTimeCode(Ps[I + 1].Code))
-            while (!Q.Text.empty() && Q.Text.back() == ' ')
+            while (!Q.Text.empty() && (Q.Text.back() == ' ' || Q.Text.back() == ',' || Q.Text.back() == ';'))
                 Q.Text.pop_back();
         if (!Q.Text.empty())
             Out.push_back(Q);

@@ -37,17 +37,28 @@ std::int64_t TStream::Size() {
 // ---- TFileStream -----------------------------------------------------------------------
 
 TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) : FFileName(FileName) {
+    if (Mode == TFileMode::fmCreate && FileName == StandardOutputName) {
+        // The process's own standard output, written in order where it stands: a file it
+        // was redirected to keeps what is already in it.
+        FFd = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+        if (FFd < 0) {
+            int e = errno;
+            throw EFCreateError(SystemErrorMessage("Cannot write to", "standard output", e), FileName, e);
+        }
+        FSequential = true;
+        return;
+    }
     int flags = O_CLOEXEC;
+    struct stat existing;
+    // Pipes, terminals and devices (standard output) are opened for writing only: opening
+    // a pipe for reading as well would make this stream its own reader.
+    const bool special = ::stat(FileName.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
     switch (Mode) {
-        case TFileMode::fmCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case TFileMode::fmCreate: flags |= special ? O_WRONLY : (O_RDWR | O_CREAT | O_TRUNC); break;
         case TFileMode::fmOpenRead: flags |= O_RDONLY; break;
         case TFileMode::fmOpenReadWrite: flags |= O_RDWR; break;
     }
     FFd = ::open(FileName.c_str(), flags, 0666);
-    if (FFd < 0 && Mode == TFileMode::fmCreate && errno == EACCES) {
-        // Standard output or a device may be writable but not readable.
-        FFd = ::open(FileName.c_str(), (flags & ~O_RDWR) | O_WRONLY, 0666);
-    }
     if (FFd < 0) {
         int e = errno;
         if (Mode == TFileMode::fmCreate)
@@ -81,9 +92,10 @@ TFileStream::~TFileStream() {
 void TFileStream::FlushBuffer() {
     std::size_t done = 0;
     while (done < FBuffer.size()) {
-        ssize_t n = ::pwrite(FFd, FBuffer.data() + done, FBuffer.size() - done,
-                             static_cast<off_t>(FBufferPos + static_cast<std::int64_t>(done)));
-        if (n < 0 && errno == ESPIPE) {
+        ssize_t n = FSequential ? -1
+                                : ::pwrite(FFd, FBuffer.data() + done, FBuffer.size() - done,
+                                           static_cast<off_t>(FBufferPos + static_cast<std::int64_t>(done)));
+        if (FSequential || (n < 0 && errno == ESPIPE)) {
             // Pipes and terminals cannot seek: write in order.
             n = ::write(FFd, FBuffer.data() + done, FBuffer.size() - done);
         }

@@ -36,6 +36,9 @@ protected:
 
 enum class TFileMode { fmCreate, fmOpenRead, fmOpenReadWrite };
 
+// The file name that stands for the process's standard output.
+inline constexpr const char* StandardOutputName = "/dev/stdout";
+
 // A file on disk. fmCreate creates the file or empties an existing one and opens it for
 // reading and writing, exclusively. Errors name the file. Writes are buffered; Close (or
 // the destructor) flushes, and Close reports a failure that the destructor cannot.
@@ -65,6 +68,7 @@ private:
     std::vector<char> FBuffer;  // pending writes at FBufferPos
     std::int64_t FBufferPos = 0;  // file offset of FBuffer[0]
     std::int64_t FPos = 0;        // logical position
+    bool FSequential = false;     // standard output: written in order, never by offset
 };
 
 // A growable in-memory stream.

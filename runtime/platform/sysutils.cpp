@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -49,13 +50,58 @@ std::string Quoted(std::string_view S) {
     throw EConvertError(Quoted(Text) + " is not a valid " + What);
 }
 
-void AppendUInt(std::string& Out, std::uint64_t V, int MinDigits = 0) {
+// A text under construction: short texts (a cell's value) stay on the stack.
+class TextOut {
+public:
+    TextOut& operator+=(char C) {
+        if (FLen < kCapacity)
+            FBuf[FLen++] = C;
+        else
+            FMore += C;
+        return *this;
+    }
+    TextOut& operator+=(std::string_view S) {
+        if (FLen + S.size() <= kCapacity && FMore.empty()) {
+            std::memcpy(FBuf + FLen, S.data(), S.size());
+            FLen += S.size();
+        } else {
+            for (char C : S)
+                *this += C;
+        }
+        return *this;
+    }
+    void append(std::size_t N, char C) {
+        while (N-- > 0)
+            *this += C;
+    }
+    void append(const char* B, const char* E) { *this += std::string_view(B, static_cast<std::size_t>(E - B)); }
+    std::string str() const {
+        std::string R(FBuf, FLen);
+        R += FMore;
+        return R;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 200;
+    char FBuf[kCapacity];
+    std::size_t FLen = 0;
+    std::string FMore;
+};
+
+template <class Out>
+void AppendUInt(Out& O, std::uint64_t V, int MinDigits = 0) {
+    if (V < 100 && MinDigits <= 2) {  // the fields of dates and times
+        if (V >= 10 || MinDigits == 2)
+            O += static_cast<char>('0' + V / 10);
+        O += static_cast<char>('0' + V % 10);
+        return;
+    }
     char Buf[24];
     auto Res = std::to_chars(Buf, Buf + sizeof Buf, V);
     int Len = static_cast<int>(Res.ptr - Buf);
     if (Len < MinDigits)
-        Out.append(static_cast<std::size_t>(MinDigits - Len), '0');
-    Out.append(Buf, Res.ptr);
+        O.append(static_cast<std::size_t>(MinDigits - Len), '0');
+    O.append(Buf, Res.ptr);
 }
 
 __extension__ typedef unsigned __int128 U128;
@@ -71,20 +117,23 @@ class PatternCache {
 public:
     template <class Build>
     const T& Get(std::string_view Key, Build&& BuildFn) {
-        if (FLast != nullptr && Key == FLastKey)
-            return *FLast;
+        // An export alternates between a handful of patterns (one per column type): the
+        // recent ones are found by comparison, without hashing.
+        for (auto& r : FRecent)
+            if (r.Value != nullptr && Key == r.Key) return *r.Value;
         auto It = FMap.find(Key);
         if (It == FMap.end())
             It = FMap.emplace(std::string(Key), std::make_unique<T>(BuildFn(Key))).first;
-        FLast = It->second.get();
-        FLastKey.assign(Key);
-        return *FLast;
+        Recent& slot = FRecent[FNext];
+        FNext = (FNext + 1) % kRecent;
+        slot.Key = It->first;
+        slot.Value = It->second.get();
+        return *slot.Value;
     }
     void Trim() {
         if (FMap.size() > kLimit) {
             FMap.clear();
-            FLast = nullptr;
-            FLastKey.clear();
+            for (auto& r : FRecent) r = Recent{};
         }
     }
 
@@ -99,8 +148,13 @@ private:
         bool operator()(std::string_view A, std::string_view B) const { return A == B; }
     };
     std::unordered_map<std::string, std::unique_ptr<T>, Hash, Equal> FMap;
-    const T* FLast = nullptr;
-    std::string FLastKey;
+    static constexpr std::size_t kRecent = 8;
+    struct Recent {
+        std::string_view Key;  // points at the map's key, stable while the entry lives
+        const T* Value = nullptr;
+    };
+    std::array<Recent, kRecent> FRecent{};
+    std::size_t FNext = 0;
 };
 
 // ---- decimal digits of a value -----------------------------------------------------------
@@ -670,7 +724,7 @@ const NumPattern& CachedNumPattern(std::string_view P) {
 
 class NumWriter {
 public:
-    NumWriter(const NumSection& Sec, const FloatRec& R, const TFormatSettings& FS, std::string& Out)
+    NumWriter(const NumSection& Sec, const FloatRec& R, const TFormatSettings& FS, TextOut& Out)
         : FSec(Sec), FRec(R), FOut(Out), FDS(FS.DecimalSeparator), FTS(FS.ThousandSeparator),
           FGroup(Sec.Comma && FS.ThousandSeparator != '\0') {
         FDist = Sec.DecimalPos - 1;
@@ -729,13 +783,13 @@ private:
 
     const NumSection& FSec;
     const FloatRec& FRec;
-    std::string& FOut;
+    TextOut& FOut;
     char FDS, FTS;
     bool FGroup;
     int FDist = 0, FPad = 0, FAvailable = -1, FCurrent = 0;
 };
 
-void AppendExponent(std::string& Out, char Sign, int Exp, int Size, bool ValueIsZero) {
+void AppendExponent(TextOut& Out, char Sign, int Exp, int Size, bool ValueIsZero) {
     if (ValueIsZero)
         Exp = 0;
     if (Exp < 0)
@@ -747,8 +801,67 @@ void AppendExponent(std::string& Out, char Sign, int Exp, int Size, bool ValueIs
 
 // Sign: 1 positive, 2 negative, 3 zero. Returns false when the general format is to be
 // used instead (empty section, value too large for the pattern).
-bool FormatNumber(const NumPattern& Pat, int Sign, FloatRec& R, bool IsCurrency,
-                  const TFormatSettings& FS, std::string& Out) {
+// The digits of |V| rounded to Decimals places, straight from the exact binary value,
+// when that gives what the framework's route (17 significant digits, then rounding)
+// gives: at most 17 significant digits are kept, and the value is far enough from a
+// rounding tie for the 17-digit step not to matter (its error is at most half a unit of
+// the 17th digit, plus the round-up of 4-9-8 endings). Returns false when the general
+// route must decide.
+bool FastFixedDigits(double V, int Decimals, FloatRec& R) {
+    static constexpr double kLimit[10] = {1e17, 1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8};
+    static constexpr std::uint64_t kPow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
+                                                 100000000, 1000000000};
+    if (Decimals < 0 || Decimals > 9)
+        return false;
+    const double A = std::fabs(V);
+    if (!(A >= 0x1p-20 && A < kLimit[Decimals]))
+        return false;
+    // A = M * 2^-K exactly (A is normal here).
+    const auto Bits = std::bit_cast<std::uint64_t>(A);
+    const std::uint64_t M = (Bits & 0x000FFFFFFFFFFFFFULL) | 0x0010000000000000ULL;
+    const int K = 1075 - static_cast<int>(Bits >> 52);  // -1 <= K <= 72 here
+    const U128 N = static_cast<U128>(M) * kPow10[Decimals];
+    std::uint64_t Q;
+    double Frac;
+    if (K <= 0) {
+        Q = static_cast<std::uint64_t>(N << -K);
+        Frac = 0;
+    } else {
+        Q = static_cast<std::uint64_t>(N >> K);
+        const U128 Rem = N - (static_cast<U128>(Q) << K);
+        const double RemD = static_cast<double>(static_cast<std::uint64_t>(Rem >> 64)) * 0x1p64 +
+                            static_cast<double>(static_cast<std::uint64_t>(Rem));
+        Frac = RemD * std::bit_cast<double>(static_cast<std::uint64_t>(1023 - K) << 52);  // * 2^-K
+    }
+    // Half a unit of the 17th significant digit, in units of the last place kept, is at
+    // most (Q + 1) * 0.5e-16; with 17 digits kept the 17-digit step only shifts values
+    // within a few thousandths of the tie.
+    const double Margin = Q >= 10000000000000000ULL ? 0.003 : (static_cast<double>(Q) + 1) * 1.1e-16;
+    if (std::fabs(Frac - 0.5) <= Margin)
+        return false;
+    if (Frac > 0.5)
+        ++Q;
+    R.Negative = std::signbit(V);
+    R.NonZero = true;
+    if (Q == 0) {
+        R.Digits[0] = '\0';
+        R.Exponent = 0;
+        return true;
+    }
+    auto Res = std::to_chars(R.Digits, R.Digits + kDigitSlots, Q);
+    int Len = static_cast<int>(Res.ptr - R.Digits);
+    R.Exponent = Len - Decimals;
+    while (Len > 1 && R.Digits[Len - 1] == '0')
+        --Len;
+    R.Digits[Len] = '\0';
+    return true;
+}
+
+// Sign: 1 positive, 2 negative, 3 zero. Returns false when the general format is to be
+// used instead (empty section, value too large for the pattern). The digits come from
+// the currency value when IsCurrency, else from the double.
+bool FormatNumber(const NumPattern& Pat, int Sign, double Value, std::int64_t Raw, bool IsCurrency,
+                  const TFormatSettings& FS, TextOut& Out) {
     int S = Sign;
     if (Pat.Count < S || Pat.Sections[S - 1].Empty)
         S = 1;
@@ -764,7 +877,14 @@ bool FormatNumber(const NumPattern& Pat, int Sign, FloatRec& R, bool IsCurrency,
         Precision = IsCurrency ? kDigitSlots : 18;
         Decimals = Sec.RequestedDigits - Sec.DecimalPos + 1;
     }
-    RoundRec(R, Precision, Decimals);
+    FloatRec R;
+    if (IsCurrency || Sec.Scientific || ValueIsZero || !FastFixedDigits(Value, Decimals, R)) {
+        if (IsCurrency)
+            DigitsOfCurrency(Raw, R);
+        else
+            DigitsOfDouble(Value, R);
+        RoundRec(R, Precision, Decimals);
+    }
     // A value that rounds to nothing prints as zero does (keeping its sign).
     if (R.Digits[0] == '\0' && !Sec.Scientific)
         R.Exponent = 0;
@@ -827,7 +947,7 @@ void SplitDateTime(double V, std::int64_t& DaySerial, std::int64_t& TimeMs) {
     double Ms = V * static_cast<double>(kMSecsPerDay);
     Ms += Ms < 0 ? -0.5 : 0.5;
     if (!(std::fabs(Ms) < 9.0e18)) {
-        DaySerial = V > 0 ? kMaxDateSerial : INT_MIN;
+        DaySerial = V > 0 ? kMaxDateSerial : -kDateDelta;
         TimeMs = 0;
         return;
     }
@@ -844,12 +964,14 @@ DateTimeParts DecodeAll(double V) {
     P.Minute = static_cast<int>(Time / 60000 % 60);
     P.Second = static_cast<int>(Time / 1000 % 60);
     P.MSec = static_cast<int>(Time % 1000);
-    if (std::isnan(V) || V <= -kDateDelta || Day < kMinDateSerial)
-        return P;  // before 0001-01-01: year, month and day stay 0
+    if (std::isnan(V))
+        return P;
     if (Day > kMaxDateSerial)
         Day = kMaxDateSerial;
-    CivilFromDays(Day - kUnixToSerial, P.Year, P.Month, P.Day);
     P.DayOfWeek = static_cast<int>(((Day + kDateDelta) % 7 + 7) % 7) + 1;
+    if (V <= -kDateDelta || Day < kMinDateSerial)
+        return P;  // before 0001-01-01: year, month and day stay 0
+    CivilFromDays(Day - kUnixToSerial, P.Year, P.Month, P.Day);
     return P;
 }
 
@@ -1005,25 +1127,25 @@ struct DTCaches {
 };
 thread_local DTCaches tDTCaches;
 
-const DTPattern& CachedDTPattern(std::string_view F, bool Nested, bool TimeFlag) {
+const DTPattern& CachedDTPattern(DTCaches& C, std::string_view F, bool Nested, bool TimeFlag) {
     if (!Nested)
-        return tDTCaches.Top.Get(F, [](std::string_view K) { return ParseDTPattern(K, false, false); });
+        return C.Top.Get(F, [](std::string_view K) { return ParseDTPattern(K, false, false); });
     if (TimeFlag)
-        return tDTCaches.NestedTime.Get(F, [](std::string_view K) { return ParseDTPattern(K, true, true); });
-    return tDTCaches.NestedDate.Get(F, [](std::string_view K) { return ParseDTPattern(K, true, false); });
+        return C.NestedTime.Get(F, [](std::string_view K) { return ParseDTPattern(K, true, true); });
+    return C.NestedDate.Get(F, [](std::string_view K) { return ParseDTPattern(K, true, false); });
 }
 
-void AppendName(std::string& Out, const std::string* Names, int Count, int Index) {
+void AppendName(TextOut& Out, const std::string* Names, int Count, int Index) {
     if (Index >= 1 && Index <= Count)
         Out += Names[Index - 1];
 }
 
-void RenderDT(const DTPattern& Pat, const DateTimeParts& P, const TFormatSettings& FS, std::string& Out) {
+void RenderDT(DTCaches& C, const DTPattern& Pat, const DateTimeParts& P, const TFormatSettings& FS, TextOut& Out) {
     if (Pat.Illegal)
         throw EConvertError("Illegal character in format string");
     auto Nested = [&](const std::string& F, bool TimeFlag) {
-        const DTPattern& N = CachedDTPattern(F, true, TimeFlag);
-        RenderDT(N, P, FS, Out);
+        const DTPattern& N = CachedDTPattern(C, F, true, TimeFlag);
+        RenderDT(C, N, P, FS, Out);
     };
     for (const DTToken& T : Pat.Tokens) {
         switch (T.Kind) {
@@ -1405,13 +1527,10 @@ std::string FormatFloat(std::string_view Format, double Value, const TFormatSett
         return GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
     const NumPattern& Pat = CachedNumPattern(Format);
     const int Sign = Value > 0 ? 1 : Value < 0 ? 2 : 3;
-    FloatRec R;
-    DigitsOfDouble(Value, R);
-    std::string Out;
-    Out.reserve(24);
-    if (!FormatNumber(Pat, Sign, R, false, FS, Out))
+    TextOut Out;
+    if (!FormatNumber(Pat, Sign, Value, 0, false, FS, Out))
         return GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
-    return Out;
+    return Out.str();
 }
 
 std::string FormatCurr(std::string_view Format, Currency Value, const TFormatSettings& FS) {
@@ -1419,25 +1538,22 @@ std::string FormatCurr(std::string_view Format, Currency Value, const TFormatSet
         return GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
     const NumPattern& Pat = CachedNumPattern(Format);
     const int Sign = Value.Raw > 0 ? 1 : Value.Raw < 0 ? 2 : 3;
-    FloatRec R;
-    DigitsOfCurrency(Value.Raw, R);
-    std::string Out;
-    Out.reserve(24);
-    if (!FormatNumber(Pat, Sign, R, true, FS, Out))
+    TextOut Out;
+    if (!FormatNumber(Pat, Sign, 0, Value.Raw, true, FS, Out))
         return GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
-    return Out;
+    return Out.str();
 }
 
 std::string FormatDateTime(std::string_view Format, TDateTime Value, const TFormatSettings& FS) {
-    tDTCaches.Top.Trim();
-    tDTCaches.NestedDate.Trim();
-    tDTCaches.NestedTime.Trim();
-    const DTPattern& Pat = CachedDTPattern(Format.empty() ? std::string_view("c") : Format, false, false);
+    DTCaches& C = tDTCaches;
+    C.Top.Trim();
+    C.NestedDate.Trim();
+    C.NestedTime.Trim();
+    const DTPattern& Pat = CachedDTPattern(C, Format.empty() ? std::string_view("c") : Format, false, false);
     const DateTimeParts P = DecodeAll(Value);
-    std::string Out;
-    Out.reserve(32);
-    RenderDT(Pat, P, FS, Out);
-    return Out;
+    TextOut Out;
+    RenderDT(C, Pat, P, FS, Out);
+    return Out.str();
 }
 
 // ---- Format ---------------------------------------------------------------------------------------
@@ -1933,10 +2049,18 @@ bool AnsiSameText(std::string_view A, std::string_view B) {
 }
 
 std::size_t Utf8Length(std::string_view S) {
-    std::size_t N = 0;
-    for (char C : S)
-        if ((static_cast<unsigned char>(C) & 0xC0) != 0x80)
-            ++N;
+    // Counts the bytes that start a character: all but the continuation bytes 10xxxxxx,
+    // eight bytes at a time.
+    std::size_t N = S.size(), I = 0;
+    const char* P = S.data();
+    for (; I + 8 <= S.size(); I += 8) {
+        std::uint64_t W;
+        std::memcpy(&W, P + I, 8);
+        std::uint64_t Cont = (W & (~W << 1) & 0x8080808080808080ULL) >> 7;  // 1 per continuation byte
+        N -= static_cast<std::size_t>((Cont * 0x0101010101010101ULL) >> 56);  // their sum, in the top byte
+    }
+    for (; I < S.size(); ++I)
+        if ((static_cast<unsigned char>(P[I]) & 0xC0) == 0x80) --N;
     return N;
 }
 

@@ -35,12 +35,19 @@ std::string FormatDateTime(std::string_view Format, TDateTime Value,
                            const TFormatSettings& FS = DefaultFormatSettings());
 
 // ---- printf-like Format: %d %u %x %X %s %f %e %g %n %m %c %% with [index:][-][width][.prec]
+// Index, width and precision may be '*' (taken from the next integer argument). %x and %X
+// both give upper-case digits of the 64-bit value; %s takes a string or a char (precision:
+// at most that many bytes); %c a char or a code 0..255; %e and %g default to 15 digits,
+// %f and %n to 2 decimals, %m to CurrencyDecimals. A wrong argument type raises
+// EConvertError "Format '...' invalid or incompatible with argument", a missing one
+// "No argument for format '...'".
 using TVarRec = std::variant<std::int64_t, double, std::string, char>;
 std::string Format(std::string_view Fmt, const std::vector<TVarRec>& Args,
                    const TFormatSettings& FS = DefaultFormatSettings());
 
 // ---- value to text --------------------------------------------------------------------
 std::string IntToStr(std::int64_t Value);
+// Upper-case hex digits, at least Digits of them; a negative value gives its 16 digits.
 std::string IntToHex(std::int64_t Value, int Digits);
 // 15 significant digits, general format, the locale's decimal separator.
 std::string FloatToStr(double Value, const TFormatSettings& FS = DefaultFormatSettings());
@@ -51,6 +58,11 @@ std::string TimeToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormat
 std::string DateTimeToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormatSettings());
 
 // ---- text to value: EConvertError with the framework's messages on bad text ------------
+// Dates are read in the order of ShortDateFormat's first d/m/y letter, as numbers joined
+// by DateSeparator (two numbers: day and month of the current year; a year of at most
+// two digits follows TwoDigitYearCenturyWindow); times as h[:n[:s[.z]]] with
+// TimeSeparator and DecimalSeparator, with TimeAMString/TimePMString or AM/PM before or
+// after. Blanks around the parts are allowed, anything else after them is an error.
 std::int32_t StrToInt(std::string_view S);  // decimal or $hex / 0x hex, optional sign
 std::int64_t StrToInt64(std::string_view S);
 std::int32_t StrToIntDef(std::string_view S, std::int32_t Default);
@@ -83,7 +95,9 @@ std::string LowerCase(std::string_view S);  // A-Z only
 // <0, 0, >0 comparing after turning a-z into A-Z.
 int CompareText(std::string_view A, std::string_view B);
 bool SameText(std::string_view A, std::string_view B);
-// Locale-aware case-insensitive equality (UTF-8 letters of any script fold).
+// Locale-aware case-insensitive equality (UTF-8 letters of any script fold). Built with
+// ICU (MZ_USE_ICU) it uses full case folding ("STRASSE" equals "straße"); without, the
+// C library's one-to-one case mappings.
 bool AnsiSameText(std::string_view A, std::string_view B);
 // Number of characters (code points) of a UTF-8 string.
 std::size_t Utf8Length(std::string_view S);

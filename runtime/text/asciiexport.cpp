@@ -6,6 +6,29 @@
 
 namespace mz {
 
+namespace {
+
+// Whether a cell text would break a CSV record unless quoted.
+bool NeedsCsvQuotes(std::string_view Text, char Separator) {
+    for (char c : Text)
+        if (c == Separator || c == '"' || c == '\r' || c == '\n') return true;
+    return false;
+}
+
+// Appends Text in double quotes, inner double quotes doubled.
+void AppendQuoted(std::string& Line, std::string_view Text) {
+    Line.push_back('"');
+    std::size_t start = 0;
+    for (std::size_t q; (q = Text.find('"', start)) != std::string_view::npos; start = q + 1) {
+        Line.append(Text.substr(start, q + 1 - start));
+        Line.push_back('"');
+    }
+    Line.append(Text.substr(start));
+    Line.push_back('"');
+}
+
+} // namespace
+
 // ---- TTxtOptions -------------------------------------------------------------------------
 
 void TTxtOptions::Assign(const TPersistent* Source) {
@@ -43,12 +66,7 @@ std::string TMzASCIIExport::NormalString(const std::string& S) const {
     if (FExportType != TASCIIExportType::etCSV) return S;
     std::string q;
     q.reserve(S.size() + 2);
-    q.push_back('"');
-    for (char c : S) {
-        if (c == '"') q.push_back('"');
-        q.push_back(c);
-    }
-    q.push_back('"');
+    AppendQuoted(q, S);
     return q;
 }
 
@@ -72,6 +90,8 @@ void TMzASCIIExport::Abort() {
     if (FExportType == TASCIIExportType::etTxt && FExportState == TExportState::stWritting) {
         StrWriteln("");
         for (const auto& line : *Footer()) StrWriteln(line);
+    } else if (FExportType == TASCIIExportType::etDIF || FExportType == TASCIIExportType::etSYLK) {
+        AbortDifSylk();
     }
     TMzExport::Abort();
 }
@@ -102,27 +122,32 @@ bool TMzASCIIExport::DataPass() {
     TDataSet* ds = Dataset();
     const auto& fields = ExportedFieldList();
     const bool csv = FExportType == TASCIIExportType::etCSV;
+    std::vector<char> isString;
+    for (TField* f : fields) isString.push_back(dynamic_cast<TStringField*>(f) != nullptr);
     while (!ds->Eof()) {
         FLine.clear();
-        bool first = true;
-        for (TField* f : fields) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            TField* f = fields[i];
             std::string text = GetDataStr(f);
-            const bool isString = dynamic_cast<TStringField*>(f) != nullptr;
-            if (isString) text = NormalString(text);
+            if (csv && i > 0) FLine.push_back(FCSVComma);
+            if (csv && !OnGetExportText) {
+                // No handler can change the text: quote straight into the line.
+                if (isString[i] || NeedsCsvQuotes(text, FCSVComma)) AppendQuoted(FLine, text);
+                else FLine += text;
+                continue;
+            }
+            if (isString[i]) text = NormalString(text);
             GetExportText(f, text);
             if (csv) {
-                if (!first) FLine.push_back(FCSVComma);
                 // A value of another type whose text would break the record (the
                 // separator, a quote or a line break) is quoted like a string.
-                if (!isString && text.find_first_of(std::string{FCSVComma, '"', '\r', '\n'}) != std::string::npos)
-                    text = NormalString(text);
-                FLine += text;
+                if (!isString[i] && NeedsCsvQuotes(text, FCSVComma)) AppendQuoted(FLine, text);
+                else FLine += text;
             } else {
-                int i = f->Index();
+                int idx = f->Index();
                 auto len = static_cast<std::int32_t>(Utf8Length(text));
-                if (len > FColumnWidths.GetValue(i)) FColumnWidths.SetValue(i, len);
+                if (len > FColumnWidths.GetValue(idx)) FColumnWidths.SetValue(idx, len);
             }
-            first = false;
         }
         if (csv) {
             StrWriteln(FLine);
@@ -177,9 +202,7 @@ bool TMzASCIIExport::WritingPass() {
 
 bool TMzASCIIExport::Execute() {
     TMzExport::Execute();
-    if (FExportType == TASCIIExportType::etDIF || FExportType == TASCIIExportType::etSYLK)
-        throw Exception(std::string("Export type ") + (FExportType == TASCIIExportType::etDIF ? "etDIF" : "etSYLK") +
-                        " is not available in this version");
+    if (FExportType == TASCIIExportType::etDIF || FExportType == TASCIIExportType::etSYLK) return ExecuteDifSylk();
     BeginExport();
     FFile = std::make_unique<TTextWriter>(FileName());
     struct CloseOnExit {
@@ -277,6 +300,8 @@ TExportKind AsciiKind(const char* Name, const char* Description, const char* Ext
 
 const TExportKindRegistration RegisterTxt{AsciiKind("txt", "Text with fixed-width columns", ".txt", TASCIIExportType::etTxt)};
 const TExportKindRegistration RegisterCsv{AsciiKind("csv", "CSV (delimited text)", ".csv", TASCIIExportType::etCSV)};
+const TExportKindRegistration RegisterDif{AsciiKind("dif", "DIF (Data Interchange Format)", ".dif", TASCIIExportType::etDIF)};
+const TExportKindRegistration RegisterSlk{AsciiKind("slk", "SYLK (Symbolic Link)", ".slk", TASCIIExportType::etSYLK)};
 
 } // namespace
 

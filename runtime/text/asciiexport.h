@@ -67,6 +67,15 @@ private:
     // Text written to the file: converted when the system code page is not UTF-8.
     std::string_view Encode(std::string_view S);
 
+    // DIF and SYLK (difsylk.cpp).
+    bool ExecuteDifSylk();
+    void AbortDifSylk();
+    bool CountDifTuples(int& Count);
+    // Appends a cell's lines to FLine.
+    void AppendDifCell(bool Numeric, const std::string& Text);
+    // A DIF line, in the spreadsheet code page that DIF readers expect.
+    void DifWriteln(std::string_view S);
+
     TExportState FExportState = TExportState::stFetching;
     std::unique_ptr<TTextWriter> FFile;
     TASCIIExportType FExportType = TASCIIExportType::etTxt;

@@ -100,13 +100,13 @@ TEST(ExportBase, CaptionsChainTrimAndMatchAsciiCaseOnly) {
     e.Captions()->Add("a=B");        // chains from the caption set by the line before
     e.Captions()->Add("GRÖSSE=x");   // non-ASCII letters match only in the same case
     e.Captions()->Add("amount=Sum");
-    e.Captions()->Add("AMOUNT=Total");  // the last match wins
+    e.Captions()->Add("AMOUNT=Total");  // compared with "Sum" by now: no match
     e.Execute();
     const TStrings& c = e.FieldCaptions();
     ASSERT_EQ(c.Count(), 5);
     EXPECT_EQ(c[0], "B");
     EXPECT_EQ(c[1], "Customer name");
-    EXPECT_EQ(c[2], "Total");
+    EXPECT_EQ(c[2], "Sum");
     EXPECT_EQ(c[3], "NOTES");
     EXPECT_EQ(c[4], "Größe");
 }

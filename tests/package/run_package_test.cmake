@@ -22,8 +22,9 @@ execute_process(COMMAND ${WORK_DIR}/consumer/consumer ${WORK_DIR}/out.csv RESULT
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the consumer failed")
 endif()
-file(READ ${WORK_DIR}/out.csv csv)
-if(NOT csv STREQUAL "NAME;QTY\r\n\"Zoë\";3\r\n")
+# NAME;QTY CR LF "Zoë";3 CR LF, compared as bytes
+file(READ ${WORK_DIR}/out.csv csv HEX)
+if(NOT csv STREQUAL "4e414d453b5154590d0a225a6fc3ab223b330d0a")
   message(FATAL_ERROR "unexpected consumer output: ${csv}")
 endif()
 

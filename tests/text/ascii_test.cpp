@@ -108,7 +108,7 @@ TEST(FixedWidth, GivenWidthsSkipTheMeasuringPassAndNeverCut) {
     f.Export.TxtOptions()->SetAutoCalc(false);
     f.Export.TxtOptions()->ColumnsWidth()->Add(" name = 3");
     f.Export.SetColHeaders(false);
-    EXPECT_EQ(f.Run(), Lines({"  Al", " Beatrice", ""}));
+    EXPECT_EQ(f.Run(), Lines({"  Al", "Beatrice", ""}));
     for (const auto& e : f.Events) EXPECT_EQ(e.rfind("fetched", 0), std::string::npos) << e;
 }
 

@@ -165,6 +165,13 @@ TEST(Tool, StandardOutputAndClosedPipes) {
     Result r = Tool("--db " + Db() + " --query " + Quote("SELECT 'a;b' AS x") + " --format csv -o -");
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "x\r\n\"a;b\"\r\n");
+    // Redirected to a file, standard output keeps what the file already holds.
+    auto redirected = Dir() / "redirected.csv";
+    std::string inner = "(echo before; " + Quote(MZ_MZEXPORT_EXE) + " --db " + Db() + " --query " +
+                        Quote("SELECT 1 AS x") + " --format csv -o -; echo after) > " + Quote(redirected.string());
+    Result f = Sh("bash -c " + Quote(inner));
+    ASSERT_EQ(f.Status, 0) << f.Err;
+    EXPECT_EQ(Slurp(redirected), "before\nx\r\n1\r\nafter\n");
     // A reader that goes away early ends the tool quietly.
     Result p = Sh(Quote(MZ_MZEXPORT_EXE) + " --db " + Db() + " --query " +
                   Quote("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000000) SELECT i FROM n") +

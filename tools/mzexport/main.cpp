@@ -208,7 +208,7 @@ int Run(const mzexport::Options& o) {
 
     OutputFile out;
     if (kind->NeedsFile) {
-        if (o.Output == "-") out.Prepare("/dev/stdout", false);
+        if (o.Output == "-") out.Prepare(StandardOutputName, false);
         else out.Prepare(o.Output, !kind->MultiFile);
         exporter->SetFileName(out.WritePath);
     }
@@ -232,13 +232,13 @@ int Run(const mzexport::Options& o) {
     } catch (const Exception& e) {
         progress.Finish();
         std::string partial = out.KeepPartial();
-        if (e.Message().empty() || partial.empty() || partial == "/dev/stdout") throw;
+        if (e.Message().empty() || partial.empty() || partial == StandardOutputName) throw;
         Fail(1, e.Message() + " (partial output kept in " + partial + ")");
     }
     progress.Finish();
     if (stopped || Interrupted) {
         std::string partial = out.KeepPartial();
-        Fail(130, "stopped" + (partial.empty() || partial == "/dev/stdout" ? std::string()
+        Fail(130, "stopped" + (partial.empty() || partial == StandardOutputName ? std::string()
                                                                              : "; partial output kept in " + partial));
     }
     out.Commit();

@@ -1,0 +1,837 @@
+// The PostgreSQL data set: one connection, one read-only transaction, a cursor fetched in
+// batches (the next batch requested while the current one is read), values parsed from
+// the server's text form only when a field asks for them.
+#include "data/pgdataset.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace mz {
+
+namespace {
+
+using Kind = TFieldValue::Kind;
+
+// Type OIDs of the built-in types (fixed in the server's catalog).
+enum : Oid {
+    BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, Float4Oid = 700, Float8Oid = 701,
+    MoneyOid = 790, BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082, TimeOid = 1083, TimestampOid = 1114,
+    TimestampTzOid = 1184, NumericOid = 1700, UuidOid = 2950
+};
+
+// How a column's text is read.
+enum class ReadAs { Text, Bytea, Integer, Float, Decimal, Money, Boolean, Date, Time, Timestamp };
+
+struct Column {
+    std::string Name;
+    TFieldType Type = TFieldType::ftString;
+    ReadAs Read = ReadAs::Text;
+    int DeclaredSize = 0;  // n of char(n) / varchar(n); 36 for uuid
+    int Precision = 0, Scale = 0;
+    Oid Table = 0;  // the table and column number a result column comes from, if any
+    int TableColumn = 0;
+};
+
+constexpr const char* CursorName = "mz_cursor";
+constexpr std::size_t BatchBytes = 256 << 10;  // aim of the adaptive batch size: fits a cache
+constexpr int FirstBatchRows = 256, MinBatchRows = 16, MaxBatchRows = 10000;
+
+// ---- messages ------------------------------------------------------------------------------
+
+std::string FirstLine(std::string_view S) {
+    while (!S.empty() && (S.front() == '\n' || S.front() == '\r')) S.remove_prefix(1);
+    S = S.substr(0, S.find_first_of("\r\n"));
+    while (!S.empty() && static_cast<unsigned char>(S.back()) <= ' ') S.remove_suffix(1);
+    return std::string(S);
+}
+
+void ReplaceAll(std::string& S, const std::string& What, const std::string& With) {
+    if (What.empty()) return;
+    for (std::size_t at = S.find(What); at != std::string::npos; at = S.find(What, at + With.size()))
+        S.replace(at, What.size(), With);
+}
+
+// Replaces every known secret in a message from libpq or the server.
+std::string Mask(std::string S, const std::vector<std::string>& Secrets) {
+    for (const std::string& secret : Secrets) ReplaceAll(S, secret, "********");
+    return S;
+}
+
+// libpq's message on a connection string it cannot parse quotes pieces of the string,
+// a URI even whole. Pieces that may hold the password are replaced: in a URI every quoted
+// piece but option names and single characters; in key=value form those that occur from
+// the word "password" on.
+std::string MaskParseError(const std::string& Message, const std::string& ConnInfo) {
+    std::vector<std::string> keywords;
+    if (PQconninfoOption* defaults = PQconndefaults()) {
+        for (PQconninfoOption* o = defaults; o->keyword; ++o) keywords.emplace_back(o->keyword);
+        PQconninfoFree(defaults);
+    }
+    const bool uri = ConnInfo.rfind("postgresql://", 0) == 0 || ConnInfo.rfind("postgres://", 0) == 0;
+    std::string lower = ConnInfo;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::size_t secretFrom = lower.find("password");
+    std::string out;
+    std::size_t i = 0;
+    while (i < Message.size()) {
+        const std::size_t open = Message.find('"', i);
+        const std::size_t close = open == std::string::npos ? open : Message.find('"', open + 1);
+        if (close == std::string::npos) {
+            out.append(Message, i, std::string::npos);
+            break;
+        }
+        const std::string piece = Message.substr(open + 1, close - open - 1);
+        bool keep = piece.size() <= 1 || std::find(keywords.begin(), keywords.end(), piece) != keywords.end();
+        if (!keep && !uri)
+            keep = secretFrom == std::string::npos || ConnInfo.find(piece, secretFrom) == std::string::npos;
+        out.append(Message, i, open - i);
+        out += keep ? "\"" + piece + "\"" : std::string("\"...\"");
+        i = close + 1;
+    }
+    return out;
+}
+
+// The reason in libpq's message on a failed connection: the last line that is not a hint,
+// without the "connection to server ... failed:" part (the caller names host and port)
+// and without the severity; libpq's hint on it follows in parentheses.
+std::string ConnectReason(const char* Message) {
+    std::string reason, hint;
+    std::string_view all = Message ? Message : "";
+    while (!all.empty()) {
+        const std::size_t end = all.find('\n');
+        std::string_view line = all.substr(0, end);
+        all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
+        if (line.empty()) continue;
+        if (line.front() == '\t' || line.front() == ' ') {
+            while (!line.empty() && (line.front() == '\t' || line.front() == ' ')) line.remove_prefix(1);
+            if (hint.empty()) hint = FirstLine(line);
+            continue;
+        }
+        if (line.rfind("connection to server", 0) == 0) {
+            const std::size_t failed = line.find("failed: ");
+            if (failed != std::string_view::npos) line.remove_prefix(failed + 8);
+        }
+        for (const char* severity : {"FATAL:  ", "ERROR:  "})
+            if (line.rfind(severity, 0) == 0) line.remove_prefix(std::strlen(severity));
+        reason = FirstLine(line);
+        hint.clear();
+    }
+    if (reason.empty()) reason = "unknown error";
+    if (!hint.empty()) {
+        if (hint.front() >= 'A' && hint.front() <= 'Z') hint.front() = static_cast<char>(hint.front() - 'A' + 'a');
+        reason += " (" + hint + ")";
+    }
+    return reason;
+}
+
+// ---- parsing -----------------------------------------------------------------------------
+
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+constexpr std::int64_t UnixEpochDays = 25569;  // 1970-01-01 as a TDateTime
+
+// The framework's encoding: whole days since 1899-12-30 (negative before it) and the time
+// of day as a fraction, added for days from 1899-12-30 on and subtracted before it.
+TDateTime Compose(std::int64_t Days, double TimeOfDay) {
+    const double d = static_cast<double>(Days);
+    return Days >= 0 ? d + TimeOfDay : d - TimeOfDay;
+}
+
+bool Digits(std::string_view& S, int N, int& Value) {
+    if (static_cast<int>(S.size()) < N) return false;
+    Value = 0;
+    for (int i = 0; i < N; ++i) {
+        const char c = S[static_cast<std::size_t>(i)];
+        if (c < '0' || c > '9') return false;
+        Value = Value * 10 + (c - '0');
+    }
+    S.remove_prefix(static_cast<std::size_t>(N));
+    return true;
+}
+
+bool Char(std::string_view& S, char C) {
+    if (S.empty() || S.front() != C) return false;
+    S.remove_prefix(1);
+    return true;
+}
+
+// "YYYY-MM-DD" of the ISO date style; years beyond 9999 have more digits and BC dates a
+// " BC" suffix, neither of which the framework's calendar holds.
+bool ParseDate(std::string_view& S, std::int64_t& Days) {
+    int y = 0, m = 0, d = 0;
+    if (!Digits(S, 4, y) || !Char(S, '-') || !Digits(S, 2, m) || !Char(S, '-') || !Digits(S, 2, d)) return false;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+    Days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + UnixEpochDays;
+    return true;
+}
+
+// "HH:MM:SS[.ffffff]" as a fraction of a day. The digits are summed as the SQLite data
+// set sums them, so that the same text gives the same value from either source.
+bool ParseTime(std::string_view& S, double& Fraction) {
+    int h = 0, m = 0, sec = 0;
+    if (!Digits(S, 2, h) || !Char(S, ':') || !Digits(S, 2, m) || !Char(S, ':') || !Digits(S, 2, sec)) return false;
+    double seconds = sec;
+    if (Char(S, '.')) {
+        double scale = 0.1;
+        bool any = false;
+        while (!S.empty() && S.front() >= '0' && S.front() <= '9') {
+            seconds += (S.front() - '0') * scale;
+            scale /= 10;
+            any = true;
+            S.remove_prefix(1);
+        }
+        if (!any) return false;
+    }
+    if (h > 24 || m > 59 || sec > 60) return false;
+    Fraction = (h * 3600.0 + m * 60.0 + seconds) / 86400.0;
+    return true;
+}
+
+// The UTC offset that follows a time with time zone: +HH[:MM[:SS]] or -HH...
+bool SkipOffset(std::string_view& S) {
+    if (S.empty() || (S.front() != '+' && S.front() != '-')) return true;
+    S.remove_prefix(1);
+    int part = 0;
+    if (!Digits(S, 2, part)) return false;
+    for (int k = 0; k < 2 && Char(S, ':'); ++k)
+        if (!Digits(S, 2, part)) return false;
+    return true;
+}
+
+enum class DecimalResult { Ok, NotANumber, TooManyDecimals, OutOfRange };
+
+// Decimal text ("-1999.99", "$1,234.56" with Money set) as ten-thousandths, exactly.
+DecimalResult ParseDecimal(std::string_view S, bool Money, std::int64_t& Raw) {
+    bool negative = false, point = false, any = false;
+    int decimals = 0;
+    std::uint64_t value = 0;
+    constexpr std::uint64_t limit = static_cast<std::uint64_t>(INT64_MAX);
+    for (char c : S) {
+        if (c >= '0' && c <= '9') {
+            if (point && ++decimals > 4) {
+                if (c != '0') return DecimalResult::TooManyDecimals;
+                continue;
+            }
+            if (value > (limit - static_cast<unsigned>(c - '0')) / 10) return DecimalResult::OutOfRange;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+            any = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else if (c == '-' && !any && !negative) {
+            negative = true;
+        } else if (!(Money && (c == '$' || c == ',' || c == ' '))) {
+            return DecimalResult::NotANumber;
+        }
+    }
+    if (!any) return DecimalResult::NotANumber;
+    for (int k = std::min(decimals, 4); k < 4; ++k) {
+        if (value > limit / 10) return DecimalResult::OutOfRange;
+        value *= 10;
+    }
+    Raw = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    return DecimalResult::Ok;
+}
+
+int HexDigit(char C) {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    return -1;
+}
+
+// The field type and reading of a column of the given type and type modifier.
+void MapType(Oid Type, int Mod, Column& C) {
+    auto set = [&C](TFieldType T, ReadAs R) {
+        C.Type = T;
+        C.Read = R;
+    };
+    switch (Type) {
+    case Int2Oid: set(TFieldType::ftSmallint, ReadAs::Integer); break;
+    case Int4Oid: set(TFieldType::ftInteger, ReadAs::Integer); break;
+    case Int8Oid: set(TFieldType::ftLargeint, ReadAs::Integer); break;
+    case Float4Oid:
+    case Float8Oid: set(TFieldType::ftFloat, ReadAs::Float); break;
+    case NumericOid: {
+        // The modifier of numeric(p,s) is ((p << 16) | s) + 4; s is an 11-bit signed number.
+        if (Mod >= 4) {
+            const int p = ((Mod - 4) >> 16) & 0xffff;
+            const int s = (((Mod - 4) & 0x7ff) ^ 1024) - 1024;
+            if (s <= 4) {
+                set(TFieldType::ftBCD, ReadAs::Decimal);
+                C.Precision = p;
+                C.Scale = std::max(s, 0);
+                break;
+            }
+        }
+        set(TFieldType::ftFloat, ReadAs::Float);
+        break;
+    }
+    case MoneyOid: set(TFieldType::ftCurrency, ReadAs::Money); break;
+    case BoolOid: set(TFieldType::ftBoolean, ReadAs::Boolean); break;
+    case DateOid: set(TFieldType::ftDate, ReadAs::Date); break;
+    case TimeOid: set(TFieldType::ftTime, ReadAs::Time); break;
+    case TimestampOid:
+    case TimestampTzOid: set(TFieldType::ftDateTime, ReadAs::Timestamp); break;
+    case ByteaOid: set(TFieldType::ftBlob, ReadAs::Bytea); break;
+    case BpcharOid:
+    case VarcharOid:
+        set(TFieldType::ftString, ReadAs::Text);
+        if (Mod > 4) C.DeclaredSize = Mod - 4;  // the modifier is n + 4
+        break;
+    case UuidOid:
+        set(TFieldType::ftString, ReadAs::Text);
+        C.DeclaredSize = 36;
+        break;
+    default: set(TFieldType::ftString, ReadAs::Text); break;
+    }
+}
+
+struct Result {
+    PGresult* R = nullptr;
+    Result() = default;
+    explicit Result(PGresult* P) : R(P) {}
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    ~Result() { PQclear(R); }
+};
+
+std::string Number(std::int64_t N) { return std::to_string(N); }
+
+}  // namespace
+
+// ---- the open source ----------------------------------------------------------------------------
+
+struct TPGDataSet::Impl {
+    PGconn* Conn = nullptr;
+    std::vector<std::string> Secrets;
+    std::string Where;      // "host H, port P, database D, user U"
+    std::string TableName;  // as given, for messages; empty for a query
+    std::string Query;      // the SELECT the cursor runs
+    std::vector<Column> Columns;
+    TDataSet* Owner = nullptr;
+    int FixedRows = 0;  // FetchRows, 0 for adaptive
+
+    // The cursor: the current batch, the position in it, and the request in transit.
+    PGresult* Batch = nullptr;
+    int Rows = 0, Row = 0;
+    int Batches = 0;            // fetched since the cursor was declared
+    bool Declared = false;
+    bool Exhausted = false;     // the current batch is the last one
+    int Requested = 0;          // rows asked for by the FETCH in transit (or the last one)
+    bool InFlight = false;      // a FETCH has been sent and not collected
+    PGresult* Pending = nullptr;  // the collected result of that FETCH
+    int PendingRows = 0;
+
+    // Decoded bytea values of the current record.
+    mutable std::vector<std::string> Bytes;
+    mutable std::vector<std::int64_t> BytesAt;
+    std::int64_t Serial = 0;  // changes whenever the cursor moves
+
+    std::int64_t Count = -1;
+    bool SizesKnown = false;
+    std::vector<int> Sizes;
+
+    ~Impl() {
+        PQclear(Batch);
+        PQclear(Pending);
+        PQfinish(Conn);
+    }
+
+    std::string Masked(const std::string& S) const { return Mask(S, Secrets); }
+
+    // The server's message of a failed result in one line: the primary text and, when
+    // the error points into the query, the character it points at.
+    std::string ServerMessage(const PGresult* R, std::size_t PrefixChars) const {
+        const char* primary = R ? PQresultErrorField(R, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        std::string msg = primary ? FirstLine(primary) : FirstLine(PQerrorMessage(Conn));
+        if (msg.empty()) msg = "unknown error";
+        const char* pos = R ? PQresultErrorField(R, PG_DIAG_STATEMENT_POSITION) : nullptr;
+        if (pos && PrefixChars > 0 && TableName.empty()) {
+            const long at = std::strtol(pos, nullptr, 10) - static_cast<long>(PrefixChars);
+            if (at >= 1) msg += " at character " + std::to_string(at) + " of the query";
+        }
+        return Masked(msg);
+    }
+
+    [[noreturn]] void Fail(const std::string& What, const PGresult* R, std::size_t PrefixChars = 0) const {
+        throw EDatabaseError(What + ": " + ServerMessage(R, PrefixChars) + " (" + Where + ")");
+    }
+
+    // What a failure of the source's own query is called.
+    std::string Reading() const {
+        return TableName.empty() ? std::string("PostgreSQL query failed") : "cannot read PostgreSQL table '" + TableName + "'";
+    }
+
+    // Runs a statement of ours and checks its status.
+    void Exec(const std::string& Sql, ExecStatusType Want, const std::string& What) {
+        Result r(PQexec(Conn, Sql.c_str()));
+        if (PQresultStatus(r.R) != Want) Fail(What, r.R);
+    }
+
+    // Collects the FETCH in transit into Pending.
+    void Collect() {
+        if (!InFlight) return;
+        InFlight = false;
+        PGresult* first = nullptr;
+        while (PGresult* r = PQgetResult(Conn)) {
+            if (!first) first = r;
+            else PQclear(r);
+        }
+        PQclear(Pending);
+        Pending = first;
+        PendingRows = Requested;
+    }
+
+    void DropPending() {
+        Collect();
+        PQclear(Pending);
+        Pending = nullptr;
+    }
+
+    // Declares the cursor for the query; the first fetch follows.
+    void Declare() {
+        DropPending();
+        if (Declared) Exec(std::string("CLOSE ") + CursorName, PGRES_COMMAND_OK, Reading());
+        const std::string prefix = std::string("DECLARE ") + CursorName + " NO SCROLL CURSOR FOR\n";
+        const std::string sql = prefix + Query + "\n";
+        // The extended protocol runs exactly one statement.
+        Result r(PQexecParams(Conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        if (PQresultStatus(r.R) != PGRES_COMMAND_OK) Fail(Reading(), r.R, prefix.size());
+        Declared = true;
+        Batches = 0;
+        Exhausted = false;
+        Rows = Row = 0;
+        PQclear(Batch);
+        Batch = nullptr;
+    }
+
+    int NextBatchRows() const {
+        if (FixedRows > 0) return FixedRows;
+        if (!Batch || Rows == 0) return FirstBatchRows;
+        // The row width from up to 64 rows spread over the batch.
+        std::size_t bytes = 0;
+        const int n = PQnfields(Batch), step = std::max(Rows / 64, 1);
+        int sampled = 0;
+        for (int r = 0; r < Rows; r += step, ++sampled)
+            for (int c = 0; c < n; ++c) bytes += static_cast<std::size_t>(PQgetlength(Batch, r, c)) + 8;
+        const double perRow = static_cast<double>(bytes) / sampled;
+        const double rows = static_cast<double>(BatchBytes) / std::max(perRow, 1.0);
+        return static_cast<int>(std::clamp(rows, static_cast<double>(MinBatchRows), static_cast<double>(MaxBatchRows)));
+    }
+
+    void SendFetch(int N) {
+        const std::string sql = "FETCH FORWARD " + Number(N) + " FROM " + CursorName;
+        Requested = N;
+        if (!PQsendQuery(Conn, sql.c_str())) Fail(Reading(), nullptr);
+        InFlight = true;
+    }
+
+    // Makes the next batch current; false when there is none.
+    bool FetchBatch() {
+        if (!InFlight && !Pending) SendFetch(NextBatchRows());
+        Collect();
+        PGresult* r = Pending;
+        const int asked = PendingRows;
+        Pending = nullptr;
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            Result hold(r);
+            Fail(Reading(), r);
+        }
+        PQclear(Batch);
+        Batch = r;
+        Rows = PQntuples(r);
+        Row = 0;
+        ++Batches;
+        ++Serial;
+        Exhausted = Rows < asked;
+        // The server prepares the next batch while this one is read.
+        if (!Exhausted) SendFetch(NextBatchRows());
+        return Rows > 0;
+    }
+
+    bool Next() {
+        ++Serial;
+        if (++Row < Rows) {
+            // Reads what has arrived of the next batch, so that the server never waits for
+            // a full socket while this batch is read.
+            if (InFlight && Row % 128 == 0 && !PQconsumeInput(Conn)) Fail(Reading(), nullptr);
+            return true;
+        }
+        if (Exhausted) {
+            Row = Rows;
+            return false;
+        }
+        return FetchBatch();
+    }
+
+    // The query wrapped so that its columns can be addressed as c0, c1 ...; the query goes
+    // on lines of its own, since a closing line comment would swallow the parenthesis.
+    std::string Wrapped(const std::string& Select, bool Positional) const {
+        std::string r = "SELECT " + Select + " FROM (\n" + Query + "\n) AS q";
+        if (Positional) {
+            r += "(";
+            for (std::size_t i = 0; i < Columns.size(); ++i) r += (i ? ", c" : "c") + Number(static_cast<std::int64_t>(i));
+            r += ")";
+        }
+        return r;
+    }
+
+    void ComputeSizes();
+    void FindAutoIncrements();
+    [[noreturn]] void ValueError(int I, const std::string& What) const;
+    TFieldValue Read(int I) const;
+};
+
+namespace {
+
+// A string field whose Size fits the longest value of its column; measured on first use.
+class TPGStringField final : public TStringField {
+public:
+    TPGStringField(TDataSet* D, std::string Name, TPGDataSet::Impl* Source, int Column)
+        : TStringField(D, std::move(Name), 0), FSource(Source), FColumn(Column) {}
+    int Size() const override {
+        if (!FSource->SizesKnown) FSource->ComputeSizes();
+        return FSource->Sizes[static_cast<std::size_t>(FColumn)];
+    }
+
+private:
+    TPGDataSet::Impl* FSource;
+    int FColumn;
+};
+
+}  // namespace
+
+void TPGDataSet::Impl::ComputeSizes() {
+    std::vector<std::size_t> measured;
+    std::string select;
+    for (std::size_t i = 0; i < Columns.size(); ++i) {
+        const Column& c = Columns[i];
+        // The server holds char(n), varchar(n) and uuid values to their declared length.
+        if (c.Type != TFieldType::ftString || c.DeclaredSize > 0) continue;
+        select += (measured.empty() ? "" : ", ") + std::string("max(char_length(c") + Number(static_cast<std::int64_t>(i)) +
+                  "::text))";
+        measured.push_back(i);
+    }
+    Sizes.assign(Columns.size(), 0);
+    if (!measured.empty()) {
+        Collect();
+        Result r(PQexec(Conn, Wrapped(select, true).c_str()));
+        if (PQresultStatus(r.R) != PGRES_TUPLES_OK || PQntuples(r.R) != 1)
+            Fail("cannot measure the columns of the PostgreSQL " + std::string(TableName.empty() ? "query" : "table"), r.R);
+        for (std::size_t k = 0; k < measured.size(); ++k)
+            Sizes[measured[k]] = std::atoi(PQgetvalue(r.R, 0, static_cast<int>(k)));
+    }
+    for (std::size_t i = 0; i < Columns.size(); ++i)
+        if (Columns[i].Type == TFieldType::ftString) Sizes[i] = std::max({Sizes[i], Columns[i].DeclaredSize, 1});
+    SizesKnown = true;
+}
+
+// Integer columns that the server fills itself (identity columns, serial: a nextval
+// default) become AutoInc fields.
+void TPGDataSet::Impl::FindAutoIncrements() {
+    std::string rels = "{", nums = "{";
+    bool any = false;
+    for (const Column& c : Columns) {
+        if ((c.Type != TFieldType::ftInteger && c.Type != TFieldType::ftSmallint) || c.Table == 0 || c.TableColumn <= 0)
+            continue;
+        rels += (any ? "," : "") + std::to_string(c.Table);
+        nums += (any ? "," : "") + std::to_string(c.TableColumn);
+        any = true;
+    }
+    if (!any) return;
+    rels += "}";
+    nums += "}";
+    const char* sql =
+        "SELECT a.attrelid, a.attnum FROM pg_catalog.pg_attribute a"
+        " JOIN unnest($1::pg_catalog.oid[], $2::pg_catalog.int2[]) AS k(rel, num)"
+        " ON a.attrelid = k.rel AND a.attnum = k.num"
+        " WHERE a.attidentity <> '' OR EXISTS (SELECT 1 FROM pg_catalog.pg_attrdef d"
+        " WHERE d.adrelid = a.attrelid AND d.adnum = a.attnum"
+        " AND pg_catalog.pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%')";
+    const char* params[2] = {rels.c_str(), nums.c_str()};
+    Result r(PQexecParams(Conn, sql, 2, nullptr, params, nullptr, nullptr, 0));
+    if (PQresultStatus(r.R) != PGRES_TUPLES_OK) Fail("cannot read the column definitions on the PostgreSQL server", r.R);
+    for (int k = 0; k < PQntuples(r.R); ++k) {
+        const Oid rel = static_cast<Oid>(std::strtoul(PQgetvalue(r.R, k, 0), nullptr, 10));
+        const int num = std::atoi(PQgetvalue(r.R, k, 1));
+        for (Column& c : Columns)
+            if (c.Table == rel && c.TableColumn == num &&
+                (c.Type == TFieldType::ftInteger || c.Type == TFieldType::ftSmallint))
+                c.Type = TFieldType::ftAutoInc;
+    }
+}
+
+void TPGDataSet::Impl::ValueError(int I, const std::string& What) const {
+    throw EConvertError(What + " for field '" + Owner->Fields(I)->FieldName() + "'");
+}
+
+TFieldValue TPGDataSet::Impl::Read(int I) const {
+    TFieldValue v;
+    if (PQgetisnull(Batch, Row, I)) return v;
+    const std::string_view text(PQgetvalue(Batch, Row, I), static_cast<std::size_t>(PQgetlength(Batch, Row, I)));
+    const Column& c = Columns[static_cast<std::size_t>(I)];
+    auto quoted = [&text]() { return "'" + std::string(text) + "'"; };
+    switch (c.Read) {
+    case ReadAs::Text:
+        v.Type = Kind::Text;
+        v.Text = text;
+        return v;
+    case ReadAs::Bytea: {
+        // The hex form: \x followed by two digits a byte.
+        std::string& out = Bytes[static_cast<std::size_t>(I)];
+        if (BytesAt[static_cast<std::size_t>(I)] != Serial) {
+            if (text.size() < 2 || text[0] != '\\' || text[1] != 'x' || text.size() % 2 != 0)
+                ValueError(I, "the server's bytea text is not in hex form");
+            out.resize((text.size() - 2) / 2);
+            for (std::size_t k = 0; k < out.size(); ++k) {
+                const int hi = HexDigit(text[2 + 2 * k]), lo = HexDigit(text[3 + 2 * k]);
+                if (hi < 0 || lo < 0) ValueError(I, "the server's bytea text is not in hex form");
+                out[k] = static_cast<char>(hi * 16 + lo);
+            }
+            BytesAt[static_cast<std::size_t>(I)] = Serial;
+        }
+        v.Type = Kind::Text;
+        v.Text = out;
+        return v;
+    }
+    case ReadAs::Integer: {
+        std::int64_t n = 0;
+        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (ec != std::errc() || p != text.data() + text.size()) ValueError(I, quoted() + " is not a valid integer value");
+        v.Type = Kind::Integer;
+        v.Int = n;
+        return v;
+    }
+    case ReadAs::Float: {
+        double d = 0;
+        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+        // Beyond the double's range (numeric values of more than 308 digits, or a first
+        // digit more than 308 places after the point): infinity or zero, with the sign.
+        if (ec == std::errc::result_out_of_range && p == text.data() + text.size()) {
+            const bool negative = text.front() == '-';
+            const std::string_view digits = text.substr(negative ? 1 : 0);
+            const bool tiny = digits.rfind("0.", 0) == 0 || digits.rfind("0e", 0) == 0 ||
+                              digits.find("e-") != std::string_view::npos;
+            v.Type = Kind::Float;
+            v.Float = tiny ? 0.0 : HUGE_VAL;
+            if (negative) v.Float = -v.Float;
+            return v;
+        }
+        if (ec != std::errc() || p != text.data() + text.size())
+            ValueError(I, quoted() + " is not a valid floating-point value");
+        v.Type = Kind::Float;
+        v.Float = d;
+        return v;
+    }
+    case ReadAs::Decimal:
+    case ReadAs::Money: {
+        std::int64_t raw = 0;
+        switch (ParseDecimal(text, c.Read == ReadAs::Money, raw)) {
+        case DecimalResult::Ok:
+            v.Type = Kind::Currency;
+            v.Curr = Currency::FromRaw(raw);
+            return v;
+        case DecimalResult::TooManyDecimals: ValueError(I, quoted() + " has more than four decimals and is not a valid value");
+        case DecimalResult::OutOfRange: ValueError(I, quoted() + " is out of range");
+        case DecimalResult::NotANumber: break;
+        }
+        ValueError(I, quoted() + " is not a valid decimal value");
+    }
+    case ReadAs::Boolean:
+        if (text == "t" || text == "f") {
+            v.Type = Kind::Boolean;
+            v.Bool = text == "t";
+            return v;
+        }
+        ValueError(I, quoted() + " is not a valid Boolean value");
+    case ReadAs::Date:
+    case ReadAs::Time:
+    case ReadAs::Timestamp: {
+        std::string_view s = text;
+        std::int64_t days = 0;
+        double time = 0;
+        bool ok = false;
+        if (c.Read == ReadAs::Time) {
+            ok = ParseTime(s, time) && s.empty();
+        } else if (ParseDate(s, days)) {
+            ok = c.Read == ReadAs::Date ? s.empty()
+                                        : Char(s, ' ') && ParseTime(s, time) && SkipOffset(s) && s.empty();
+        }
+        if (!ok) ValueError(I, quoted() + " is not a valid date-time value");
+        v.Type = Kind::DateTime;
+        v.Float = Compose(days, time);
+        return v;
+    }
+    }
+    return v;
+}
+
+// ---- TPGDataSet -----------------------------------------------------------------------------------
+
+TPGDataSet::TPGDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
+
+TPGDataSet::~TPGDataSet() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void TPGDataSet::DoOpen() {
+    if (FTableName.empty() && FSQL.empty()) throw EDatabaseError("No table name or SQL query given for the PostgreSQL data set");
+    if (!FTableName.empty() && !FSQL.empty())
+        throw EDatabaseError("Both a table name and an SQL query are given; set only one");
+
+    auto impl = std::make_unique<Impl>();
+    impl->Owner = this;
+    impl->FixedRows = FFetchRows;
+    impl->TableName = FTableName;
+
+    // The connection string is parsed first, so that a malformed one gets a message from
+    // which the password is removed, and the password is known for masking.
+    {
+        char* err = nullptr;
+        PQconninfoOption* options = PQconninfoParse(FConnectionString.c_str(), &err);
+        if (!options) {
+            std::string msg = err ? FirstLine(err) : "out of memory";
+            PQfreemem(err);
+            throw EDatabaseError("invalid PostgreSQL connection string: " + MaskParseError(msg, FConnectionString));
+        }
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) impl->Secrets.emplace_back(o->val);
+        PQconninfoFree(options);
+    }
+    if (const char* env = std::getenv("PGPASSWORD"); env && *env) impl->Secrets.emplace_back(env);
+
+    // The connection string is expanded in place of dbname; client_encoding after it wins.
+    const char* keys[] = {"fallback_application_name", "dbname", "client_encoding", nullptr};
+    const char* values[] = {"mzexport", FConnectionString.c_str(), "UTF8", nullptr};
+    impl->Conn = PQconnectdbParams(keys, values, 1);
+    if (!impl->Conn) throw EDatabaseError("cannot connect to PostgreSQL: out of memory");
+    PGconn* conn = impl->Conn;
+    if (const char* used = PQpass(conn); used && *used) impl->Secrets.emplace_back(used);
+    auto orDefault = [](const char* S) { return std::string(S && *S ? S : "(default)"); };
+    impl->Where = "host " + orDefault(PQhost(conn)) + ", port " + orDefault(PQport(conn)) + ", database " +
+                  orDefault(PQdb(conn)) + ", user " + orDefault(PQuser(conn));
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw EDatabaseError("cannot connect to PostgreSQL (" + impl->Where + "): " +
+                             impl->Masked(ConnectReason(PQerrorMessage(conn))));
+
+    // Value forms this data set parses, whatever the role or the connection set.
+    impl->Exec("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; SET bytea_output = 'hex';"
+               " SET lc_monetary = 'C'",
+               PGRES_COMMAND_OK, "cannot prepare the PostgreSQL session");
+    impl->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY", PGRES_COMMAND_OK,
+               "cannot start a transaction on the PostgreSQL server");
+
+    if (!FTableName.empty()) {
+        // The server reads the name (quotes, case, schema) and finds the table; the query
+        // names it by its catalog names, each quoted as an identifier.
+        const char* sql =
+            "SELECT n.nspname, c.relname FROM pg_catalog.pg_class c"
+            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+            " WHERE c.oid = pg_catalog.to_regclass($1)";
+        const char* params[1] = {FTableName.c_str()};
+        Result r(PQexecParams(conn, sql, 1, nullptr, params, nullptr, nullptr, 0));
+        if (PQresultStatus(r.R) != PGRES_TUPLES_OK) impl->Fail("invalid PostgreSQL table name '" + FTableName + "'", r.R);
+        if (PQntuples(r.R) == 0)
+            throw EDatabaseError("PostgreSQL table '" + FTableName + "' does not exist (" + impl->Where + ")");
+        std::string quoted;
+        for (int k = 0; k < 2; ++k) {
+            const char* name = PQgetvalue(r.R, 0, k);
+            char* q = PQescapeIdentifier(conn, name, std::strlen(name));
+            if (!q) impl->Fail("cannot quote the table name '" + FTableName + "'", nullptr);
+            quoted += (k ? "." : "") + std::string(q);
+            PQfreemem(q);
+        }
+        impl->Query = "SELECT * FROM " + quoted;
+    } else {
+        impl->Query = FSQL;
+        while (!impl->Query.empty() &&
+               (impl->Query.back() == ';' || static_cast<unsigned char>(impl->Query.back()) <= ' '))
+            impl->Query.pop_back();
+        if (impl->Query.find_first_not_of(" \t\r\n") == std::string::npos) throw EDatabaseError("The SQL query is empty");
+    }
+
+    impl->Declare();
+    {
+        Result d(PQdescribePortal(conn, CursorName));
+        if (PQresultStatus(d.R) != PGRES_COMMAND_OK) impl->Fail(impl->Reading(), d.R);
+        const int n = PQnfields(d.R);
+        if (n == 0) throw EDatabaseError("The SQL statement returns no columns");
+        impl->Columns.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            Column& c = impl->Columns[static_cast<std::size_t>(i)];
+            c.Name = PQfname(d.R, i);
+            MapType(PQftype(d.R, i), PQfmod(d.R, i), c);
+            c.Table = PQftable(d.R, i);
+            c.TableColumn = PQftablecol(d.R, i);
+        }
+    }
+    impl->FindAutoIncrements();
+    impl->Bytes.assign(impl->Columns.size(), {});
+    impl->BytesAt.assign(impl->Columns.size(), -1);
+
+    // Fields, with repeated column names made unique the framework's way (ID, ID_1 ...).
+    const int n = static_cast<int>(impl->Columns.size());
+    for (int i = 0; i < n; ++i) {
+        const Column& c = impl->Columns[static_cast<std::size_t>(i)];
+        std::string name = c.Name;
+        for (int k = 1; FindField(name); ++k) name = c.Name + "_" + std::to_string(k);
+        if (c.Type == TFieldType::ftString)
+            AddField(std::make_unique<TPGStringField>(this, name, impl.get(), i));
+        else if (c.Type == TFieldType::ftBCD)
+            AddField(std::make_unique<TBCDField>(this, name, c.Precision, c.Scale));
+        else
+            AddField(CreateField(this, name, c.Type));
+    }
+    FImpl = std::move(impl);
+}
+
+void TPGDataSet::DoClose() { FImpl.reset(); }
+
+bool TPGDataSet::DoFirst() {
+    Impl& s = *FImpl;
+    // Still on the first record of a fresh cursor: the same snapshot gives the same records.
+    if (s.Batches == 1 && s.Row == 0) return s.Rows > 0;
+    if (s.Batches > 0) s.Declare();
+    return s.FetchBatch();
+}
+
+bool TPGDataSet::DoNext() { return FImpl->Next(); }
+
+TFieldValue TPGDataSet::GetFieldValue(int FieldIndex) const {
+    if (FImpl->Row >= FImpl->Rows) return {};
+    return FImpl->Read(FieldIndex);
+}
+
+bool TPGDataSet::GetFieldIsNull(int FieldIndex) const {
+    return FImpl->Row >= FImpl->Rows || PQgetisnull(FImpl->Batch, FImpl->Row, FieldIndex);
+}
+
+std::int64_t TPGDataSet::RecordCount() {
+    if (!Active()) return -1;
+    Impl& s = *FImpl;
+    if (s.Count < 0) {
+        s.Collect();
+        Result r(PQexec(s.Conn, s.Wrapped("count(*)", false).c_str()));
+        if (PQresultStatus(r.R) != PGRES_TUPLES_OK || PQntuples(r.R) != 1)
+            s.Fail("cannot count the records of the PostgreSQL " + std::string(s.TableName.empty() ? "query" : "table"), r.R);
+        s.Count = std::strtoll(PQgetvalue(r.R, 0, 0), nullptr, 10);
+    }
+    return s.Count;
+}
+
+}  // namespace mz

@@ -1,0 +1,120 @@
+// The Excel export: one BIFF2 (Excel 2.x) worksheet with typed cells, number formats,
+// fonts, page header and footer and column widths.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/export.h"
+#include "platform/graphics.h"
+#include "platform/sets.h"
+
+namespace mz {
+
+class TBiffWriter;
+class TFileStream;
+
+// The colours the caption row can take, written as a number-format colour.
+enum class TExcelColor : std::uint8_t {
+    eclDefault, eclBlack, eclRed, eclGreen, eclBlue, eclYellow, eclCyan, eclMagenta, eclWhite
+};
+
+enum class TCellBorder { cbLeft, cbRight, cbTop, cbBottom };
+using TCellBorders = TSet<TCellBorder>;
+
+// Called before every caption and data cell; the arguments are the cell's, by value.
+using TGetExcelCellParamsEvent =
+    std::function<void(TObject* Sender, TField* Field, bool ColHeader, TCellBorders Borders)>;
+
+// One of the eight colours for its exact TColor value, eclDefault for any other value.
+TExcelColor ColorToExcelColor(TColor Color);
+// The TColor of a colour; Default for eclDefault.
+TColor ExcelColorToColor(TExcelColor Color, TColor Default);
+
+class TExcelOptions : public TPersistent, public IPublished {
+public:
+    TExcelOptions();
+
+    const std::string& PageHeader() const { return FPageHeader; }
+    void SetPageHeader(const std::string& Value) { if (Value != FPageHeader) FPageHeader = Value; }
+    const std::string& PageFooter() const { return FPageFooter; }
+    void SetPageFooter(const std::string& Value) { if (Value != FPageFooter) FPageFooter = Value; }
+    TFont* DefaultFont() const { return FDefaultFont.get(); }
+    void SetDefaultFont(const TFont* Value) { if (Value) FDefaultFont->Assign(Value); }
+    TFont* RowHeaderFont() const { return FRowHeaderFont.get(); }
+    // Copies the font; the caption colour follows the font's colour.
+    void SetRowHeaderFont(const TFont* Value);
+    TExcelColor RowHeaderFontColor() const { return FRowHeaderFontColor; }
+    // Stores the colour and gives it to the caption font (eclDefault leaves the font alone).
+    void SetRowHeaderFontColor(TExcelColor Value);
+
+    void Assign(const TPersistent* Source) override;
+    const TPropertyTable& PublishedProperties() const override;
+
+private:
+    std::string FPageHeader;
+    std::string FPageFooter = "Page &P of &N";
+    std::unique_ptr<TFont> FDefaultFont;
+    std::unique_ptr<TFont> FRowHeaderFont;
+    TExcelColor FRowHeaderFontColor = TExcelColor::eclDefault;
+};
+
+class TMzExcelExport : public TMzExport {
+public:
+    explicit TMzExcelExport(TComponent* AOwner = nullptr);
+    ~TMzExcelExport() override;
+
+    bool Execute() override;
+
+    TExcelOptions* ExcelOptions() const { return FExcelOptions.get(); }
+    void SetExcelOptions(const TExcelOptions* Value) { if (Value) FExcelOptions->Assign(Value); }
+    TStrings* ColumnsWidth() const { return FColumnsWidth.get(); }
+    void SetColumnsWidth(const TStrings* Value) { if (Value) FColumnsWidth->Assign(Value); }
+
+    TGetExcelCellParamsEvent OnGetExcelCellParams;
+
+    const TPropertyTable& PublishedProperties() const override;
+
+protected:
+    void Abort() override;
+    void GetExcelCellParams(TField* Field, bool ColHeader, TCellBorders Borders) {
+        if (OnGetExcelCellParams) OnGetExcelCellParams(this, Field, ColHeader, Borders);
+    }
+
+private:
+    enum class TCellKind { ckText, ckInteger, ckFloat, ckCurrency, ckDate, ckTime, ckDateTime };
+    struct TColumn {
+        TField* Field;
+        TCellKind Kind;
+        int UserXF;          // the field's own XF, or -1
+        int Width;           // at the end of the export, 1/256 character
+        int StoppedWidth;    // after a stop
+        bool Boolean;        // a TBooleanField
+        bool Blob;
+    };
+
+    void Prepare();
+    void WriteStart();
+    void WriteRow(std::uint16_t Row);
+    void WriteColumnWidths(bool Stopped);
+    [[noreturn]] void RowLimitReached(int Row);
+    int ApplyColumnsWidth(const TField* Field, int Width) const;
+
+    std::unique_ptr<TExcelOptions> FExcelOptions;
+    std::unique_ptr<TStrings> FColumnsWidth;
+    // During one run only.
+    std::unique_ptr<TFileStream> FFile;
+    std::unique_ptr<TBiffWriter> FWriter;
+    std::vector<TColumn> FColumns;
+    std::vector<std::string> FFormatTexts;   // FORMAT records from 1 on, in order
+    std::vector<int> FUserFormatOf;          // per data-set field: FORMAT index, or -1
+    int FUserFormatCount = 0;                // k
+    int FUserXFCount = 0;                    // u
+    int FCodePage = 1252;
+    std::string FText, FBefore, FEncoded;
+};
+
+} // namespace mz

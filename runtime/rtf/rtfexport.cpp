@@ -1,0 +1,285 @@
+#include "rtf/rtfexport.h"
+
+#include <charconv>
+
+#include "core/exportkinds.h"
+#include "platform/sysutils.h"
+#include "platform/textmeasure.h"
+#include "rtf/rtfescape.h"
+
+namespace mz {
+
+namespace {
+
+void AppendInt(std::string& Out, std::int64_t Value) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, Value);
+    Out.append(buf, r.ptr);
+}
+
+// "\b", "\i", "\ul", "\strike" for the styles present, in this order.
+void AppendStyle(std::string& Out, TFontStyles Style) {
+    if (Style.Contains(TFontStyle::fsBold)) Out += "\\b";
+    if (Style.Contains(TFontStyle::fsItalic)) Out += "\\i";
+    if (Style.Contains(TFontStyle::fsUnderline)) Out += "\\ul";
+    if (Style.Contains(TFontStyle::fsStrikeOut)) Out += "\\strike";
+}
+
+TFontStyles Union(TFontStyles A, TFontStyles B) { return TFontStyles::FromBits(A.Bits() | B.Bits()); }
+
+const char* AlignWord(TRTFAlign Align) {
+    switch (Align) {
+        case TRTFAlign::alLeft: return "\\ql";
+        case TRTFAlign::alRight: return "\\qr";
+        case TRTFAlign::alCenter: return "\\qc";
+        case TRTFAlign::alNone: break;
+    }
+    return "";
+}
+
+constexpr const char* CellStart = "\\pard\\intbl\\li30\\ri30";
+constexpr const char* CellBorders = "\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth";
+
+} // namespace
+
+// ---- TRTFOptions ------------------------------------------------------------------------
+
+TRTFOptions::TRTFOptions() : FDefaultFont(std::make_unique<TFont>()), FHeaderFont(std::make_unique<TFont>()) {
+    FDefaultFont->SetName("Arial");
+    FDefaultFont->SetSize(10);
+    FHeaderFont->Assign(FDefaultFont.get());
+    FHeaderFont->SetStyle(TFontStyles{TFontStyle::fsBold});
+}
+
+void TRTFOptions::Assign(const TPersistent* Source) {
+    auto* o = dynamic_cast<const TRTFOptions*>(Source);
+    if (!o || o == this) return;
+    SetDefaultFont(o->DefaultFont());
+    SetHeaderFont(o->HeaderFont());
+}
+
+const TPropertyTable& TRTFOptions::PublishedProperties() const {
+    static const TPropertyTable table = [] {
+        TPropertyTable t;
+        using O = TRTFOptions;
+        TPropertyBuilder<O>(t)
+            .Object("DefaultFont", "TFont", [](O& o) -> TPersistent* { return o.DefaultFont(); })
+            .Object("HeaderFont", "TFont", [](O& o) -> TPersistent* { return o.HeaderFont(); });
+        return t;
+    }();
+    return table;
+}
+
+// ---- TMzRTFExport -------------------------------------------------------------------------
+
+TMzRTFExport::TMzRTFExport(TComponent* AOwner)
+    : TMzExport(AOwner), FRTFOptions(std::make_unique<TRTFOptions>()), FColumnsWidth(std::make_unique<TStringList>()) {}
+
+TMzRTFExport::~TMzRTFExport() = default;
+
+std::string TMzRTFExport::NormalString(const std::string& S) const { return RTFText(S); }
+
+void TMzRTFExport::GetRTFCellParams(TField* Field, TRTFAlign& Align, TFont* Font, TColor& Background) {
+    if (OnGetRTFCellParams) OnGetRTFCellParams(this, Field, Align, Font, Background);
+}
+
+int TMzRTFExport::ColumnWidth(TField* Field) {
+    const TFont& font = *FRTFOptions->HeaderFont();
+    int w = TextWidth(font, FieldCaptions()[Field->Index()]);
+    std::string name, value;
+    for (const auto& line : *FColumnsWidth) {
+        if (!SplitNameValue(line, name, value) || !SameText(name, Field->FieldName())) continue;
+        std::int32_t count;
+        // A negative count would make the cell end before it starts: not a width.
+        if (TryStrToInt(value, count) && count >= 0) w = count * TextWidth(font, "W");
+    }
+    return w;
+}
+
+void TMzRTFExport::WriteRowDefinition() {
+    FRTF->StrWriteln("\\trowd\\trql\\trgaph0\\trleft36");
+    std::int64_t x = 36;
+    std::string line;
+    for (TField* f : ExportedFieldList()) {
+        x += 20 * std::int64_t{ColumnWidth(f)} + 10;
+        FRTF->StrWriteln(CellBorders);
+        line = "\\cellx";
+        AppendInt(line, x);
+        FRTF->StrWriteln(line);
+    }
+}
+
+void TMzRTFExport::WriteCaptionRow() {
+    std::string style;
+    AppendStyle(style, FRTFOptions->HeaderFont()->Style());
+    if (!style.empty()) style += ' ';
+    FRow.clear();
+    for (TField* f : ExportedFieldList()) {
+        FRow += CellStart;
+        FRow += '{';
+        FRow += style;
+        FRow += NormalString(FieldCaptions()[f->Index()]);
+        FRow += "}\\cell";
+    }
+    FRow += "\\row";
+    FRTF->StrWriteln(FRow);
+}
+
+void TMzRTFExport::AppendCell(TField* Field, bool Numeric) {
+    std::string text = GetDataStr(Field);
+    GetExportText(Field, text);
+    text = NormalString(text);
+
+    const TFont& def = *FRTFOptions->DefaultFont();
+    FCellFont.SetName(def.Name());
+    FCellFont.SetSize(def.Size());
+    FCellFont.SetStyle(def.Style());
+    FCellFont.SetColor(def.Color());
+    TRTFAlign align = Numeric ? TRTFAlign::alRight : TRTFAlign::alNone;
+    TColor background = clWhite;
+    GetRTFCellParams(Field, align, &FCellFont, background);
+
+    // Font, colour and style part, then the background; new fonts and colours enter the
+    // document's tables in this order.
+    std::string& format = FFormat;
+    format.clear();
+    if (CompareText(FCellFont.Name(), def.Name()) != 0) {
+        FRTF->SetFont(FCellFont, false, FFontText);
+        format += FFontText;
+    }
+    if (FCellFont.Color() != def.Color()) format += FRTF->GetColorText(FCellFont.Color(), false);
+    AppendStyle(format, Union(FCellFont.Style(), def.Style()));
+    if (!format.empty()) format += ' ';
+
+    FRow += CellStart;
+    if (background != clWhite) FRow += FRTF->GetColorText(background, true);
+    FRow += AlignWord(align);
+    FRow += '{';
+    FRow += format;
+    FRow += text;
+    FRow += "}\\cell";
+}
+
+void TMzRTFExport::WriteClosingPart() {
+    FRTF->StrWriteln("\\pard");
+    FRTF->NewPara();
+    for (const auto& line : *Footer()) {
+        FRTF->NewPara();
+        FRTF->StrWriteln(RTFRaw(line));
+    }
+}
+
+void TMzRTFExport::Abort() {
+    if (FRTF) WriteClosingPart();
+    TMzExport::Abort();
+}
+
+bool TMzRTFExport::Execute() {
+    TMzExport::Execute();
+    BeginExport();
+
+    const TFont& defaultFont = *FRTFOptions->DefaultFont();
+    const TFont& headerFont = *FRTFOptions->HeaderFont();
+    FCellFont.Assign(&defaultFont);
+    FRTF = std::make_unique<TRTF>(FileName());
+    // On every way out the writer is freed, which ends the document with "}".
+    struct FreeOnExit {
+        std::unique_ptr<TRTF>& W;
+        ~FreeOnExit() { W.reset(); }
+    } freer{FRTF};
+
+    FRTF->WriteHeader();
+    FRTF->AddFont(std::make_unique<TRTFFontTableItem>(0, "nil", headerFont.Name()));
+    FRTF->AddFont(std::make_unique<TRTFFontTableItem>(1, "nil", defaultFont.Name()));
+    FRTF->WriteFontTable();
+    FRTF->AddColor(std::make_unique<TRTFColorTableItem>(clBlack));
+    FRTF->WriteColorTable();
+
+    FRTF->SetFont(defaultFont, true, FFontText);
+    for (const auto& line : *Header()) {
+        FRTF->StrWriteln(RTFRaw(line));
+        FRTF->NewPara();
+    }
+    FRTF->NewPara();
+
+    WriteRowDefinition();
+    if (ColHeaders()) {
+        FRTF->SetFont(headerFont, true, FFontText);
+        WriteCaptionRow();
+    }
+    FRTF->SetFont(defaultFont, true, FFontText);
+
+    const auto& fields = ExportedFieldList();
+    std::vector<bool> numeric;
+    numeric.reserve(fields.size());
+    for (TField* f : fields) numeric.push_back(dynamic_cast<TNumericField*>(f) != nullptr);
+
+    TDataSet* ds = Dataset();
+    while (!ds->Eof()) {
+        FRow.clear();
+        for (std::size_t i = 0; i < fields.size(); ++i) AppendCell(fields[i], numeric[i]);
+        FRow += "\\row";
+        FRTF->StrWriteln(FRow);
+        RecordExported(ds->RecNo());
+        if (StopRequested()) {
+            Abort();
+            ClearStopRequest();
+            FRTF->CloseDocument();
+            return true;
+        }
+        ds->Next();
+    }
+
+    WriteClosingPart();
+    FRTF->CloseDocument();
+    FRTF.reset();
+    EndExport();
+    TryShowFile();
+    return true;
+}
+
+const TPropertyTable& TMzRTFExport::PublishedProperties() const {
+    static const TPropertyTable table = [] {
+        TPropertyTable t;
+        AddBaseProperties(t);
+        using R = TMzRTFExport;
+        TPropertyBuilder<R>(t)
+            .Object("RTFOptions", "TRTFOptions", [](R& r) -> TPersistent* { return r.RTFOptions(); })
+            .Strings("ColumnsWidth", [](R& r) { return r.ColumnsWidth(); })
+            .Event("OnGetRTFCellParams", "TGetRTFCellParams");
+        AddFileNameProperty(t);
+        AddDatasetProperty(t);
+        AddFormatsProperty(t);
+        AddUserFormatsProperty(t);
+        AddHeaderProperty(t);
+        AddFooterProperty(t);
+        AddCaptionsProperty(t);
+        AddShowFileProperty(t);
+        AddColHeadersProperty(t);
+        for (const char* e : {"OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"})
+            AddEventProperty(t, e);
+        return t;
+    }();
+    return table;
+}
+
+namespace {
+
+TExportKind RTFKind(const char* Name, const char* Description, const char* Extension) {
+    TExportKind k;
+    k.Name = Name;
+    k.Description = Description;
+    k.Extension = Extension;
+    k.ClassName = "TMzRTFExport";
+    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzRTFExport>(Owner)); };
+    // Fonts and colours are inserted into the tables at the top of the written file.
+    k.CanStream = false;
+    return k;
+}
+
+const TExportKindRegistration RegisterRtf{RTFKind("rtf", "Rich Text Format", ".rtf")};
+const TExportKindRegistration RegisterDoc{RTFKind("doc", "Word document (Rich Text Format content)", ".doc")};
+
+} // namespace
+
+} // namespace mz

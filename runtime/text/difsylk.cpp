@@ -1,0 +1,239 @@
+// DIF and SYLK: the two spreadsheet interchange formats of TMzASCIIExport.
+#include <cctype>
+#include <charconv>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/sysutils.h"
+#include "text/asciiexport.h"
+
+namespace mz {
+
+namespace {
+
+std::string Quoted(std::string_view S) {
+    std::string q;
+    q.reserve(S.size() + 2);
+    q.push_back('"');
+    q.append(S);
+    q.push_back('"');
+    return q;
+}
+
+// The number that a numeric field's text shows, in DIF's own syntax (digits, "." and an
+// exponent): the locale's grouping and currency symbol dropped, its decimal separator
+// made a ".". Readers take "0,1,234.50" for 1 and "0,2000-02-29" for 2000, so a text
+// that does not reduce to such a number is written as a text cell.
+bool DifNumber(std::string_view Text, const TFormatSettings& FS, std::string& Out) {
+    std::string s = Trim(Text);
+    const std::string& cur = FS.CurrencyString;
+    if (!cur.empty()) {
+        if (s.size() > cur.size() && s.compare(s.size() - cur.size(), cur.size(), cur) == 0)
+            s = Trim(std::string_view(s).substr(0, s.size() - cur.size()));
+        else if (s.size() > cur.size() && s.compare(0, cur.size(), cur) == 0)
+            s = Trim(std::string_view(s).substr(cur.size()));
+    }
+    Out.clear();
+    for (char c : s) {
+        if (c == FS.DecimalSeparator) Out.push_back('.');
+        else if (c == FS.ThousandSeparator && FS.ThousandSeparator != FS.DecimalSeparator) continue;
+        else Out.push_back(c);
+    }
+    // [+-] digits [. digits] [e [+-] digits], with at least one digit before the exponent.
+    std::size_t i = 0;
+    if (i < Out.size() && (Out[i] == '+' || Out[i] == '-')) ++i;
+    std::size_t digits = 0;
+    auto isDigit = [&](std::size_t k) { return k < Out.size() && std::isdigit(static_cast<unsigned char>(Out[k])); };
+    while (isDigit(i)) ++i, ++digits;
+    if (i < Out.size() && Out[i] == '.') {
+        ++i;
+        while (isDigit(i)) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < Out.size() && (Out[i] == 'e' || Out[i] == 'E')) {
+        ++i;
+        if (i < Out.size() && (Out[i] == '+' || Out[i] == '-')) ++i;
+        if (!isDigit(i)) return false;
+        while (isDigit(i)) ++i;
+    }
+    if (i != Out.size()) return false;
+    if (Out[0] == '+') Out.erase(0, 1);
+    return true;
+}
+
+// Appends a SYLK text constant: ";" doubled, since a single one ends the text, and each
+// line break written as ESC " :", since a raw one ends the record.
+void AppendSylkText(std::string& Out, std::string_view S) {
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        char c = S[i];
+        if (c == ';') {
+            Out += ";;";
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < S.size() && S[i + 1] == '\n') ++i;
+            Out += "\x1B :";
+        } else {
+            Out.push_back(c);
+        }
+    }
+}
+
+// Appends the line of one SYLK cell.
+void AppendSylkCell(std::string& Line, std::size_t Col, int Row, std::string_view Text) {
+    char num[16];
+    Line += "C;X";
+    Line.append(num, static_cast<std::size_t>(std::to_chars(num, num + sizeof num, Col).ptr - num));
+    Line += ";Y";
+    Line.append(num, static_cast<std::size_t>(std::to_chars(num, num + sizeof num, Row).ptr - num));
+    Line += ";K\"";
+    AppendSylkText(Line, Text);
+    Line += "\"\r\n";
+}
+
+} // namespace
+
+void TMzASCIIExport::DifWriteln(std::string_view S) { FFile->WriteLn(Utf8ToCodePage(S, SpreadsheetCodePage())); }
+
+void TMzASCIIExport::AppendDifCell(bool Numeric, const std::string& Text) {
+    // Numeric cells only for numbers; dates, Booleans, nulls and every other text are
+    // text cells, which every reader shows as written.
+    std::string number;
+    if (Numeric && DifNumber(Text, FormatSettings(), number)) {
+        FLine += "0,";
+        FLine += number;
+        FLine += "\r\nV\r\n";
+        return;
+    }
+    FLine += "1,0\r\n\"";
+    FLine += Text;
+    FLine += "\"\r\n";
+}
+
+void TMzASCIIExport::AbortDifSylk() {
+    if (FExportType == TASCIIExportType::etDIF) {
+        // Stopped while counting: end the header as that of an empty table, so that the
+        // file stays readable.
+        if (FExportState == TExportState::stFetching) {
+            DifWriteln("0,0");
+            DifWriteln("\"\"");
+            DifWriteln("DATA");
+            DifWriteln("0,0");
+            DifWriteln("\"\"");
+        }
+        DifWriteln("-1,0");
+        DifWriteln("EOD");
+    } else {
+        StrWriteln("E");
+    }
+}
+
+bool TMzASCIIExport::CountDifTuples(int& Count) {
+    TDataSet* ds = Dataset();
+    FExportState = TExportState::stFetching;
+    Count = 0;
+    while (!ds->Eof()) {
+        ++Count;
+        RecordFetched(ds->RecNo());
+        if (StopRequested()) {
+            Abort();
+            ClearStopRequest();
+            return false;
+        }
+        ds->Next();
+    }
+    return true;
+}
+
+bool TMzASCIIExport::ExecuteDifSylk() {
+    BeginExport();
+    FFile = std::make_unique<TTextWriter>(FileName());
+    struct CloseOnExit {
+        std::unique_ptr<TTextWriter>& F;
+        ~CloseOnExit() { F.reset(); }
+    } closer{FFile};
+
+    TDataSet* ds = Dataset();
+    const auto& fields = ExportedFieldList();
+    const bool dif = FExportType == TASCIIExportType::etDIF;
+    if (dif) {
+        DifWriteln("TABLE");
+        DifWriteln("0,1");
+        DifWriteln(Quoted(Title()));
+        DifWriteln("VECTORS");
+        DifWriteln("0," + std::to_string(fields.size()));
+        DifWriteln("\"\"");
+        DifWriteln("TUPLES");
+        int count = 0;
+        if (!CountDifTuples(count)) {
+            FFile->Close();
+            return true;
+        }
+        DifWriteln("0," + std::to_string(count));
+        DifWriteln("\"\"");
+        DifWriteln("DATA");
+        DifWriteln("0,0");
+        DifWriteln("\"\"");
+        FExportState = TExportState::stWritting;
+        if (ColHeaders()) {
+            DifWriteln("-1,0");
+            DifWriteln("BOT");
+            for (TField* f : fields) {
+                DifWriteln("1,0");
+                DifWriteln(Quoted(FieldCaptions()[f->Index()]));
+            }
+        }
+    } else {
+        StrWriteln("ID;PMZASCIIEXPORT");
+        if (ColHeaders()) {
+            FLine.clear();
+            std::size_t c = 0;
+            for (TField* f : fields) AppendSylkCell(FLine, ++c, 1, FieldCaptions()[f->Index()]);
+            StrWrite(FLine);
+        }
+    }
+
+    // Per exported field: a string field (escaped by NormalString), a numeric one.
+    std::vector<char> isString, isNumeric;
+    for (TField* f : fields) {
+        isString.push_back(dynamic_cast<TStringField*>(f) != nullptr);
+        isNumeric.push_back(dynamic_cast<TNumericField*>(f) != nullptr);
+    }
+    const int codePage = SpreadsheetCodePage();
+    ds->First();
+    int row = ColHeaders() ? 2 : 1;
+    while (!ds->Eof()) {
+        // One row is collected and written at once.
+        FLine.clear();
+        if (dif) FLine += "-1,0\r\nBOT\r\n";
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            TField* f = fields[i];
+            std::string text = GetDataStr(f);
+            if (isString[i]) text = NormalString(text);
+            GetExportText(f, text);
+            if (dif) AppendDifCell(isNumeric[i] != 0, text);
+            else AppendSylkCell(FLine, i + 1, row, text);
+        }
+        if (dif) FFile->Write(Utf8ToCodePage(FLine, codePage));
+        else StrWrite(FLine);
+        RecordExported(ds->RecNo());
+        if (StopRequested()) {
+            Abort();
+            ClearStopRequest();
+            FFile->Close();
+            return true;
+        }
+        ds->Next();
+        ++row;
+    }
+    if (dif) {
+        DifWriteln("-1,0");
+        DifWriteln("EOD");
+    } else {
+        StrWriteln("E");
+    }
+    FFile->Close();
+    EndExport();
+    TryShowFile();
+    return true;
+}
+
+} // namespace mz

@@ -1,0 +1,456 @@
+// SQL scripts loaded by the real databases: sqlite3 and a PostgreSQL server (psql). The
+// loaded tables are read back and compared value by value with the data set.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "data/sqlitedataset.h"
+#include "formats/sqlexport.h"
+#include "sql_support.h"
+
+using namespace mz;
+using namespace mztest;
+
+namespace {
+
+const std::string LongText = [] {
+    std::string s;
+    for (int i = 0; i < 400; ++i) s += "line " + std::to_string(i) + " it's \"quoted\", \\ ; --\r\n";
+    return s;
+}();
+
+// Hard values in every column; the last record is all NULL but for the ID.
+std::unique_ptr<TMemoryDataSet> HardValues(bool WithNulText) {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("ID", TFieldType::ftInteger);
+    ds->AddFieldDef("name", TFieldType::ftString, 40);
+    ds->AddFieldDef("order", TFieldType::ftSmallint);
+    ds->AddFieldDef("Big Number", TFieldType::ftLargeint);
+    ds->AddFieldDef("price", TFieldType::ftFloat);
+    ds->AddFieldDef("amount", TFieldType::ftCurrency);
+    ds->AddFieldDef("exact", TFieldType::ftBCD, 4);
+    ds->AddFieldDef("flag", TFieldType::ftBoolean);
+    ds->AddFieldDef("day", TFieldType::ftDate);
+    ds->AddFieldDef("at", TFieldType::ftTime);
+    ds->AddFieldDef("stamp", TFieldType::ftDateTime);
+    ds->AddFieldDef("note", TFieldType::ftMemo);
+    ds->AddFieldDef("raw", TFieldType::ftBlob);
+    const std::string texts[] = {"",          "'",          "O'Brien",    "a\"b",      ",;",        "\r",
+                                 "\n",        "\r\n",       "tab\there",  "ctl\x01\x1f", "Müller",  "山田 太郎",
+                                 "Ελληνικά",  "😀 emoji",   "\\'",        "back\\slash", "-- x",    "/* c */ x",
+                                 "1); DROP TABLE t; --", std::string(40, 'w')};
+    const double floats[] = {0.1, -1e-300, 1.7976931348623157e308, 5e-324, 1.0 / 3, 123456789.125, -2.5, 1e16};
+    const std::int64_t raws[] = {0, 1, -1, 123456789, -99999999999999, 50000};
+    const TDateTime days[] = {EncodeDate(1899, 12, 30), EncodeDate(1800, 1, 1), EncodeDate(1900, 2, 28),
+                              EncodeDate(1900, 3, 1), EncodeDate(2000, 2, 29), EncodeDate(9999, 12, 31)};
+    const TDateTime times[] = {EncodeTime(0, 0, 0, 0), EncodeTime(13, 45, 30, 123), EncodeTime(23, 59, 59, 999),
+                               EncodeTime(12, 0, 0, 1)};
+    const std::int64_t ints[] = {-32768, 32767, 0, -1};
+    const std::int64_t bigs[] = {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                                 0, 4294967296};
+    const std::string blobs[] = {std::string("\0\x01\xff'", 4), "", "\x89PNG\r\n\x1a\n", "plain"};
+    const int n = static_cast<int>(std::size(texts));
+    for (int i = 0; i < n; ++i) {
+        std::vector<TMemValue> r;
+        r.push_back(std::int64_t{i + 1});
+        r.push_back(texts[i]);
+        r.push_back(ints[i % std::size(ints)]);
+        r.push_back(bigs[i % std::size(bigs)]);
+        r.push_back(floats[i % std::size(floats)]);
+        r.push_back(floats[(i + 3) % std::size(floats)] > 1e15 ? 0.25 : floats[(i + 3) % std::size(floats)]);
+        r.push_back(Currency::FromRaw(raws[i % std::size(raws)]));
+        r.push_back(i % 2 == 0);
+        r.push_back(TDateTimeValue{days[i % std::size(days)]});
+        r.push_back(TDateTimeValue{times[i % std::size(times)]});
+        // Before 1899-12-30 the time counts away from zero.
+        const TDateTime day = days[(i + 1) % std::size(days)], time = times[(i + 2) % std::size(times)];
+        r.push_back(TDateTimeValue{day >= 0 ? day + time : day - time});
+        r.push_back(i == 3 ? LongText : texts[(i + 5) % n]);
+        std::string blob = blobs[i % std::size(blobs)];
+        if (!WithNulText && i % std::size(blobs) == 0) blob = "\x01\xff'";
+        r.push_back(blob);
+        ds->AppendRecord(std::move(r));
+    }
+    std::vector<TMemValue> nulls(13);
+    nulls[0] = std::int64_t{n + 1};
+    ds->AppendRecord(std::move(nulls));
+    ds->Open();
+    return ds;
+}
+
+void ExportAll(TMzSQLExport& E, TDataSet& Data, const fs::path& File, TSQLDialect Dialect, const std::string& Table,
+               int CommitEvery = 7) {
+    E.SetDataset(&Data);
+    E.SetFileName(File.string());
+    E.SetSQLDialect(Dialect);
+    E.SetTableName(Table);
+    E.SetCreateTableStatement(true);
+    E.SetCommitRecCount(CommitEvery);
+    E.ExportedFields()->Clear();
+    for (int i = 0; i < Data.FieldCount(); ++i) E.ExportedFields()->Add(Data.Fields(i)->FieldName());
+    ASSERT_TRUE(E.Execute());
+}
+
+std::string IsoDate(TDateTime V) {
+    int y, m, d;
+    DecodeDate(V, y, m, d);
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d", y, m, d);
+    return b;
+}
+
+std::string IsoTime(TDateTime V) {
+    int h, n, s, ms;
+    DecodeTime(V, h, n, s, ms);
+    char b[16];
+    if (ms) std::snprintf(b, sizeof b, "%02d:%02d:%02d.%03d", h, n, s, ms);
+    else std::snprintf(b, sizeof b, "%02d:%02d:%02d", h, n, s);
+    return b;
+}
+
+bool IsTextType(TFieldType T) {
+    return T == TFieldType::ftString || T == TFieldType::ftMemo || T == TFieldType::ftWideString ||
+           T == TFieldType::ftFixedChar;
+}
+
+// ---- SQLite -----------------------------------------------------------------------------------
+
+void LoadIntoSQLite(const fs::path& Script, const fs::path& Db) {
+    ASSERT_TRUE(HaveProgram("sqlite3")) << "sqlite3 (Debian package sqlite3) is needed to load the scripts";
+    fs::remove(Db);
+    auto r = RunCommand("sqlite3 -bail " + ShellQuote(Db.string()) + " < " + ShellQuote(Script.string()) + " 2>&1");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+}
+
+// Compares every exported field of every record with the loaded table.
+std::string CrLfToLf(std::string S) {
+    for (std::size_t p; (p = S.find("\r\n")) != std::string::npos;) S.erase(p, 1);
+    return S;
+}
+
+// BlobsAsText: the classic script writes BLOB contents as text literals, and the sqlite3
+// shell reads the CR LF line ends inside them as LF.
+void ExpectSQLiteTableEquals(const fs::path& Db, const std::string& Table, TDataSet& Data, bool BlobsAsText = false) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Db.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::string sql = "SELECT * FROM \"" + Table + "\" ORDER BY rowid";
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_column_count(st), Data.FieldCount());
+    int rows = 0;
+    for (Data.First(); !Data.Eof(); Data.Next(), ++rows) {
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << "missing record " << Data.RecNo();
+        for (int i = 0; i < Data.FieldCount(); ++i) {
+            TField* f = Data.Fields(i);
+            const std::string where = Table + " record " + std::to_string(Data.RecNo()) + " field " + f->FieldName();
+            if (f->IsNull()) {
+                EXPECT_EQ(sqlite3_column_type(st, i), SQLITE_NULL) << where;
+                continue;
+            }
+            auto text = [&] {
+                const void* p = sqlite3_column_blob(st, i);
+                return std::string(static_cast<const char*>(p ? p : ""), static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+            };
+            switch (f->DataType()) {
+                case TFieldType::ftBoolean: EXPECT_EQ(sqlite3_column_int64(st, i), f->AsBoolean() ? 1 : 0) << where; break;
+                case TFieldType::ftSmallint:
+                case TFieldType::ftInteger:
+                case TFieldType::ftWord:
+                case TFieldType::ftAutoInc:
+                case TFieldType::ftLargeint:
+                    EXPECT_EQ(sqlite3_column_type(st, i), SQLITE_INTEGER) << where;
+                    EXPECT_EQ(sqlite3_column_int64(st, i), f->AsLargeInt()) << where;
+                    break;
+                case TFieldType::ftFloat:
+                case TFieldType::ftCurrency:
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(sqlite3_column_double(st, i)),
+                              std::bit_cast<std::uint64_t>(f->AsFloat()))
+                        << where << ": " << sqlite3_column_double(st, i) << " vs " << f->AsFloat();
+                    break;
+                case TFieldType::ftBCD:
+                    EXPECT_EQ(Currency::FromDouble(sqlite3_column_double(st, i)).Raw, f->AsCurrency().Raw) << where;
+                    break;
+                case TFieldType::ftDate: EXPECT_EQ(text(), IsoDate(f->AsDateTime())) << where; break;
+                case TFieldType::ftTime: EXPECT_EQ(text(), IsoTime(f->AsDateTime())) << where; break;
+                case TFieldType::ftDateTime:
+                    EXPECT_EQ(text(), IsoDate(f->AsDateTime()) + " " + IsoTime(f->AsDateTime())) << where;
+                    break;
+                default:
+                    EXPECT_EQ(sqlite3_column_type(st, i),
+                              IsTextType(f->DataType()) || BlobsAsText ? SQLITE_TEXT : SQLITE_BLOB)
+                        << where;
+                    EXPECT_EQ(Hex(text()), Hex(BlobsAsText ? CrLfToLf(f->AsString()) : f->AsString())) << where;
+                    break;
+            }
+        }
+    }
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << "the loaded table has more rows than the data set";
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_GT(rows, 0);
+}
+
+} // namespace
+
+TEST(SqlReaders, SQLiteDialectLoadsIntoSQLiteWithEqualValues) {
+    auto dir = TempDir("sql-sqlite");
+    auto data = HardValues(true);
+    TMzSQLExport e;
+    ExportAll(e, *data, dir / "hard.sql", TSQLDialect::sdSQLite, "hard values");
+    LoadIntoSQLite(dir / "hard.sql", dir / "hard.sqlite");
+    ExpectSQLiteTableEquals(dir / "hard.sqlite", "hard values", *data);
+}
+
+TEST(SqlReaders, DefaultDialectLoadsIntoSQLite) {
+    // The classic script: CHAR[n] and DATE columns, True/False words, dates quoted.
+    auto dir = TempDir("sql-sqlite");
+    auto data = HardValues(false);
+    TMzSQLExport e;
+    e.SetCommitAfterScript(true);
+    e.SetCommitStatement("COMMIT;");
+    e.Header()->Add("BEGIN;");
+    // No interval commits: SQLite needs a BEGIN before each, which this dialect does not write.
+    ExportAll(e, *data, dir / "classic.sql", TSQLDialect::sdDefault, "classic", 0);
+    const std::string script = Slurp(dir / "classic.sql");
+    EXPECT_NE(script.find("  \"day\"  DATE,\r\n"), std::string::npos);
+    EXPECT_NE(script.find("  name  CHAR[41],\r\n"), std::string::npos);
+    LoadIntoSQLite(dir / "classic.sql", dir / "classic.sqlite");
+    ExpectSQLiteTableEquals(dir / "classic.sqlite", "classic", *data, true);
+}
+
+TEST(SqlReaders, SampleTablesRoundTripThroughSQLite) {
+    auto dir = TempDir("sql-sqlite");
+    for (const char* table : {"customers", "orders"}) {
+        TSQLiteDataSet source;
+        source.SetDatabaseName(MZ_SAMPLE_DB);
+        source.SetTableName(table);
+        source.Open();
+        TMzSQLExport e;
+        e.SetCommitAfterScript(true);
+        ExportAll(e, source, dir / (std::string(table) + ".sql"), TSQLDialect::sdSQLite, table);
+        LoadIntoSQLite(dir / (std::string(table) + ".sql"), dir / (std::string(table) + ".sqlite"));
+        ExpectSQLiteTableEquals(dir / (std::string(table) + ".sqlite"), table, source);
+
+        // Read back through the data set too: each column keeps its kind of value.
+        TSQLiteDataSet loaded;
+        loaded.SetDatabaseName((dir / (std::string(table) + ".sqlite")).string());
+        loaded.SetTableName(table);
+        loaded.Open();
+        ASSERT_EQ(loaded.FieldCount(), source.FieldCount());
+        auto kind = [](TField* f) {
+            return dynamic_cast<TNumericField*>(f) ? "number" : dynamic_cast<TStringField*>(f) ? "string"
+                 : dynamic_cast<TDateTimeField*>(f) ? FieldTypeToStr(f->DataType()) : FieldTypeToStr(f->DataType());
+        };
+        for (int i = 0; i < source.FieldCount(); ++i)
+            EXPECT_EQ(kind(loaded.Fields(i)), kind(source.Fields(i))) << table << "." << source.Fields(i)->FieldName();
+    }
+}
+
+// ---- PostgreSQL -------------------------------------------------------------------------------
+
+namespace {
+
+const char* PgConnInfo() {
+    const char* c = std::getenv("MZ_PG_CONNINFO");
+    return c && *c ? c : nullptr;
+}
+
+TRunResult Psql(const std::string& Args) {
+    return RunCommand("psql " + ShellQuote(PgConnInfo()) + " -X -q -v ON_ERROR_STOP=1 " + Args + " 2>&1");
+}
+
+// A query whose result has one text per value: hex for texts, blobs and doubles, so
+// that nothing in a value can be mistaken for a separator.
+std::string PgSelect(TDataSet& Data, const std::string& Table) {
+    std::string cols;
+    for (int i = 0; i < Data.FieldCount(); ++i) {
+        TField* f = Data.Fields(i);
+        std::string c = SQLIdentifier(f->FieldName(), TSQLDialect::sdPostgreSQL), e;
+        switch (f->DataType()) {
+            case TFieldType::ftFloat:
+            case TFieldType::ftCurrency: e = "encode(float8send(" + c + "),'hex')"; break;
+            case TFieldType::ftBCD: e = "(" + c + " * 10000)::bigint::text"; break;
+            case TFieldType::ftDate: e = "(" + c + " - date '1899-12-30')::text"; break;
+            case TFieldType::ftTime: e = "round(extract(epoch from " + c + ") * 1000)::text"; break;
+            case TFieldType::ftDateTime: e = "round(extract(epoch from " + c + ") * 1000)::text"; break;
+            case TFieldType::ftBlob:
+            case TFieldType::ftGraphic:
+            case TFieldType::ftBytes:
+            case TFieldType::ftVarBytes: e = "encode(" + c + ",'hex')"; break;
+            default:
+                e = IsTextType(f->DataType()) ? "encode(convert_to(" + c + ",'UTF8'),'hex')" : c + "::text";
+                break;
+        }
+        if (i) cols += ",";
+        cols += "coalesce(" + e + ",'-')";
+    }
+    return "SELECT " + cols + " FROM " + SQLTableName(Table, TSQLDialect::sdPostgreSQL) + " ORDER BY " +
+           SQLIdentifier(Data.Fields(0)->FieldName(), TSQLDialect::sdPostgreSQL);
+}
+
+std::string PgExpected(TField* F) {
+    if (F->IsNull()) return "-";
+    switch (F->DataType()) {
+        case TFieldType::ftBoolean: return F->AsBoolean() ? "true" : "false";
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftWord:
+        case TFieldType::ftAutoInc:
+        case TFieldType::ftLargeint: return std::to_string(F->AsLargeInt());
+        case TFieldType::ftFloat:
+        case TFieldType::ftCurrency: {
+            std::uint64_t bits = std::bit_cast<std::uint64_t>(F->AsFloat());
+            char b[20];
+            std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(bits));
+            return b;
+        }
+        case TFieldType::ftBCD: return std::to_string(F->AsCurrency().Raw);
+        case TFieldType::ftDate: return std::to_string(static_cast<long long>(std::trunc(F->AsDateTime())));
+        case TFieldType::ftTime:
+        case TFieldType::ftDateTime: {
+            const TDateTime v = F->AsDateTime();
+            int h, n, s, ms;
+            DecodeTime(v, h, n, s, ms);
+            long long day = F->DataType() == TFieldType::ftTime ? 0 : static_cast<long long>(std::trunc(v)) - 25569;
+            return std::to_string(day * 86400000LL + ((h * 60LL + n) * 60 + s) * 1000 + ms);
+        }
+        default: return Hex(F->AsString());
+    }
+}
+
+void ExpectPgTableEquals(TDataSet& Data, const std::string& Table) {
+    auto r = Psql("-At -F '|' -c " + ShellQuote(PgSelect(Data, Table)));
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    std::stringstream rows(r.Output);
+    std::string line;
+    for (Data.First(); !Data.Eof(); Data.Next()) {
+        ASSERT_TRUE(std::getline(rows, line)) << Table << ": missing record " << Data.RecNo();
+        std::vector<std::string> got;
+        for (std::size_t start = 0;;) {
+            std::size_t bar = line.find('|', start);
+            got.push_back(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+        ASSERT_EQ(static_cast<int>(got.size()), Data.FieldCount()) << line;
+        for (int i = 0; i < Data.FieldCount(); ++i)
+            EXPECT_EQ(got[static_cast<std::size_t>(i)], PgExpected(Data.Fields(i)))
+                << Table << " record " << Data.RecNo() << " field " << Data.Fields(i)->FieldName();
+    }
+    EXPECT_FALSE(std::getline(rows, line)) << "the loaded table has more rows: " << line;
+}
+
+class SqlPostgres : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PgConnInfo())
+            GTEST_SKIP() << "MZ_PG_CONNINFO is not set: start a server with scripts/services/postgres (scripts/test does)";
+        ASSERT_TRUE(HaveProgram("psql")) << "psql (Debian package postgresql-client) is needed to load the scripts";
+        Suffix = "_" + std::to_string(::getpid());
+    }
+    void Drop(const std::string& Table) { Psql("-c " + ShellQuote("DROP TABLE IF EXISTS " + SQLTableName(Table, TSQLDialect::sdPostgreSQL))); }
+    std::string Suffix;
+};
+
+} // namespace
+
+TEST_F(SqlPostgres, PostgreSQLDialectLoadsWithEqualValues) {
+    auto dir = TempDir("sql-pg");
+    auto data = HardValues(false);  // PostgreSQL text cannot hold NUL characters
+    const std::string table = "Hard Values" + Suffix;
+    Drop(table);
+    TMzSQLExport e;
+    ExportAll(e, *data, dir / "hard.sql", TSQLDialect::sdPostgreSQL, table);
+    auto r = Psql("-f " + ShellQuote((dir / "hard.sql").string()));
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    EXPECT_EQ(r.Output.find("WARNING"), std::string::npos) << r.Output;
+    ExpectPgTableEquals(*data, table);
+    Drop(table);
+}
+
+TEST_F(SqlPostgres, ScriptsReadTheSameWithOldStringSyntax) {
+    // With standard_conforming_strings off, backslashes in plain literals would be
+    // escapes; the script's escape strings read the same either way.
+    auto dir = TempDir("sql-pg");
+    auto data = HardValues(false);
+    const std::string table = "old_strings" + Suffix;
+    Drop(table);
+    TMzSQLExport e;
+    e.Header()->Add("SET standard_conforming_strings = off;");
+    e.Header()->Add("SET escape_string_warning = off;");
+    ExportAll(e, *data, dir / "old.sql", TSQLDialect::sdPostgreSQL, table);
+    auto r = Psql("-f " + ShellQuote((dir / "old.sql").string()));
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    ExpectPgTableEquals(*data, table);
+    Drop(table);
+}
+
+TEST_F(SqlPostgres, SampleTablesLoadWithEqualValues) {
+    auto dir = TempDir("sql-pg");
+    for (const char* name : {"customers", "orders"}) {
+        TSQLiteDataSet source;
+        source.SetDatabaseName(MZ_SAMPLE_DB);
+        source.SetTableName(name);
+        source.Open();
+        const std::string table = std::string(name) + Suffix;
+        Drop(table);
+        TMzSQLExport e;
+        e.SetCommitAfterScript(true);
+        ExportAll(e, source, dir / (table + ".sql"), TSQLDialect::sdPostgreSQL, table);
+        auto r = Psql("-f " + ShellQuote((dir / (table + ".sql")).string()));
+        ASSERT_EQ(r.Status, 0) << r.Output;
+        ExpectPgTableEquals(source, table);
+        Drop(table);
+    }
+}
+
+TEST_F(SqlPostgres, TheClassicScriptFailsWherePostgreSQLDisagrees) {
+    // What the default dialect keeps from the classic layout: CHAR[n] is an array type
+    // in PostgreSQL, so its string inserts fail. The PostgreSQL dialect exists for this.
+    auto dir = TempDir("sql-pg");
+    auto data = std::make_unique<TMemoryDataSet>();
+    data->AddFieldDef("ID", TFieldType::ftInteger);
+    data->AddFieldDef("NAME", TFieldType::ftString, 20);
+    data->AppendRecord({std::int64_t{1}, std::string("Ann")});
+    data->Open();
+    const std::string table = "classic" + Suffix;
+    Drop(table);
+    TMzSQLExport e;
+    ExportAll(e, *data, dir / "classic.sql", TSQLDialect::sdDefault, table);
+    auto r = Psql("-f " + ShellQuote((dir / "classic.sql").string()));
+    EXPECT_NE(r.Status, 0);
+    EXPECT_NE(r.Output.find("malformed array literal"), std::string::npos) << r.Output;
+    Drop(table);
+}
+
+TEST(SqlReaders, ToolWritesTheScriptThatItsSettingsAskFor) {
+    auto dir = TempDir("sql-tool");
+    const fs::path script = dir / "customers.sql";
+    TSQLiteDataSet source;
+    source.SetDatabaseName(MZ_SAMPLE_DB);
+    source.SetTableName("customers");
+    source.Open();
+    std::string fields;  // every field, the BLOB ones too
+    for (int i = 0; i < source.FieldCount(); ++i) fields += " --set " + ShellQuote("ExportedFields+=" + source.Fields(i)->FieldName());
+    auto r = RunCommand(std::string(MZ_MZEXPORT_EXE) + " --db " + ShellQuote(MZ_SAMPLE_DB) +
+                        " --table customers --format sql -o " + ShellQuote(script.string()) + fields +
+                        " --set SQLDialect=sdSQLite --set 'TableName=my customers' --set CreateTableStatement=True"
+                        " --set CommitRecCount=5 --set CommitAfterScript=True --set 'Header+=-- exported'"
+                        " --set 'StatementTerm=;' --set NullString=NULL --no-progress 2>&1");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    const std::string text = Slurp(script);
+    EXPECT_EQ(text.rfind("-- exported\r\nBEGIN;\r\n\r\nCREATE TABLE \"my customers\"(\r\n", 0), 0u) << text.substr(0, 200);
+    LoadIntoSQLite(script, dir / "customers.sqlite");
+    ExpectSQLiteTableEquals(dir / "customers.sqlite", "my customers", source);
+
+    auto bad = RunCommand(std::string(MZ_MZEXPORT_EXE) + " --db " + ShellQuote(MZ_SAMPLE_DB) +
+                          " --table customers --format sql -o " + ShellQuote(script.string()) +
+                          " --set SQLDialect=sdOracle --no-progress 2>&1");
+    EXPECT_EQ(bad.Status, 2);
+    EXPECT_NE(bad.Output.find("SQLDialect"), std::string::npos) << bad.Output;
+}
