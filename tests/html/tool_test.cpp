@@ -170,4 +170,11 @@ TEST(HtmlTool, SinglePageToStandardOutput) {
     auto lines = CrLfLines(r.Out);
     EXPECT_TRUE(Contains(lines, R"(    <td class="TrOdd">a&lt;b</td>)"));
     EXPECT_EQ(lines.back(), "</HTML>");
+
+    for (const char* set : {"MaxRecords=2", "UsingCSS=usExternal"}) {
+        Result bad = Tool(dir, "--db " + Db() + " --table customers --format html -o - --set " + set);
+        EXPECT_EQ(bad.Status, 2) << set;
+        EXPECT_NE(bad.Err.find("give a file name"), std::string::npos) << bad.Err;
+        EXPECT_EQ(bad.Out, "");
+    }
 }

@@ -198,6 +198,9 @@ int Run(const mzexport::Options& o) {
         html->SaveTemplateToFile(o.SaveTemplate);
         if (templateOnly) return 0;
     }
+    if (html && o.Output == "-" && (html->MaxRecords() > 0 || html->UsingCSS() == TUsingCSS::usExternal))
+        throw UsageError{"--format html writes only one page with an internal style block to standard output; "
+                         "give a file name for MaxRecords or UsingCSS=usExternal"};
     // Opening and printing happen after the file has its final name.
     bool open = o.Open || exporter->ShowFile();
     bool print = o.Print || exporter->PrintFile();
