@@ -389,6 +389,33 @@ void TMzHTMLExport::OpenPage() {
     FOdd = true;
 }
 
+void TMzHTMLExport::AppendCellStyle(std::string& Row, TColor Background, TColor Reference) {
+    const TFont& textFont = *FHTMLOptions->TextFont();
+    std::string& style = FStyle;
+    style.clear();
+    if (Background != Reference) style += "background-color: " + HTMLColorText(Background) + "; ";
+    if (!SameFontName(FCellFont.Name(), textFont.Name())) style += "font-family: " + FCellFont.Name() + "; ";
+    if (FCellFont.Size() != textFont.Size()) {
+        style += "font-size: ";
+        AppendInt(style, FCellFont.Size());
+        style += "pt; ";
+    }
+    if (FCellFont.Color() != textFont.Color()) style += "color: " + HTMLColorText(FCellFont.Color()) + "; ";
+    auto styleItem = [&](TFontStyle fs, const char* on, const char* off) {
+        bool cell = FCellFont.Style().Contains(fs), page = textFont.Style().Contains(fs);
+        if (cell && !page) style += on;
+        else if (page && !cell) style += off;
+    };
+    styleItem(TFontStyle::fsBold, "font-weight: bold; ", "font-weight: normal; ");
+    styleItem(TFontStyle::fsItalic, "font-style: italic; ", "font-style: normal; ");
+    styleItem(TFontStyle::fsUnderline, "text-decoration: underline; ", "text-decoration: none; ");
+    if (style.empty()) return;
+    style.resize(style.size() - 2);
+    Row += " style=\"";
+    AppendHtmlEscaped(Row, style);
+    Row += '"';
+}
+
 void TMzHTMLExport::WriteRow() {
     const TFont& textFont = *FHTMLOptions->TextFont();
     const TTableOptions& t = *FTableOptions;
@@ -396,46 +423,26 @@ void TMzHTMLExport::WriteRow() {
     const std::string_view cellOpen = FOdd ? "    <td class=\"TrOdd\"" : "    <td class=\"TrRows\"";
     std::string& row = FRow;
     row.assign("  <tr>\r\n");
-    std::string& style = FStyle;
     for (const TColumn& col : FColumns) {
         TField* f = col.Field;
-        // The cell font starts as a copy of the text font (set member by member: this
-        // runs for every cell).
-        FCellFont.SetName(textFont.Name());
-        FCellFont.SetSize(textFont.Size());
-        FCellFont.SetStyle(textFont.Style());
-        FCellFont.SetColor(textFont.Color());
+        // The cell font starts as a copy of the text font; it is copied again only when
+        // the previous cell left it different (this runs for every cell).
+        if (FCellFontChanged) {
+            FCellFont.SetName(textFont.Name());
+            FCellFont.SetSize(textFont.Size());
+            FCellFont.SetStyle(textFont.Style());
+            FCellFont.SetColor(textFont.Color());
+        }
         TAlign align = col.Align;
         TColor background = reference;
         GetHTMLCellParams(f, align, &FCellFont, background);
+        FCellFontChanged = !(FCellFont.Size() == textFont.Size() && FCellFont.Color() == textFont.Color() &&
+                             FCellFont.Style() == textFont.Style() && FCellFont.Name() == textFont.Name());
 
         row += cellOpen;
         auto ai = static_cast<std::size_t>(align);
         if (ai < std::size(AlignWords)) row += AlignWords[ai];
-
-        style.clear();
-        if (background != reference) style += "background-color: " + HTMLColorText(background) + "; ";
-        if (!SameFontName(FCellFont.Name(), textFont.Name())) style += "font-family: " + FCellFont.Name() + "; ";
-        if (FCellFont.Size() != textFont.Size()) {
-            style += "font-size: ";
-            AppendInt(style, FCellFont.Size());
-            style += "pt; ";
-        }
-        if (FCellFont.Color() != textFont.Color()) style += "color: " + HTMLColorText(FCellFont.Color()) + "; ";
-        auto styleItem = [&](TFontStyle fs, const char* on, const char* off) {
-            bool cell = FCellFont.Style().Contains(fs), page = textFont.Style().Contains(fs);
-            if (cell && !page) style += on;
-            else if (page && !cell) style += off;
-        };
-        styleItem(TFontStyle::fsBold, "font-weight: bold; ", "font-weight: normal; ");
-        styleItem(TFontStyle::fsItalic, "font-style: italic; ", "font-style: normal; ");
-        styleItem(TFontStyle::fsUnderline, "text-decoration: underline; ", "text-decoration: none; ");
-        if (!style.empty()) {
-            style.resize(style.size() - 2);
-            row += " style=\"";
-            AppendHtmlEscaped(row, style);
-            row += '"';
-        }
+        if (FCellFontChanged || background != reference) AppendCellStyle(row, background, reference);
         row += '>';
 
         std::string text = GetDataStr(f);
@@ -518,6 +525,7 @@ bool TMzHTMLExport::Execute() {
     FCSSWritten = false;
     BuildAlignments();
     BuildStyleRules();
+    FCellFontChanged = true;
     FColumns.clear();
     for (TField* f : ExportedFieldList())
         FColumns.push_back({f, static_cast<TAlign>(FAlignments.GetValue(f->Index())),

@@ -215,6 +215,8 @@ private:
     void WriteStyle(THTML& Page, const std::string& PageFile);
     void OpenPage();
     void WriteRow();
+    // The inline style of a cell: what differs from the row's background and the text font.
+    void AppendCellStyle(std::string& Row, TColor Background, TColor Reference);
     void ClosePage();
     void WriteIndex();
     bool WrapperOn() const { return FTableOptions->BorderColor() != clWhite; }
@@ -238,6 +240,7 @@ private:
     bool FCSSWritten = false;
     bool FOdd = true;
     TFont FCellFont;
+    bool FCellFontChanged = true;  // FCellFont may differ from the text font
     // The exported fields of the run in data-set order, with what each cell needs.
     struct TColumn {
         TField* Field;
