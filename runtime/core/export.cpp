@@ -1,5 +1,8 @@
 #include "core/export.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "platform/shell.h"
 #include "platform/sysutils.h"
 
@@ -275,6 +278,25 @@ void AddEventProperty(TPropertyTable& T, const std::string& Name) {
     if (Name == "OnRecordExported" || Name == "OnRecordFetched") type = "TRecordExportedEvent";
     else if (Name == "OnGetExportText") type = "TGetExportTextEvent";
     TPropertyBuilder<E>(T).Event(Name, type);
+}
+
+void AddSharedProperties(TPropertyTable& T, std::initializer_list<const char*> Names) {
+    static const std::pair<const char*, void (*)(TPropertyTable&)> adders[] = {
+        {"FileName", AddFileNameProperty}, {"Dataset", AddDatasetProperty},   {"Title", AddTitleProperty},
+        {"Formats", AddFormatsProperty},   {"UserFormats", AddUserFormatsProperty}, {"Header", AddHeaderProperty},
+        {"Footer", AddFooterProperty},     {"Captions", AddCaptionsProperty}, {"ShowFile", AddShowFileProperty},
+        {"ColHeaders", AddColHeadersProperty},
+    };
+    for (const char* name : Names) {
+        std::string n = name;
+        if (n.rfind("On", 0) == 0) {
+            AddEventProperty(T, n);
+            continue;
+        }
+        auto it = std::find_if(std::begin(adders), std::end(adders), [&](const auto& a) { return n == a.first; });
+        if (it == std::end(adders)) throw std::logic_error("no shared property " + n);
+        it->second(T);
+    }
 }
 
 } // namespace mz

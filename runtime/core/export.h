@@ -115,6 +115,14 @@ protected:
         if (OnGetExportText) OnGetExportText(this, Field, Text);
     }
     void ClearStopRequest() { FStopRequested = false; }
+    // Called after a row: when a stop was requested, ends the export the format's way
+    // (Abort) and consumes the request. Returns whether the export stops here.
+    bool StopIfRequested() {
+        if (!FStopRequested) return false;
+        Abort();
+        FStopRequested = false;
+        return true;
+    }
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -157,5 +165,9 @@ void AddDatasetProperty(TPropertyTable& T);
 // OnBeginExport, OnRecordExported, OnEndExport, OnStopExport, OnGetExportText in the
 // order given by Names (formats list them in different orders).
 void AddEventProperty(TPropertyTable& T, const std::string& Name);
+// Adds the shared properties a format publishes, by name, in the order given (FileName,
+// Dataset, Title, Formats, UserFormats, Header, Footer, Captions, ShowFile, ColHeaders and
+// the five shared events).
+void AddSharedProperties(TPropertyTable& T, std::initializer_list<const char*> Names);
 
 } // namespace mz

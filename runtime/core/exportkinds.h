@@ -31,7 +31,26 @@ const std::vector<std::string>& ExportKindNames();
 // The registered kind of that name, or nullptr when it is not built (or unknown).
 const TExportKind* FindExportKind(const std::string& Name);
 
-// Runs F at load time: `static TExportKindRegistration reg{...};`.
+// A kind served by component class T; Setup configures a new component for the kind
+// (for the components that serve several kinds).
+template <class T>
+TExportKind ExportKindOf(std::string Name, std::string Description, std::string Extension, std::string ClassName,
+                         bool CanStream = true, std::function<void(T&)> Setup = {}) {
+    TExportKind k;
+    k.Name = std::move(Name);
+    k.Description = std::move(Description);
+    k.Extension = std::move(Extension);
+    k.ClassName = std::move(ClassName);
+    k.CanStream = CanStream;
+    k.Create = [Setup](TComponent* Owner) {
+        auto e = std::make_unique<T>(Owner);
+        if (Setup) Setup(*e);
+        return std::unique_ptr<TMzExport>(std::move(e));
+    };
+    return k;
+}
+
+// Registers a kind at load time: `const TExportKindRegistration reg{ExportKindOf<T>(...)};`.
 struct TExportKindRegistration {
     explicit TExportKindRegistration(TExportKind Kind) { RegisterExportKind(std::move(Kind)); }
 };

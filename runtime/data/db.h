@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,17 @@ public:
     Currency AsCurrency() const override;
     TDateTime AsDateTime() const override;
     bool AsBoolean() const override;
+};
+// A string field whose Size is measured by its data set on first use (the longest value of
+// its column, which takes a pass over the data that most exports never need).
+class TMeasuredStringField final : public TStringField {
+public:
+    TMeasuredStringField(TDataSet* D, std::string Name, std::function<int()> MeasureSize)
+        : TStringField(D, std::move(Name), 0), FMeasureSize(std::move(MeasureSize)) {}
+    int Size() const override { return FMeasureSize(); }
+
+private:
+    std::function<int()> FMeasureSize;
 };
 class TWideStringField : public TStringField {
 public:

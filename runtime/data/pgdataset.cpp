@@ -494,24 +494,6 @@ struct TPGDataSet::Impl {
     TFieldValue Read(int I) const;
 };
 
-namespace {
-
-// A string field whose Size fits the longest value of its column; measured on first use.
-class TPGStringField final : public TStringField {
-public:
-    TPGStringField(TDataSet* D, std::string Name, TPGDataSet::Impl* Source, int Column)
-        : TStringField(D, std::move(Name), 0), FSource(Source), FColumn(Column) {}
-    int Size() const override {
-        if (!FSource->SizesKnown) FSource->ComputeSizes();
-        return FSource->Sizes[static_cast<std::size_t>(FColumn)];
-    }
-
-private:
-    TPGDataSet::Impl* FSource;
-    int FColumn;
-};
-
-}  // namespace
 
 void TPGDataSet::Impl::ComputeSizes() {
     std::vector<std::size_t> measured;
@@ -791,7 +773,10 @@ void TPGDataSet::DoOpen() {
         std::string name = c.Name;
         for (int k = 1; FindField(name); ++k) name = c.Name + "_" + std::to_string(k);
         if (c.Type == TFieldType::ftString)
-            AddField(std::make_unique<TPGStringField>(this, name, impl.get(), i));
+            AddField(std::make_unique<TMeasuredStringField>(this, name, [source = impl.get(), i] {
+                if (!source->SizesKnown) source->ComputeSizes();
+                return source->Sizes[static_cast<std::size_t>(i)];
+            }));
         else if (c.Type == TFieldType::ftBCD)
             AddField(std::make_unique<TBCDField>(this, name, c.Precision, c.Scale));
         else

@@ -397,24 +397,6 @@ struct TSQLiteDataSet::Impl {
     TFieldValue Read(int I) const;
 };
 
-namespace {
-
-// A string field whose Size fits the longest value of its column; computed on first use.
-class TSQLiteStringField final : public TStringField {
-public:
-    TSQLiteStringField(TDataSet* D, std::string Name, TSQLiteDataSet::Impl* Source, int Column)
-        : TStringField(D, std::move(Name), 0), FSource(Source), FColumn(Column) {}
-    int Size() const override {
-        if (!FSource->SizesKnown) FSource->ComputeSizes();
-        return FSource->Sizes[static_cast<std::size_t>(FColumn)];
-    }
-
-private:
-    TSQLiteDataSet::Impl* FSource;
-    int FColumn;
-};
-
-}  // namespace
 
 void TSQLiteDataSet::Impl::ComputeSizes() {
     std::vector<int> longest(Columns.size(), 0);
@@ -707,7 +689,10 @@ void TSQLiteDataSet::DoOpen() {
         std::string name = c.Name;
         for (int k = 1; FindField(name); ++k) name = c.Name + "_" + std::to_string(k);
         if (c.Type == TFieldType::ftString)
-            AddField(std::make_unique<TSQLiteStringField>(this, name, impl.get(), i));
+            AddField(std::make_unique<TMeasuredStringField>(this, name, [source = impl.get(), i] {
+                if (!source->SizesKnown) source->ComputeSizes();
+                return source->Sizes[static_cast<std::size_t>(i)];
+            }));
         else if (c.Type == TFieldType::ftBCD)
             AddField(std::make_unique<TBCDField>(this, name, c.Precision, c.Scale));
         else

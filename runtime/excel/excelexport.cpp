@@ -408,9 +408,7 @@ bool TMzExcelExport::Execute() {
         if (row >= biff::MaxRows) RowLimitReached(row);
         WriteRow(static_cast<std::uint16_t>(row));
         RecordExported(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
+        if (StopIfRequested()) {
             finish();
             return true;
         }
@@ -437,17 +435,9 @@ const TPropertyTable& TMzExcelExport::PublishedProperties() const {
         TPropertyBuilder<X>(t)
             .Object("ExcelOptions", "TExcelOptions", [](X& x) -> TPersistent* { return x.ExcelOptions(); })
             .Strings("ColumnsWidth", [](X& x) { return x.ColumnsWidth(); });
-        AddFileNameProperty(t);
-        AddDatasetProperty(t);
-        AddUserFormatsProperty(t);
-        AddFormatsProperty(t);
-        AddCaptionsProperty(t);
-        AddShowFileProperty(t);
-        AddColHeadersProperty(t);
-        AddHeaderProperty(t);
-        AddFooterProperty(t);
-        for (const char* e : {"OnRecordExported", "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "ShowFile",
+                                    "ColHeaders", "Header", "Footer", "OnRecordExported", "OnBeginExport",
+                                    "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -455,18 +445,9 @@ const TPropertyTable& TMzExcelExport::PublishedProperties() const {
 
 namespace {
 
-TExportKind ExcelKind() {
-    TExportKind k;
-    k.Name = "xls";
-    k.Description = "Excel worksheet (BIFF2)";
-    k.Extension = ".xls";
-    k.ClassName = "TMzExcelExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzExcelExport>(Owner)); };
-    k.CanStream = true;  // written front to back, never seeks
-    return k;
-}
-
-const TExportKindRegistration RegisterXls{ExcelKind()};
+// Written front to back, never seeks.
+const TExportKindRegistration RegisterXls{
+    ExportKindOf<TMzExcelExport>("xls", "Excel worksheet (BIFF2)", ".xls", "TMzExcelExport")};
 
 } // namespace
 

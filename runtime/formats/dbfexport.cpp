@@ -453,9 +453,7 @@ bool TMzDBFExport::Execute() {
         WriteRecord();
         ds->Next();
         RecordExported(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
+        if (StopIfRequested()) {
             FFile->Close();
             return true;
         }
@@ -471,11 +469,8 @@ const TPropertyTable& TMzDBFExport::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable t;
         AddBaseProperties(t);
-        AddFileNameProperty(t);
-        AddDatasetProperty(t);
-        AddShowFileProperty(t);
-        for (const char* e : {"OnRecordExported", "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"FileName", "Dataset", "ShowFile", "OnRecordExported", "OnBeginExport",
+                                    "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -483,17 +478,9 @@ const TPropertyTable& TMzDBFExport::PublishedProperties() const {
 
 namespace {
 
-const TExportKindRegistration RegisterDbf{[] {
-    TExportKind k;
-    k.Name = "dbf";
-    k.Description = "dBase III table";
-    k.Extension = ".dbf";
-    k.ClassName = "TMzDBFExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzDBFExport>(Owner)); };
-    // The record count in the header is rewritten while the records are written.
-    k.CanStream = false;
-    return k;
-}()};
+// The record count in the header is rewritten while the records are written.
+const TExportKindRegistration RegisterDbf{
+    ExportKindOf<TMzDBFExport>("dbf", "dBase III table", ".dbf", "TMzDBFExport", /*CanStream=*/false)};
 
 } // namespace
 

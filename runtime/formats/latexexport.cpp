@@ -437,9 +437,7 @@ bool TMzLaTeXExport::Execute() {
         FFile->NewLine();
         FFile->HLine();
         RecordExported(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
+        if (StopIfRequested()) {
             FFile->Close();
             return true;
         }
@@ -464,17 +462,9 @@ const TPropertyTable& TMzLaTeXExport::PublishedProperties() const {
         TPropertyBuilder<L>(t)
             .Object("LaTeXOptions", "TLaTeXOptions", [](L& l) -> TPersistent* { return l.LaTeXOptions(); })
             .Strings("Preambula", [](L& l) { return l.Preambula(); });
-        AddFileNameProperty(t);
-        AddDatasetProperty(t);
-        AddUserFormatsProperty(t);
-        AddFormatsProperty(t);
-        AddCaptionsProperty(t);
-        AddHeaderProperty(t);
-        AddFooterProperty(t);
-        AddShowFileProperty(t);
-        AddColHeadersProperty(t);
-        for (const char* e : {"OnRecordExported", "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "Header",
+                                    "Footer", "ShowFile", "ColHeaders", "OnRecordExported", "OnBeginExport",
+                                    "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -482,17 +472,8 @@ const TPropertyTable& TMzLaTeXExport::PublishedProperties() const {
 
 namespace {
 
-TExportKind TexKind() {
-    TExportKind k;
-    k.Name = "tex";
-    k.Description = "LaTeX document";
-    k.Extension = ".tex";
-    k.ClassName = "TMzLaTeXExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzLaTeXExport>(Owner)); };
-    return k;
-}
-
-const TExportKindRegistration RegisterTex{TexKind()};
+const TExportKindRegistration RegisterTex{
+    ExportKindOf<TMzLaTeXExport>("tex", "LaTeX document", ".tex", "TMzLaTeXExport")};
 
 } // namespace
 

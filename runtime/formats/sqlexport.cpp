@@ -512,9 +512,7 @@ bool TMzSQLExport::Execute() {
         const int recNo = ds->RecNo();
         RecordExported(recNo);
         if (FCommitRecCount > 0 && recNo % FCommitRecCount == 0 && !FCommitStatement.empty()) WriteCommit(true);
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
+        if (StopIfRequested()) {
             FFile->Close();
             return true;
         }
@@ -552,13 +550,8 @@ const TPropertyTable& TMzSQLExport::PublishedProperties() const {
             .Enum("SQLDialect", "TSQLDialect", {"sdDefault", "sdSQLite", "sdPostgreSQL"},
                   [](const S& s) { return static_cast<int>(s.SQLDialect()); },
                   [](S& s, int v) { s.SetSQLDialect(static_cast<TSQLDialect>(v)); }, 0);
-        AddFileNameProperty(t);
-        AddDatasetProperty(t);
-        AddShowFileProperty(t);
-        AddHeaderProperty(t);
-        AddFooterProperty(t);
-        for (const char* e : {"OnRecordExported", "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"FileName", "Dataset", "ShowFile", "Header", "Footer", "OnRecordExported",
+                                    "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -566,17 +559,8 @@ const TPropertyTable& TMzSQLExport::PublishedProperties() const {
 
 namespace {
 
-TExportKind SqlKind() {
-    TExportKind k;
-    k.Name = "sql";
-    k.Description = "SQL script (CREATE TABLE and INSERT statements)";
-    k.Extension = ".sql";
-    k.ClassName = "TMzSQLExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzSQLExport>(Owner)); };
-    return k;
-}
-
-const TExportKindRegistration RegisterSql{SqlKind()};
+const TExportKindRegistration RegisterSql{ExportKindOf<TMzSQLExport>(
+    "sql", "SQL script (CREATE TABLE and INSERT statements)", ".sql", "TMzSQLExport")};
 
 } // namespace
 

@@ -543,9 +543,7 @@ bool TMzXMLExport::Execute() {
         FFile->XMLWrite(FLine);
         ds->Next();
         RecordExported(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
+        if (StopIfRequested()) {
             FFile->Close();
             return true;
         }
@@ -562,15 +560,9 @@ const TPropertyTable& TMzXMLExport::PublishedProperties() const {
         AddBaseProperties(t);
         using X = TMzXMLExport;
         TPropertyBuilder<X>(t).Object("XMLOptions", "TXMLOptions", [](X& x) -> TPersistent* { return x.XMLOptions(); });
-        AddDatasetProperty(t);
-        AddFileNameProperty(t);
-        AddFormatsProperty(t);
-        AddUserFormatsProperty(t);
-        AddCaptionsProperty(t);
-        AddColHeadersProperty(t);
-        AddShowFileProperty(t);
-        for (const char* e : {"OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"Dataset", "FileName", "Formats", "UserFormats", "Captions", "ColHeaders",
+                                    "ShowFile", "OnBeginExport", "OnRecordExported", "OnEndExport",
+                                    "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -578,15 +570,8 @@ const TPropertyTable& TMzXMLExport::PublishedProperties() const {
 
 namespace {
 
-const TExportKindRegistration RegisterXml{[] {
-    TExportKind k;
-    k.Name = "xml";
-    k.Description = "XML data packet";
-    k.Extension = ".xml";
-    k.ClassName = "TMzXMLExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzXMLExport>(Owner)); };
-    return k;
-}()};
+const TExportKindRegistration RegisterXml{
+    ExportKindOf<TMzXMLExport>("xml", "XML data packet", ".xml", "TMzXMLExport")};
 
 } // namespace
 

@@ -221,9 +221,7 @@ bool TMzRTFExport::Execute() {
         FRow += "\\row";
         FRTF->StrWriteln(FRow);
         RecordExported(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
+        if (StopIfRequested()) {
             FRTF->CloseDocument();
             return true;
         }
@@ -247,17 +245,9 @@ const TPropertyTable& TMzRTFExport::PublishedProperties() const {
             .Object("RTFOptions", "TRTFOptions", [](R& r) -> TPersistent* { return r.RTFOptions(); })
             .Strings("ColumnsWidth", [](R& r) { return r.ColumnsWidth(); })
             .Event("OnGetRTFCellParams", "TGetRTFCellParams");
-        AddFileNameProperty(t);
-        AddDatasetProperty(t);
-        AddFormatsProperty(t);
-        AddUserFormatsProperty(t);
-        AddHeaderProperty(t);
-        AddFooterProperty(t);
-        AddCaptionsProperty(t);
-        AddShowFileProperty(t);
-        AddColHeadersProperty(t);
-        for (const char* e : {"OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"FileName", "Dataset", "Formats", "UserFormats", "Header", "Footer",
+                                    "Captions", "ShowFile", "ColHeaders", "OnBeginExport",
+                                    "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -265,20 +255,11 @@ const TPropertyTable& TMzRTFExport::PublishedProperties() const {
 
 namespace {
 
-TExportKind RTFKind(const char* Name, const char* Description, const char* Extension) {
-    TExportKind k;
-    k.Name = Name;
-    k.Description = Description;
-    k.Extension = Extension;
-    k.ClassName = "TMzRTFExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzRTFExport>(Owner)); };
-    // Fonts and colours are inserted into the tables at the top of the written file.
-    k.CanStream = false;
-    return k;
-}
-
-const TExportKindRegistration RegisterRtf{RTFKind("rtf", "Rich Text Format", ".rtf")};
-const TExportKindRegistration RegisterDoc{RTFKind("doc", "Word document (Rich Text Format content)", ".doc")};
+// Fonts and colours are inserted into the tables at the top of the written file.
+const TExportKindRegistration RegisterRtf{
+    ExportKindOf<TMzRTFExport>("rtf", "Rich Text Format", ".rtf", "TMzRTFExport", /*CanStream=*/false)};
+const TExportKindRegistration RegisterDoc{ExportKindOf<TMzRTFExport>(
+    "doc", "Word document (Rich Text Format content)", ".doc", "TMzRTFExport", /*CanStream=*/false)};
 
 } // namespace
 

@@ -155,11 +155,7 @@ bool TMzASCIIExport::DataPass() {
         } else {
             RecordFetched(ds->RecNo());
         }
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
-            return false;
-        }
+        if (StopIfRequested()) return false;
         ds->Next();
     }
     return true;
@@ -190,11 +186,7 @@ bool TMzASCIIExport::WritingPass() {
         }
         StrWriteln("");
         RecordExported(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
-            return false;
-        }
+        if (StopIfRequested()) return false;
         ds->Next();
     }
     return true;
@@ -265,18 +257,9 @@ const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
             .Char("CSVComma", [](const A& a) { return a.CSVComma(); }, [](A& a, char c) { a.SetCSVComma(c); }, ';')
             .Object("TxtOptions", "TTxtOptions", [](A& a) -> TPersistent* { return a.TxtOptions(); })
             .Event("OnRecordFetched", "TRecordExportedEvent");
-        AddFileNameProperty(t);
-        AddDatasetProperty(t);
-        AddTitleProperty(t);
-        AddFormatsProperty(t);
-        AddUserFormatsProperty(t);
-        AddHeaderProperty(t);
-        AddFooterProperty(t);
-        AddCaptionsProperty(t);
-        AddShowFileProperty(t);
-        AddColHeadersProperty(t);
-        for (const char* e : {"OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"})
-            AddEventProperty(t, e);
+        AddSharedProperties(t, {"FileName", "Dataset", "Title", "Formats", "UserFormats", "Header", "Footer",
+                                    "Captions", "ShowFile", "ColHeaders", "OnBeginExport",
+                                    "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -285,17 +268,8 @@ const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
 namespace {
 
 TExportKind AsciiKind(const char* Name, const char* Description, const char* Ext, TASCIIExportType Type) {
-    TExportKind k;
-    k.Name = Name;
-    k.Description = Description;
-    k.Extension = Ext;
-    k.ClassName = "TMzASCIIExport";
-    k.Create = [Type](TComponent* Owner) {
-        auto e = std::make_unique<TMzASCIIExport>(Owner);
-        e->SetExportType(Type);
-        return std::unique_ptr<TMzExport>(std::move(e));
-    };
-    return k;
+    return ExportKindOf<TMzASCIIExport>(Name, Description, Ext, "TMzASCIIExport", true,
+                                        [Type](TMzASCIIExport& e) { e.SetExportType(Type); });
 }
 
 const TExportKindRegistration RegisterTxt{AsciiKind("txt", "Text with fixed-width columns", ".txt", TASCIIExportType::etTxt)};

@@ -133,11 +133,7 @@ bool TMzASCIIExport::CountDifTuples(int& Count) {
     while (!ds->Eof()) {
         ++Count;
         RecordFetched(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
-            return false;
-        }
+        if (StopIfRequested()) return false;
         ds->Next();
     }
     return true;
@@ -215,9 +211,7 @@ bool TMzASCIIExport::ExecuteDifSylk() {
         if (dif) FFile->Write(Utf8ToCodePage(FLine, codePage));
         else StrWrite(FLine);
         RecordExported(ds->RecNo());
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
+        if (StopIfRequested()) {
             FFile->Close();
             return true;
         }

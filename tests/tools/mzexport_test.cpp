@@ -98,6 +98,16 @@ TEST(Tool, SetsPropertiesThroughTheTables) {
     EXPECT_EQ(Slurp(out).substr(0, 6), "001,0.");
 }
 
+TEST(Tool, ScriptsInsertIntoTheExportedTableUnlessOneIsSet) {
+    Result t = Tool("--db " + Db() + " --table customers --format sql -o -");
+    ASSERT_EQ(t.Status, 0) << t.Err;
+    EXPECT_NE(t.Out.find("INSERT INTO customers"), std::string::npos) << t.Out.substr(0, 300);
+    Result q = Tool("--db " + Db() + " --query " + Quote("SELECT 1 AS x") + " --format sql -o -");
+    EXPECT_NE(q.Out.find("INSERT INTO query_result"), std::string::npos) << q.Out.substr(0, 300);
+    Result s = Tool("--db " + Db() + " --table customers --format sql --set TableName=clients -o -");
+    EXPECT_NE(s.Out.find("INSERT INTO clients"), std::string::npos) << s.Out.substr(0, 300);
+}
+
 TEST(Tool, LocaleSettingsApplyToValueTexts) {
     Result r = Tool("--db " + Db() + " --query " + Quote("SELECT 1234.5 AS x") +
                     " --format csv --locale DecimalSeparator=, --locale ThousandSeparator=. -o -");

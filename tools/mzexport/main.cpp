@@ -22,6 +22,7 @@
 #include "progress.h"
 #include "sources.h"
 #include "text/asciiexport.h"
+#include "text/clipboardexport.h"
 
 using namespace mz;
 using mzexport::UsageError;
@@ -165,6 +166,8 @@ int Run(const mzexport::Options& o) {
         if (o.Db.empty() == o.Pg.empty()) throw UsageError{"give exactly one of --db FILE or --pg CONNINFO"};
         if (o.Table.empty() == o.Query.empty()) throw UsageError{"give exactly one of --table NAME or --query SQL"};
         if (kind->NeedsFile && o.Output.empty()) throw UsageError{"-o OUTPUT is required for --format " + o.Format};
+        if (!kind->NeedsFile && !o.Output.empty())
+            throw UsageError{"--format " + o.Format + " writes no file; leave out -o"};
         if (o.Output == "-" && !kind->CanStream)
             throw UsageError{"--format " + o.Format + " cannot write to standard output; give a file name"};
     }
@@ -201,11 +204,17 @@ int Run(const mzexport::Options& o) {
     if (html && o.Output == "-" && (html->MaxRecords() > 0 || html->UsingCSS() == TUsingCSS::usExternal))
         throw UsageError{"--format html writes only one page with an internal style block to standard output; "
                          "give a file name for MaxRecords or UsingCSS=usExternal"};
-    // Opening and printing happen after the file has its final name.
+    // A script needs a table to insert into: unless one was set, it is the exported table
+    // (or "query_result" for a query).
+    if (const TPropInfo* tableName = PublishedPropertiesOf(*exporter).Find("TableName");
+        tableName && tableName->GetText && tableName->GetText(*exporter).empty())
+        SetPropertyByPath(*exporter, "TableName", o.Table.empty() ? "query_result" : o.Table);
+    // Opening and printing happen after the file has its final name; a kind without a
+    // file (the clipboard) starts its own viewer.
     bool open = o.Open || exporter->ShowFile();
     bool print = o.Print || exporter->PrintFile();
-    exporter->SetShowFile(false);
-    exporter->SetPrintFile(false);
+    exporter->SetShowFile(!kind->NeedsFile && open);
+    exporter->SetPrintFile(!kind->NeedsFile && print);
 
     std::unique_ptr<TDataSet> data = mzexport::OpenSource(o);
 
@@ -226,6 +235,8 @@ int Run(const mzexport::Options& o) {
     exporter->OnRecordExported = [&](TObject*, int) { onRecord("exporting"); };
     if (auto* ascii = dynamic_cast<TMzASCIIExport*>(exporter.get()))
         ascii->OnRecordFetched = [&](TObject*, int) { onRecord("measuring"); };
+    if (auto* clip = dynamic_cast<TMzClipboardExport*>(exporter.get()))
+        clip->OnRecordFetched = [&](TObject*, int) { onRecord("measuring"); };
     bool stopped = false;
     exporter->OnStopExport = [&](TObject*) { stopped = true; };
 
@@ -245,8 +256,8 @@ int Run(const mzexport::Options& o) {
                                                                              : "; partial output kept in " + partial));
     }
     out.Commit();
-    if (open) ShellExecute("open", out.Target);
-    if (print) ShellExecute("print", out.Target);
+    if (kind->NeedsFile && open) ShellExecute("open", out.Target);
+    if (kind->NeedsFile && print) ShellExecute("print", out.Target);
     return 0;
 }
 

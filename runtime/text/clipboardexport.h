@@ -1,0 +1,80 @@
+// Clipboard export: the exported rows as delimited text or right-aligned fixed-width
+// columns on the clipboard, optionally followed by a clipboard viewer program.
+#pragma once
+
+#include "core/export.h"
+#include "platform/clipboard.h"
+
+namespace mz {
+
+enum class TExportType { etSeparated, etFixed };
+
+inline constexpr const char* SNoTextFormat = "Sorry, your Clipboard has no TEXT format";
+
+// The clipboard holds no text when an export starts.
+class EClipboardFormatError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TMzClipboardExport : public TMzExport {
+public:
+    explicit TMzClipboardExport(TComponent* AOwner = nullptr);
+
+    bool Execute() override;
+
+    TExportType ExportType() const { return FExportType; }
+    void SetExportType(TExportType Value) { FExportType = Value; }
+    char Separator() const { return FSeparator; }
+    void SetSeparator(char Value) { FSeparator = Value; }
+    int Spacing() const { return FSpacing; }
+    void SetSpacing(int Value) { FSpacing = Value; }
+    const std::string& ClipboardViewer() const { return FClipboardViewer; }
+    void SetClipboardViewer(const std::string& Value) { FClipboardViewer = Value; }
+    const TIntegerList& ColumnWidths() const { return FColumnWidths; }
+
+    // The clipboard written to; the process's clipboard (platform Clipboard()) when none
+    // is given. Not owned.
+    TClipboard* Clipboard() const;
+    void SetClipboard(TClipboard* Value) { FClipboard = Value; }
+
+    // The program that ShowFile and PrintFile start: ClipboardViewer, or for the name
+    // "Clipbrd.exe" (any letter case) that name in the system's program directory.
+    std::string ViewerPath() const;
+
+    TRecordExportedEvent OnRecordFetched;
+
+    const TPropertyTable& PublishedProperties() const override;
+
+protected:
+    void Abort() override { TMzExport::Abort(); }
+    void RecordFetched(int RecNo) { if (OnRecordFetched) OnRecordFetched(this, RecNo); }
+    void TryShowFile() override;
+
+private:
+    std::string CellText(TField* Field);
+    // Places the text built since the last placement: the first placement of a run
+    // replaces the clipboard's content, the later ones extend it.
+    void Place();
+    bool SeparatedRows();
+    bool FixedRows();
+
+    TExportType FExportType = TExportType::etSeparated;
+    char FSeparator = ',';
+    std::string FClipboardViewer = "Clipbrd.exe";
+    TIntegerList FColumnWidths;
+    int FSpacing = 2;
+    TClipboard* FClipboard = nullptr;
+
+    // The run's text: the part not placed yet, and whether anything was placed.
+    std::string FPending;
+    bool FPlaced = false;
+    TClipboard* FTarget = nullptr;
+};
+
+// The directory that stands for the Windows directory when the viewer "Clipbrd.exe" is
+// started: the first directory on PATH that holds an executable of that name, else
+// /usr/bin.
+std::string ViewerDirectory(const std::string& Program);
+
+} // namespace mz
