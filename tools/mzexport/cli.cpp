@@ -8,6 +8,8 @@ const char* UsageText() {
     return "usage: mzexport (--db FILE.sqlite | --pg CONNINFO) (--table NAME | --query SQL) --format KIND -o OUTPUT\n"
            "                [--set PROP=VALUE]... [--set LISTPROP+=LINE]... [--locale NAME=VALUE]...\n"
            "                [--progress | --no-progress] [--open] [--print]\n"
+           "                [--load-template FILE.htf] [--save-template FILE.htf]\n"
+           "       mzexport --format html [--load-template FILE.htf] [--set PROP=VALUE]... --save-template FILE.htf\n"
            "       mzexport --list-formats | --list-properties KIND | --help | --version\n"
            "\n"
            "Exports a table or query result to a file.\n"
@@ -28,6 +30,10 @@ const char* UsageText() {
            "  --progress           shows progress on standard error (default: only on a terminal)\n"
            "  --open, --print      opens or prints the finished file with the desktop's programs\n"
            "                       (clipboard: starts or prints ClipboardViewer)\n"
+           "  --load-template F    html: loads the colours and font name of template file F (.htf)\n"
+           "                       before the --set options are applied\n"
+           "  --save-template F    html: writes the current colours and font name to template file F\n"
+           "                       after the --set options (without --db, -o: only writes the file)\n"
            "  --list-formats       lists the export kinds\n"
            "  --list-properties K  lists the published properties of kind K with types and defaults\n"
            "\n"
@@ -83,6 +89,8 @@ Options ParseCommandLine(int argc, char** argv) {
         else if (a == "--print") o.Print = true;
         else if (a == "--list-formats") o.ListFormats = true;
         else if (a == "--list-properties") o.ListProperties = value("--list-properties");
+        else if (a == "--load-template") o.LoadTemplate = value("--load-template");
+        else if (a == "--save-template") o.SaveTemplate = value("--save-template");
         else if (a == "--help" || a == "-h") o.Help = true;
         else if (a == "--version") o.Version = true;
         else throw UsageError{"unknown option '" + std::string(argv[i]) + "'"};

@@ -28,6 +28,8 @@ struct Options {
     bool Open = false, Print = false;
     bool ListFormats = false, Help = false, Version = false;
     std::string ListProperties;  // --list-properties KIND
+    std::string LoadTemplate;    // --load-template FILE.htf (html: read before the --set options)
+    std::string SaveTemplate;    // --save-template FILE.htf (html: written after the --set options)
 };
 
 // Parses argv; raises UsageError naming the problem.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "cli.h"
 #include "core/exportkinds.h"
 #include "data/sqlitedataset.h"
+#include "html/htmlexport.h"
 #include "platform/formatsettings.h"
 #include "platform/shell.h"
 #include "platform/sysutils.h"
@@ -154,12 +156,25 @@ int Run(const mzexport::Options& o) {
     if (!known) throw UsageError{"unknown export kind '" + o.Format + "' (see --list-formats)"};
     const TExportKind* kind = FindExportKind(o.Format);
     if (!kind) throw UsageError{"export kind '" + o.Format + "' is not available in this version"};
-    if (o.Db.empty() == o.Pg.empty()) throw UsageError{"give exactly one of --db FILE or --pg CONNINFO"};
-    if (o.Table.empty() == o.Query.empty()) throw UsageError{"give exactly one of --table NAME or --query SQL"};
-    if (kind->NeedsFile && o.Output.empty()) throw UsageError{"-o OUTPUT is required for --format " + o.Format};
-    if (!kind->NeedsFile && !o.Output.empty()) throw UsageError{"--format " + o.Format + " writes no file; leave out -o"};
-    if (o.Output == "-" && !kind->CanStream)
-        throw UsageError{"--format " + o.Format + " cannot write to standard output; give a file name"};
+    bool usesTemplates = !o.LoadTemplate.empty() || !o.SaveTemplate.empty();
+    if (usesTemplates && kind->ClassName != "TMzHTMLExport")
+        throw UsageError{"--load-template and --save-template apply to --format html only"};
+    // --save-template without a source and an output only writes the template file.
+    bool templateOnly = !o.SaveTemplate.empty() && o.Db.empty() && o.Pg.empty() && o.Table.empty() &&
+                        o.Query.empty() && o.Output.empty();
+    if (!templateOnly) {
+        if (o.Db.empty() == o.Pg.empty()) throw UsageError{"give exactly one of --db FILE or --pg CONNINFO"};
+        if (o.Table.empty() == o.Query.empty()) throw UsageError{"give exactly one of --table NAME or --query SQL"};
+        if (kind->NeedsFile && o.Output.empty()) throw UsageError{"-o OUTPUT is required for --format " + o.Format};
+        if (!kind->NeedsFile && !o.Output.empty())
+            throw UsageError{"--format " + o.Format + " writes no file; leave out -o"};
+        if (o.Output == "-" && !kind->CanStream)
+            throw UsageError{"--format " + o.Format + " cannot write to standard output; give a file name"};
+    }
+    if (!o.LoadTemplate.empty() && ::access(o.LoadTemplate.c_str(), R_OK) != 0) {
+        int e = errno;
+        throw EFOpenError(SystemErrorMessage("Cannot open template file", o.LoadTemplate, e), o.LoadTemplate, e);
+    }
 
     for (const auto& [name, value] : o.Locale) {
         try {
@@ -171,6 +186,8 @@ int Run(const mzexport::Options& o) {
     }
 
     auto exporter = kind->Create(nullptr);
+    auto* html = dynamic_cast<TMzHTMLExport*>(exporter.get());
+    if (html && !o.LoadTemplate.empty()) html->LoadTemplateFromFile(o.LoadTemplate);
     for (const auto& s : o.Settings) {
         if (SameText(s.Path, "FileName")) throw UsageError{"set the output file with -o, not --set FileName"};
         try {
@@ -180,6 +197,13 @@ int Run(const mzexport::Options& o) {
             throw UsageError{"--set " + s.Path + ": " + e.Message() + " (see --list-properties " + o.Format + ")"};
         }
     }
+    if (html && !o.SaveTemplate.empty()) {
+        html->SaveTemplateToFile(o.SaveTemplate);
+        if (templateOnly) return 0;
+    }
+    if (html && o.Output == "-" && (html->MaxRecords() > 0 || html->UsingCSS() == TUsingCSS::usExternal))
+        throw UsageError{"--format html writes only one page with an internal style block to standard output; "
+                         "give a file name for MaxRecords or UsingCSS=usExternal"};
     // A script needs a table to insert into: unless one was set, it is the exported table
     // (or "query_result" for a query).
     if (const TPropInfo* tableName = PublishedPropertiesOf(*exporter).Find("TableName");

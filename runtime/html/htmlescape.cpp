@@ -1,0 +1,95 @@
+#include "html/htmlescape.h"
+
+#include <array>
+
+namespace mz {
+
+namespace {
+
+// The entity of one of the four markup characters, or nullptr.
+inline const char* EntityOf(char C) {
+    switch (C) {
+        case '"': return "&quot;";
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        default: return nullptr;
+    }
+}
+
+inline bool IsBreak(char C) { return C == '\r' || C == '\n'; }
+
+// 1 for the bytes that HTML text must not carry as they are: the four markup
+// characters and the two line-break characters.
+constexpr auto TextSpecial = [] {
+    std::array<unsigned char, 256> t{};
+    for (unsigned char c : {'"', '&', '<', '>', '\r', '\n'}) t[c] = 1;
+    return t;
+}();
+
+} // namespace
+
+void AppendHtmlText(std::string& Out, std::string_view S) {
+    std::size_t run = 0;  // start of the bytes not copied yet
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        char c = S[i];
+        if (!TextSpecial[static_cast<unsigned char>(c)]) continue;
+        const char* entity = EntityOf(c);
+        Out.append(S.data() + run, i - run);
+        if (entity) {
+            Out.append(entity);
+        } else {
+            Out.append("<br>");
+            if (i + 1 < S.size() && IsBreak(S[i + 1])) ++i;
+        }
+        run = i + 1;
+    }
+    Out.append(S.data() + run, S.size() - run);
+}
+
+std::string HtmlText(std::string_view S) {
+    std::string out;
+    out.reserve(S.size());
+    AppendHtmlText(out, S);
+    return out;
+}
+
+void AppendHtmlEscaped(std::string& Out, std::string_view S) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        const char* entity = EntityOf(S[i]);
+        if (!entity) continue;
+        Out.append(S.data() + run, i - run);
+        Out.append(entity);
+        run = i + 1;
+    }
+    Out.append(S.data() + run, S.size() - run);
+}
+
+std::string HtmlEscape(std::string_view S) {
+    std::string out;
+    out.reserve(S.size());
+    AppendHtmlEscaped(out, S);
+    return out;
+}
+
+std::string UrlEncodePath(std::string_view Path) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(Path.size());
+    for (char ch : Path) {
+        auto c = static_cast<unsigned char>(ch);
+        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '.' || c == '_' || c == '~' || c == '/';
+        if (keep) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(Hex[c >> 4]);
+            out.push_back(Hex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+} // namespace mz

@@ -1,0 +1,622 @@
+#include "html/htmlexport.h"
+
+#include <array>
+#include <charconv>
+#include <filesystem>
+
+#include "core/exportkinds.h"
+#include "html/htmlescape.h"
+#include "platform/exceptions.h"
+#include "platform/properties.h"
+#include "platform/sysutils.h"
+#include "platform/textwriter.h"
+
+namespace mz {
+
+// ---- module functions ----------------------------------------------------------------------
+
+std::string HTMLColorText(TColor C) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    auto rgb = static_cast<std::uint32_t>(D2HTMLColor(ColorToRGB(C)));
+    std::string s(7, '#');
+    for (int i = 6; i >= 1; --i) {
+        s[static_cast<std::size_t>(i)] = Hex[rgb & 0xF];
+        rgb >>= 4;
+    }
+    return s;
+}
+
+std::string TemplateToStr(THTMLTemplate Template) {
+    static constexpr std::array<const char*, HTMLTemplateCount> names = {
+        "Custom", "Black&White", "Classic", "ColorFul", "Gray", "MS_Money", "Murky", "Olive", "Plain", "Simple"};
+    auto i = static_cast<std::size_t>(Template);
+    return i < names.size() ? names[i] : std::string();
+}
+
+std::string HTMLPageFileName(const std::string& FileName, int Page) {
+    std::string number = Page < 10 ? "0" + std::to_string(Page) : std::to_string(Page);
+    std::string ext = ExtractFileExt(FileName);
+    return FileName.substr(0, FileName.size() - ext.size()) + number + ext;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path AbsolutePath(const std::string& Name) {
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(Name), ec);
+    return (ec ? fs::path(Name) : p).lexically_normal();
+}
+
+// The URL by which the page stored as FromFile reaches the file Target: a path relative
+// to the page's directory, so that it resolves wherever the files are opened from (also
+// when FileName is a relative path with a directory part).
+std::string RelativeHref(const std::string& FromFile, const std::string& Target) {
+    fs::path to = AbsolutePath(Target);
+    fs::path rel = to.lexically_relative(AbsolutePath(FromFile).parent_path());
+    if (rel.empty()) return "file://" + UrlEncodePath(to.generic_string());
+    return UrlEncodePath(rel.generic_string());
+}
+
+bool SameFile(const std::string& A, const std::string& B) { return AbsolutePath(A) == AbsolutePath(B); }
+
+void AppendInt(std::string& Out, std::int64_t V) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, V);
+    Out.append(buf, r.ptr);
+}
+
+// " attr1 attr2" from the non-blank lines of an AdvancedAttributes list.
+std::string ExtraAttributes(const TStrings& Lines) {
+    std::string s;
+    for (const auto& line : Lines) {
+        std::string t = Trim(line);
+        if (!t.empty()) s += " " + t;
+    }
+    return s;
+}
+
+constexpr std::string_view AlignWords[] = {"", " align=Left", " align=Right", " align=Center"};
+constexpr const char* CRLF = "\r\n";
+
+// Font names compared without regard to case; equal bytes need no folding.
+bool SameFontName(const std::string& A, const std::string& B) { return A == B || SameText(A, B); }
+
+} // namespace
+
+// ---- TTableOptions ---------------------------------------------------------------------------
+
+void TTableOptions::Assign(const TPersistent* Source) {
+    auto* o = dynamic_cast<const TTableOptions*>(Source);
+    if (!o || o == this) return;
+    SetBorder(o->FBorder);
+    SetCellPadding(o->FCellPadding);
+    SetCellSpacing(o->FCellSpacing);
+    SetAdvancedAttributes(&o->FAdvancedAttributes);
+    SetHeadersRowBgColor(o->FHeadersRowBgColor);
+    SetHeadersRowFontColor(o->FHeadersRowFontColor);
+    SetTableBgColor(o->FTableBgColor);
+    SetTableFontColor(o->FTableFontColor);
+    SetOddRowBgColor(o->FOddRowBgColor);
+    SetBorderColor(o->FBorderColor);
+}
+
+const TPropertyTable& TTableOptions::PublishedProperties() const {
+    static const TPropertyTable table = [] {
+        TPropertyTable t;
+        using O = TTableOptions;
+        auto toInt = [](std::int64_t v) { return static_cast<int>(v); };
+        TPropertyBuilder<O>(t)
+            .Integer("Border", [](const O& o) { return o.Border(); },
+                     [toInt](O& o, std::int64_t v) { o.SetBorder(toInt(v)); }, 1)
+            .Integer("CellPadding", [](const O& o) { return o.CellPadding(); },
+                     [toInt](O& o, std::int64_t v) { o.SetCellPadding(toInt(v)); }, 4)
+            .Integer("CellSpacing", [](const O& o) { return o.CellSpacing(); },
+                     [toInt](O& o, std::int64_t v) { o.SetCellSpacing(toInt(v)); }, 1)
+            .Strings("AdvancedAttributes", [](O& o) { return o.AdvancedAttributes(); })
+            .Color("HeadersRowBgColor", [](const O& o) { return o.HeadersRowBgColor(); },
+                   [](O& o, TColor c) { o.SetHeadersRowBgColor(c); })
+            .Color("HeadersRowFontColor", [](const O& o) { return o.HeadersRowFontColor(); },
+                   [](O& o, TColor c) { o.SetHeadersRowFontColor(c); })
+            .Color("TableBgColor", [](const O& o) { return o.TableBgColor(); },
+                   [](O& o, TColor c) { o.SetTableBgColor(c); })
+            .Color("TableFontColor", [](const O& o) { return o.TableFontColor(); },
+                   [](O& o, TColor c) { o.SetTableFontColor(c); })
+            .Color("OddRowBgColor", [](const O& o) { return o.OddRowBgColor(); },
+                   [](O& o, TColor c) { o.SetOddRowBgColor(c); })
+            .Color("BorderColor", [](const O& o) { return o.BorderColor(); },
+                   [](O& o, TColor c) { o.SetBorderColor(c); }, clWhite);
+        return t;
+    }();
+    return table;
+}
+
+// ---- THTMLOptions ----------------------------------------------------------------------------
+
+THTMLOptions::THTMLOptions() {
+    FTextFont.SetName("Arial");
+    FTextFont.SetColor(RhtClassic.TextColor);
+}
+
+void THTMLOptions::Assign(const TPersistent* Source) {
+    auto* o = dynamic_cast<const THTMLOptions*>(Source);
+    if (!o || o == this) return;
+    SetBackgroundColor(o->FBackgroundColor);
+    SetBackgroundFileName(o->FBackgroundFileName);
+    SetLinkColor(o->FLinkColor);
+    SetVLinkColor(o->FVLinkColor);
+    SetALinkColor(o->FALinkColor);
+    SetTextFont(&o->FTextFont);
+    SetAdvancedAttributes(&o->FAdvancedAttributes);
+    SetDefaultOptions(o->FDefaultOptions);
+}
+
+const TPropertyTable& THTMLOptions::PublishedProperties() const {
+    static const TPropertyTable table = [] {
+        TPropertyTable t;
+        using O = THTMLOptions;
+        TPropertyBuilder<O>(t)
+            .Color("BackgroundColor", [](const O& o) { return o.BackgroundColor(); },
+                   [](O& o, TColor c) { o.SetBackgroundColor(c); })
+            .String("BackgroundFileName", [](const O& o) { return o.BackgroundFileName(); },
+                    [](O& o, const std::string& v) { o.SetBackgroundFileName(v); })
+            .Color("LinkColor", [](const O& o) { return o.LinkColor(); }, [](O& o, TColor c) { o.SetLinkColor(c); })
+            .Color("VLinkColor", [](const O& o) { return o.VLinkColor(); },
+                   [](O& o, TColor c) { o.SetVLinkColor(c); })
+            .Color("ALinkColor", [](const O& o) { return o.ALinkColor(); },
+                   [](O& o, TColor c) { o.SetALinkColor(c); })
+            .Object("TextFont", "TFont", [](O& o) -> TPersistent* { return o.TextFont(); })
+            .Strings("AdvancedAttributes", [](O& o) { return o.AdvancedAttributes(); })
+            .Set("DefaultOptions", "TDefaultOptions", {"doFontName", "doFontSize"},
+                 [](const O& o) { return o.DefaultOptions().Bits(); },
+                 [](O& o, std::uint64_t b) { o.SetDefaultOptions(TDefaultOptions::FromBits(b)); },
+                 TDefaultOptions{TDefaultOption::doFontSize}.Bits());
+        return t;
+    }();
+    return table;
+}
+
+// ---- TMzHTMLExport ---------------------------------------------------------------------------
+
+TMzHTMLExport::TMzHTMLExport(TComponent* AOwner)
+    : TMzExport(AOwner),
+      FTableOptions(std::make_unique<TTableOptions>()),
+      FHTMLOptions(std::make_unique<THTMLOptions>()),
+      FColumnsAllign(std::make_unique<TStringList>()) {
+    Header()->Add("<br>");
+    Footer()->Add("<br>");
+    TSpecialCharacters special;
+    for (unsigned char c : {'"', '&', '<', '>'}) special.set(c);
+    SetSpecialCharacters(special);
+    SetHTMLTemplate(THTMLTemplate::htClassic);
+}
+
+TMzHTMLExport::~TMzHTMLExport() = default;
+
+void TMzHTMLExport::SetHTMLTemplate(THTMLTemplate Value) {
+    if (Value == FHTMLTemplate) return;
+    FHTMLTemplate = Value;
+    const RHTMLTemplate* r = TemplateRecord(Value);
+    if (!r) return;
+    THTMLOptions& h = *FHTMLOptions;
+    h.SetBackgroundColor(r->BackgroundColor);
+    h.SetLinkColor(r->LinkColor);
+    h.SetVLinkColor(r->VLinkColor);
+    h.SetALinkColor(r->ALinkColor);
+    h.TextFont()->SetColor(r->TextColor);
+    h.TextFont()->SetName(std::string(r->FontName));
+    TTableOptions& t = *FTableOptions;
+    t.SetHeadersRowBgColor(r->HeadersRowBgColor);
+    t.SetHeadersRowFontColor(r->HeadersRowFontColor);
+    t.SetTableBgColor(r->TableBgColor);
+    t.SetTableFontColor(r->TableFontColor);
+    t.SetOddRowBgColor(r->OddRowBgColor);
+}
+
+namespace {
+constexpr const char* SecHTML = "HTML options";
+constexpr const char* SecTable = "Table options";
+} // namespace
+
+void TMzHTMLExport::LoadTemplateFromFile(const std::string& FileName) {
+    TIniFile ini(FileName);
+    THTMLOptions& h = *FHTMLOptions;
+    TTableOptions& t = *FTableOptions;
+    h.SetBackgroundColor(ini.ReadInteger(SecHTML, "Background-color", h.BackgroundColor()));
+    h.TextFont()->SetColor(ini.ReadInteger(SecHTML, "Font-color", h.TextFont()->Color()));
+    h.TextFont()->SetName(ini.ReadString(SecHTML, "Font-family", h.TextFont()->Name()));
+    h.SetLinkColor(ini.ReadInteger(SecHTML, "LinkColor", h.LinkColor()));
+    h.SetVLinkColor(ini.ReadInteger(SecHTML, "VLinkColor", h.VLinkColor()));
+    h.SetALinkColor(ini.ReadInteger(SecHTML, "ALinkColor", h.ALinkColor()));
+    t.SetHeadersRowBgColor(ini.ReadInteger(SecTable, "Header-bgcolor", t.HeadersRowBgColor()));
+    t.SetHeadersRowFontColor(ini.ReadInteger(SecTable, "Header-color", t.HeadersRowFontColor()));
+    t.SetTableFontColor(ini.ReadInteger(SecTable, "Table-color", t.TableFontColor()));
+    t.SetTableBgColor(ini.ReadInteger(SecTable, "Even_row-bgcolor", t.TableBgColor()));
+    t.SetOddRowBgColor(ini.ReadInteger(SecTable, "Odd_row-bgcolor", t.OddRowBgColor()));
+    t.SetBorderColor(ini.ReadInteger(SecTable, "Border-color", t.BorderColor()));
+}
+
+void TMzHTMLExport::SaveTemplateToFile(const std::string& FileName) const {
+    THexIniFile ini(FileName);
+    const THTMLOptions& h = *FHTMLOptions;
+    const TTableOptions& t = *FTableOptions;
+    ini.WriteHex(SecHTML, "Background-color", h.BackgroundColor());
+    ini.WriteHex(SecHTML, "Font-color", h.TextFont()->Color());
+    ini.WriteString(SecHTML, "Font-family", h.TextFont()->Name());
+    ini.WriteHex(SecHTML, "LinkColor", h.LinkColor());
+    ini.WriteHex(SecHTML, "VLinkColor", h.VLinkColor());
+    ini.WriteHex(SecHTML, "ALinkColor", h.ALinkColor());
+    ini.WriteHex(SecTable, "Header-bgcolor", t.HeadersRowBgColor());
+    ini.WriteHex(SecTable, "Header-color", t.HeadersRowFontColor());
+    ini.WriteHex(SecTable, "Table-color", t.TableFontColor());
+    ini.WriteHex(SecTable, "Even_row-bgcolor", t.TableBgColor());
+    ini.WriteHex(SecTable, "Odd_row-bgcolor", t.OddRowBgColor());
+    ini.WriteHex(SecTable, "Border-color", t.BorderColor());
+}
+
+std::string TMzHTMLExport::NormalString(const std::string& S) const { return HtmlText(S); }
+
+void TMzHTMLExport::GetHTMLCellParams(TField* Field, TAlign& Align, TFont* AFont, TColor& Background) {
+    if (OnGetHTMLCellParams) OnGetHTMLCellParams(this, Field, Align, AFont, Background);
+}
+
+void TMzHTMLExport::BuildAlignments() {
+    TDataSet* ds = Dataset();
+    FAlignments.Clear();
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+        TField* f = ds->Fields(i);
+        TAlign a = TAlign::alNone;
+        if (dynamic_cast<TNumericField*>(f)) a = TAlign::alRight;
+        else if (FBoolAsCheckBox && dynamic_cast<TBooleanField*>(f)) a = TAlign::alCenter;
+        FAlignments.AddValue(static_cast<std::int32_t>(a));
+    }
+    std::string name, word;
+    for (const auto& line : *FColumnsAllign) {
+        if (!SplitNameValue(line, name, word)) continue;
+        word = UpperCase(word);
+        TAlign a;
+        if (word == "L" || word == "LEFT" || word == "ALLEFT") a = TAlign::alLeft;
+        else if (word == "R" || word == "RIGHT" || word == "ALRIGHT") a = TAlign::alRight;
+        else if (word == "C" || word == "CENTER" || word == "ALCENTER") a = TAlign::alCenter;
+        else continue;
+        for (int i = 0; i < ds->FieldCount(); ++i)
+            if (SameNameAscii(name, ds->Fields(i)->DisplayName())) FAlignments.SetValue(i, static_cast<std::int32_t>(a));
+    }
+}
+
+void TMzHTMLExport::BuildStyleRules() {
+    const THTMLOptions& h = *FHTMLOptions;
+    const TTableOptions& t = *FTableOptions;
+    const TFont& font = *h.TextFont();
+    auto& r = FStyleRules;
+    r.clear();
+    auto fontLines = [&](std::size_t indent) {
+        if (!h.DefaultOptions().Contains(TDefaultOption::doFontName))
+            r.push_back(std::string(indent, ' ') + "font-family: " + font.Name() + ";");
+        if (!h.DefaultOptions().Contains(TDefaultOption::doFontSize)) {
+            std::string line(indent, ' ');
+            line += "font-size: ";
+            AppendInt(line, font.Size());
+            r.push_back(line + "pt;");
+        }
+    };
+    r.push_back("  BODY { background: " + HTMLColorText(h.BackgroundColor()) + "; color: " +
+                HTMLColorText(font.Color()) + ";");
+    fontLines(9);
+    if (!h.BackgroundFileName().empty()) r.push_back("background-image: url(" + h.BackgroundFileName() + ")");
+    r.push_back("  }");
+    r.push_back("  A:link { color: " + HTMLColorText(h.LinkColor()) + " }");
+    r.push_back("  A:visited { color: " + HTMLColorText(h.VLinkColor()) + " }");
+    r.push_back("  A:active { color: " + HTMLColorText(h.ALinkColor()) + " }");
+    if (ColHeaders()) {
+        r.push_back("  .ThRows { background-color: " + HTMLColorText(t.HeadersRowBgColor()) + ";  color: " +
+                    HTMLColorText(t.HeadersRowFontColor()) + ";");
+        r.push_back(std::string(12, ' ') + "font-weight: bold; text-align: center;");
+        fontLines(12);
+        r.push_back("  }");
+    }
+    r.push_back("  .TrRows { background-color: " + HTMLColorText(t.TableBgColor()) + ";  color: " +
+                HTMLColorText(t.TableFontColor()) + ";");
+    fontLines(12);
+    r.push_back("  }");
+    r.push_back("  .TrOdd  { background-color: " + HTMLColorText(t.OddRowBgColor()) + ";  color: " +
+                HTMLColorText(t.TableFontColor()) + ";");
+    fontLines(12);
+    r.push_back("  }");
+    if (WrapperOn()) r.push_back("  .TrBC { background-color: " + HTMLColorText(t.BorderColor()) + " }");
+}
+
+void TMzHTMLExport::WriteStyle(THTML& Page, const std::string& PageFile) {
+    std::string s;
+    if (FUsingCSS == TUsingCSS::usInternal) {
+        s += " <Style type=\"text/css\">\r\n";
+        for (const auto& rule : FStyleRules) (s += rule) += CRLF;
+        s += " </Style>\r\n";
+        Page.StrWrite(s);
+        return;
+    }
+    if (FCSSFileName.empty()) SetCSSFileName(ChangeFileExt(FileName(), ".css"));
+    s += " <link rel=\"stylesheet\" type=\"text/css\" href=\"";
+    AppendHtmlEscaped(s, RelativeHref(PageFile, FCSSFileName));
+    s += "\">\r\n";
+    Page.StrWrite(s);
+    if (!FCSSWritten) {
+        TTextWriter css(FCSSFileName);
+        for (const auto& rule : FStyleRules) css.WriteLn(rule);
+        css.Close();
+        FCSSWritten = true;
+    }
+}
+
+void TMzHTMLExport::OpenPage() {
+    FPage.reset();
+    ++FPageCount;
+    FPageFileName = FMaxRecords > 0 ? HTMLPageFileName(FileName(), FPageCount) : FileName();
+    FPage = std::make_unique<THTML>(FPageFileName);
+    THTML& p = *FPage;
+    p.StartHTML();
+    p.StartHEAD();
+    std::string s = HTMLCharsetLine;
+    s += "\r\n <Title>";
+    AppendHtmlEscaped(s, Title());
+    s += "</Title>";
+    p.StrWriteln(s);
+    WriteStyle(p, FPageFileName);
+    p.EndHEAD();
+
+    s = "<BODY" + ExtraAttributes(*FHTMLOptions->AdvancedAttributes()) + ">\r\n";
+    for (const auto& line : *Header()) (s += line) += CRLF;
+    if (WrapperOn()) s += "<Table cellspacing=0 cellpadding=0 class=\"TrBC\">\r\n<tr><td>\r\n";
+    const TTableOptions& t = *FTableOptions;
+    s += "<Table Border=\"";
+    AppendInt(s, t.Border());
+    s += "\" Cellpadding=\"";
+    AppendInt(s, t.CellPadding());
+    s += "\" Cellspacing=\"";
+    AppendInt(s, t.CellSpacing());
+    s += "\"" + ExtraAttributes(*t.AdvancedAttributes()) + ">\r\n";
+    if (ColHeaders()) {
+        s += "  <tr>\r\n";
+        for (TField* f : ExportedFieldList()) {
+            s += "    <td class=\"ThRows\">";
+            AppendHtmlText(s, FieldCaptions()[f->Index()]);
+            s += "</td>\r\n";
+        }
+        s += "  </tr>\r\n";
+    }
+    p.StrWrite(s);
+    FOdd = true;
+}
+
+void TMzHTMLExport::AppendCellStyle(std::string& Row, TColor Background, TColor Reference) {
+    const TFont& textFont = *FHTMLOptions->TextFont();
+    std::string& style = FStyle;
+    style.clear();
+    if (Background != Reference) style += "background-color: " + HTMLColorText(Background) + "; ";
+    if (!SameFontName(FCellFont.Name(), textFont.Name())) style += "font-family: " + FCellFont.Name() + "; ";
+    if (FCellFont.Size() != textFont.Size()) {
+        style += "font-size: ";
+        AppendInt(style, FCellFont.Size());
+        style += "pt; ";
+    }
+    if (FCellFont.Color() != textFont.Color()) style += "color: " + HTMLColorText(FCellFont.Color()) + "; ";
+    auto styleItem = [&](TFontStyle fs, const char* on, const char* off) {
+        bool cell = FCellFont.Style().Contains(fs), page = textFont.Style().Contains(fs);
+        if (cell && !page) style += on;
+        else if (page && !cell) style += off;
+    };
+    styleItem(TFontStyle::fsBold, "font-weight: bold; ", "font-weight: normal; ");
+    styleItem(TFontStyle::fsItalic, "font-style: italic; ", "font-style: normal; ");
+    styleItem(TFontStyle::fsUnderline, "text-decoration: underline; ", "text-decoration: none; ");
+    if (style.empty()) return;
+    style.resize(style.size() - 2);
+    Row += " style=\"";
+    AppendHtmlEscaped(Row, style);
+    Row += '"';
+}
+
+void TMzHTMLExport::WriteRow() {
+    const TFont& textFont = *FHTMLOptions->TextFont();
+    const TTableOptions& t = *FTableOptions;
+    const TColor reference = FOdd ? t.OddRowBgColor() : t.TableBgColor();
+    const std::string_view cellOpen = FOdd ? "    <td class=\"TrOdd\"" : "    <td class=\"TrRows\"";
+    std::string& row = FRow;
+    row.assign("  <tr>\r\n");
+    for (const TColumn& col : FColumns) {
+        TField* f = col.Field;
+        // The cell font starts as a copy of the text font; it is copied again only when
+        // the previous cell left it different (this runs for every cell).
+        if (FCellFontChanged) {
+            FCellFont.SetName(textFont.Name());
+            FCellFont.SetSize(textFont.Size());
+            FCellFont.SetStyle(textFont.Style());
+            FCellFont.SetColor(textFont.Color());
+        }
+        TAlign align = col.Align;
+        TColor background = reference;
+        GetHTMLCellParams(f, align, &FCellFont, background);
+        FCellFontChanged = !(FCellFont.Size() == textFont.Size() && FCellFont.Color() == textFont.Color() &&
+                             FCellFont.Style() == textFont.Style() && FCellFont.Name() == textFont.Name());
+
+        row += cellOpen;
+        auto ai = static_cast<std::size_t>(align);
+        if (ai < std::size(AlignWords)) row += AlignWords[ai];
+        if (FCellFontChanged || background != reference) AppendCellStyle(row, background, reference);
+        row += '>';
+
+        std::string text = GetDataStr(f);
+        if (!col.CheckBox) {
+            GetExportText(f, text);
+            text = NormalString(text);
+        }
+        row += text.empty() ? std::string_view("&nbsp") : std::string_view(text);
+        row += std::string_view("</td>\r\n");
+    }
+    row += std::string_view("  </tr>\r\n");
+    FPage->StrWrite(row);
+    FOdd = !FOdd;
+}
+
+void TMzHTMLExport::ClosePage() {
+    if (!FPage) return;
+    std::unique_ptr<THTML> page = std::move(FPage);
+    std::string s = "</Table>\r\n";
+    if (WrapperOn()) s += "</td></tr>\r\n</Table>\r\n";
+    for (const auto& line : *Footer()) (s += line) += CRLF;
+    s += "</BODY>\r\n";
+    page->StrWrite(s);
+    page->EndHTML();
+    page->Close();
+}
+
+void TMzHTMLExport::WriteIndex() {
+    const std::string& name = FileName();
+    THTML index(name);
+    index.StartHTML();
+    index.StartHEAD();
+    index.StrWriteln(HTMLCharsetLine);
+    WriteStyle(index, name);
+    index.EndHEAD();
+    index.StrWriteln("<BODY" + ExtraAttributes(*FHTMLOptions->AdvancedAttributes()) + ">");
+    index.StartUI();
+    std::string s;
+    for (int k = 1; k <= FPageCount; ++k) {
+        std::string page = HTMLPageFileName(name, k);
+        index.LI();
+        s.assign("<a href=\"");
+        AppendHtmlEscaped(s, RelativeHref(name, page));
+        s += "\">";
+        AppendHtmlEscaped(s, page);
+        s += "</a>";
+        index.StrWriteln(s);
+    }
+    index.EndUI();
+    index.StrWriteln("</BODY>");
+    index.EndHTML();
+    index.Close();
+}
+
+void TMzHTMLExport::Abort() {
+    ClosePage();
+    TMzExport::Abort();
+}
+
+bool TMzHTMLExport::Execute() {
+    TMzExport::Execute();
+    if (FUsingCSS == TUsingCSS::usExternal && (FMaxRecords == 0 || FGenerateIndex)) {
+        std::string css = FCSSFileName.empty() ? ChangeFileExt(FileName(), ".css") : FCSSFileName;
+        if (SameFile(css, FileName()))
+            throw Exception("The style sheet file \"" + css + "\" is the page file; set CSSFileName to another name");
+    }
+    BeginExport();
+    // The page stream and the rules of this export, released on every way out; a page
+    // left open by an error stays on disk as far as it was written.
+    struct Cleanup {
+        TMzHTMLExport& E;
+        ~Cleanup() {
+            E.FPage.reset();
+            E.FColumns.clear();
+            E.FStyleRules.clear();
+        }
+    } cleanup{*this};
+    FPage.reset();
+    FPageCount = 0;
+    FCSSWritten = false;
+    BuildAlignments();
+    BuildStyleRules();
+    FCellFontChanged = true;
+    FColumns.clear();
+    for (TField* f : ExportedFieldList())
+        FColumns.push_back({f, static_cast<TAlign>(FAlignments.GetValue(f->Index())),
+                            FBoolAsCheckBox && dynamic_cast<TBooleanField*>(f) != nullptr});
+
+    TDataSet* ds = Dataset();
+    ds->First();
+    FOdd = true;
+    std::int64_t j = 0;
+    while (!ds->Eof()) {
+        ++j;
+        if (j == 1 || (FMaxRecords > 0 && (j - 1) % FMaxRecords == 0)) OpenPage();
+        WriteRow();
+        RecordExported(ds->RecNo());
+        ds->Next();
+        if (StopRequested()) {
+            Abort();
+            ClearStopRequest();
+            return true;
+        }
+        if (FMaxRecords > 0 && j % FMaxRecords == 0) ClosePage();
+    }
+    // No records: one page with the caption row and an empty table all the same.
+    if (j == 0) OpenPage();
+    ClosePage();
+    if (FMaxRecords > 0 && FGenerateIndex) WriteIndex();
+    EndExport();
+    TryShowFile();
+    return true;
+}
+
+// ---- published properties ------------------------------------------------------------------
+
+const TPropertyTable& TMzHTMLExport::PublishedProperties() const {
+    static const TPropertyTable table = [] {
+        TPropertyTable t;
+        AddBaseProperties(t);
+        using H = TMzHTMLExport;
+        std::vector<std::string> templates;
+        for (int i = 0; i < HTMLTemplateCount; ++i)
+            templates.emplace_back(TemplateIdentifier(static_cast<THTMLTemplate>(i)));
+        TPropertyBuilder<H>(t)
+            .Enum("UsingCSS", "TUsingCSS", {"usInternal", "usExternal"},
+                  [](const H& h) { return static_cast<int>(h.UsingCSS()); },
+                  [](H& h, int v) { h.SetUsingCSS(static_cast<TUsingCSS>(v)); }, 0)
+            .Object("TableOptions", "TTableOptions", [](H& h) -> TPersistent* { return h.TableOptions(); })
+            .Object("HTMLOptions", "THTMLOptions", [](H& h) -> TPersistent* { return h.HTMLOptions(); })
+            .Enum("HTMLTemplate", "THTMLTemplate", templates,
+                  [](const H& h) { return static_cast<int>(h.HTMLTemplate()); },
+                  [](H& h, int v) { h.SetHTMLTemplate(static_cast<THTMLTemplate>(v)); },
+                  static_cast<int>(THTMLTemplate::htClassic))
+            .String("CSSFileName", [](const H& h) { return h.CSSFileName(); },
+                    [](H& h, const std::string& v) { h.SetCSSFileName(v); })
+            .Strings("ColumnsAllign", [](H& h) { return h.ColumnsAllign(); })
+            .Integer("MaxRecords", [](const H& h) { return h.MaxRecords(); },
+                     [](H& h, std::int64_t v) { h.SetMaxRecords(static_cast<int>(v)); }, 0)
+            .Boolean("GenerateIndex", [](const H& h) { return h.GenerateIndex(); },
+                     [](H& h, bool v) { h.SetGenerateIndex(v); }, false)
+            .Boolean("BoolAsCheckBox", [](const H& h) { return h.BoolAsCheckBox(); },
+                     [](H& h, bool v) { h.SetBoolAsCheckBox(v); }, false)
+            .Event("OnGetHTMLCellParams", "TGetHTMLCellParams");
+        AddFileNameProperty(t);
+        AddDatasetProperty(t);
+        AddTitleProperty(t);
+        AddFooterProperty(t);
+        AddHeaderProperty(t);
+        AddFormatsProperty(t);
+        AddCaptionsProperty(t);
+        AddUserFormatsProperty(t);
+        AddShowFileProperty(t);
+        AddColHeadersProperty(t);
+        for (const char* e : {"OnBeginExport", "OnEndExport", "OnRecordExported", "OnStopExport", "OnGetExportText"})
+            AddEventProperty(t, e);
+        return t;
+    }();
+    return table;
+}
+
+namespace {
+
+const TExportKindRegistration RegisterHtml{[] {
+    TExportKind k;
+    k.Name = "html";
+    k.Description = "HTML page (or numbered pages with an index)";
+    k.Extension = ".html";
+    k.ClassName = "TMzHTMLExport";
+    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzHTMLExport>(Owner)); };
+    k.MultiFile = true;
+    return k;
+}()};
+
+} // namespace
+
+} // namespace mz

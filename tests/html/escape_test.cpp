@@ -1,0 +1,61 @@
+// The HTML escaper: a table of special characters.
+#include <gtest/gtest.h>
+
+#include "html/htmlescape.h"
+#include "html/htmlexport.h"
+#include "html_util.h"
+
+using namespace mz;
+
+TEST(HtmlEscape, TextTable) {
+    struct Case { std::string In, Text, Escaped; };
+    const std::vector<Case> cases = {
+        {"", "", ""},
+        {"plain", "plain", "plain"},
+        {"\"", "&quot;", "&quot;"},
+        {"&", "&amp;", "&amp;"},
+        {"<", "&lt;", "&lt;"},
+        {">", "&gt;", "&gt;"},
+        {"'", "'", "'"},
+        {"&amp;", "&amp;amp;", "&amp;amp;"},
+        {"</td>", "&lt;/td&gt;", "&lt;/td&gt;"},
+        {"a\r\nb", "a<br>b", "a\r\nb"},
+        {"a\nb\nc", "a<br>b<br>c", "a\nb\nc"},
+        {"a\n\nb", "a<br>b", "a\n\nb"},
+        {"a\n\n\nb", "a<br><br>b", "a\n\n\nb"},
+        {"x\r\n\r\ny", "x<br><br>y", "x\r\n\r\ny"},
+        {"a\rb", "a<br>b", "a\rb"},
+        {"a\n\rb", "a<br>b", "a\n\rb"},
+        {"\n", "<br>", "\n"},
+        {"end\r", "end<br>", "end\r"},
+        {"tab\there", "tab\there", "tab\there"},
+        {std::string("nul\0x", 5), std::string("nul\0x", 5), std::string("nul\0x", 5)},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"<\n>", "&lt;<br>&gt;", "&lt;\n&gt;"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HtmlText(c.In), c.Text) << "text of [" << c.In << "]";
+        EXPECT_EQ(HtmlEscape(c.In), c.Escaped) << "escape of [" << c.In << "]";
+    }
+    TMzHTMLExport e;
+    EXPECT_EQ(e.NormalString("a<b\r\nc"), "a&lt;b<br>c");
+}
+
+TEST(HtmlEscape, UrlPathTable) {
+    struct Case { std::string In, Out; };
+    const std::vector<Case> cases = {
+        {"list01.html", "list01.html"},
+        {"../styles/a-b_c~d.css", "../styles/a-b_c~d.css"},
+        {"my file.html", "my%20file.html"},
+        {"a#b?c%d", "a%23b%3Fc%25d"},
+        {"C:list.html", "C%3Alist.html"},
+        {"a\\b", "a%5Cb"},
+        {"\"&<>", "%22%26%3C%3E"},
+        {"M\xC3\xBCller.html", "M%C3%BCller.html"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UrlEncodePath(c.In), c.Out) << c.In;
+}
+
+namespace {
+[[maybe_unused]] auto* const Cleanup = ::testing::AddGlobalTestEnvironment(new htmltest::TempCleanup);
+}
