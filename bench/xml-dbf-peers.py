@@ -37,9 +37,9 @@ def dbf(db, out):
     t0 = time.perf_counter()
     con = sqlite3.connect(db)
     width = lambda column: con.execute("SELECT max(length(%s)) FROM bench" % column).fetchone()[0] or 1
-    spec = ("id N(11,0); name C(%d); qty N(6,0); price N(15,4); amount N(15,4); day D; stamp D; flag L; note C(%d)"
+    layout = ("id N(11,0); name C(%d); qty N(6,0); price N(15,4); amount N(15,4); day D; stamp D; flag L; note C(%d)"
             % (width("name"), width("note")))
-    table = dbfmodule.Table(out, spec, codepage="cp1252", dbf_type="db3")
+    table = dbfmodule.Table(out, layout, codepage="cp1252", dbf_type="db3")
     table.open(mode=dbfmodule.READ_WRITE)
     day = datetime.date.fromisoformat
     for r in con.execute("SELECT * FROM bench"):

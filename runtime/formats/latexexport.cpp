@@ -402,11 +402,11 @@ bool TMzLaTeXExport::Execute() {
     FFile->StrWriteln("\\par\\bigskip");
 
     const auto& fields = ExportedFieldList();
-    std::string spec = "|";
-    for (TField* f : fields) spec += dynamic_cast<TNumericField*>(f) ? "r|" : "l|";
+    std::string columns = "|";
+    for (TField* f : fields) columns += dynamic_cast<TNumericField*>(f) ? "r|" : "l|";
     // A tabular needs a column; a table of no fields gets one empty column.
-    if (fields.empty()) spec = "|l|";
-    FFile->BeginEnv("tabular", spec);
+    if (fields.empty()) columns = "|l|";
+    FFile->BeginEnv("tabular", columns);
     FFile->HLine();
 
     if (ColHeaders()) {
