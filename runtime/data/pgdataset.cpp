@@ -1,6 +1,6 @@
-// The PostgreSQL data set: one connection, one read-only transaction, a cursor fetched in
-// batches (the next batch requested while the current one is read), values parsed from
-// the server's text form only when a field asks for them.
+// The PostgreSQL data set: one connection, one read-only transaction, the records streamed
+// by COPY ... TO STDOUT in text form, values parsed from the server's text form only when a
+// field asks for them.
 #include "data/pgdataset.h"
 
 #include <libpq-fe.h>
@@ -37,9 +37,10 @@ struct Column {
     int TableColumn = 0;
 };
 
-constexpr const char* CursorName = "mz_cursor";
-constexpr std::size_t BatchBytes = 256 << 10;  // aim of the adaptive batch size: fits a cache
-constexpr int FirstBatchRows = 256, MinBatchRows = 16, MaxBatchRows = 10000;
+constexpr const char* CursorName = "mz_cursor";    // declared only to describe the columns
+constexpr const char* SavepointName = "mz_copy";  // before every COPY, which a cancel may end
+constexpr const char* CopyPrefix = "COPY (\n";
+constexpr std::size_t NoPosition = std::string::npos;
 
 // ---- messages ------------------------------------------------------------------------------
 
@@ -251,6 +252,49 @@ int HexDigit(char C) {
     return -1;
 }
 
+// Decodes the backslash escapes of a COPY text value in place: \b \f \n \r \t \v, \ooo
+// (one to three octal digits), \xhh (one or two hex digits); a backslash before any other
+// character stands for that character (\\ for a backslash).
+std::string_view Unescape(char* From, char* To) {
+    char* in = static_cast<char*>(std::memchr(From, '\\', static_cast<std::size_t>(To - From)));
+    if (!in) return {From, static_cast<std::size_t>(To - From)};
+    char* out = in;
+    while (in < To) {
+        const char c = *in++;
+        if (c != '\\' || in == To) {
+            *out++ = c;
+            continue;
+        }
+        const char e = *in++;
+        switch (e) {
+        case 'b': *out++ = '\b'; break;
+        case 'f': *out++ = '\f'; break;
+        case 'n': *out++ = '\n'; break;
+        case 'r': *out++ = '\r'; break;
+        case 't': *out++ = '\t'; break;
+        case 'v': *out++ = '\v'; break;
+        case 'x':
+            if (in < To && HexDigit(*in) >= 0) {
+                int v = HexDigit(*in++);
+                if (in < To && HexDigit(*in) >= 0) v = v * 16 + HexDigit(*in++);
+                *out++ = static_cast<char>(v);
+            } else {
+                *out++ = e;
+            }
+            break;
+        default:
+            if (e >= '0' && e <= '7') {
+                int v = e - '0';
+                for (int k = 0; k < 2 && in < To && *in >= '0' && *in <= '7'; ++k) v = v * 8 + (*in++ - '0');
+                *out++ = static_cast<char>(v & 0xff);
+            } else {
+                *out++ = e;
+            }
+        }
+    }
+    return {From, static_cast<std::size_t>(out - From)};
+}
+
 // The field type and reading of a column of the given type and type modifier.
 void MapType(Oid Type, int Mod, Column& C) {
     auto set = [&C](TFieldType T, ReadAs R) {
@@ -315,24 +359,26 @@ std::string Number(std::int64_t N) { return std::to_string(N); }
 
 struct TPGDataSet::Impl {
     PGconn* Conn = nullptr;
+    // A second connection in the transaction's snapshot, opened when a count or a size is
+    // asked for while a COPY occupies Conn.
+    PGconn* Side = nullptr;
+    std::string ConnInfo;
+    std::string Snapshot;   // the transaction's snapshot, exported for Side
     std::vector<std::string> Secrets;
     std::string Where;      // "host H, port P, database D, user U"
     std::string TableName;  // as given, for messages; empty for a query
-    std::string Query;      // the SELECT the cursor runs
+    std::string Query;      // the SELECT that the COPY runs
     std::vector<Column> Columns;
     TDataSet* Owner = nullptr;
-    int FixedRows = 0;  // FetchRows, 0 for adaptive
 
-    // The cursor: the current batch, the position in it, and the request in transit.
-    PGresult* Batch = nullptr;
-    int Rows = 0, Row = 0;
-    int Batches = 0;            // fetched since the cursor was declared
-    bool Declared = false;
-    bool Exhausted = false;     // the current batch is the last one
-    int Requested = 0;          // rows asked for by the FETCH in transit (or the last one)
-    bool InFlight = false;      // a FETCH has been sent and not collected
-    PGresult* Pending = nullptr;  // the collected result of that FETCH
-    int PendingRows = 0;
+    // The COPY: the current row (one line of COPY text, unescaped in place) and its values.
+    char* Line = nullptr;
+    std::vector<std::string_view> Values;
+    std::vector<char> Nulls;
+    bool HaveRow = false;
+    bool Copying = false;        // a COPY has started and its end has not been read
+    bool Started = false;        // a COPY has started since opening
+    std::int64_t Position = 0;   // rows asked for since the current COPY started
 
     // Decoded bytea values of the current record.
     mutable std::vector<std::string> Bytes;
@@ -343,30 +389,37 @@ struct TPGDataSet::Impl {
     bool SizesKnown = false;
     std::vector<int> Sizes;
 
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
     ~Impl() {
-        PQclear(Batch);
-        PQclear(Pending);
+        // Cut short: the server stops the COPY at once instead of at its next write.
+        if (Copying) Cancel();
+        PQfreemem(Line);
+        PQfinish(Side);
         PQfinish(Conn);
     }
 
     std::string Masked(const std::string& S) const { return Mask(S, Secrets); }
 
     // The server's message of a failed result in one line: the primary text and, when
-    // the error points into the query, the character it points at.
-    std::string ServerMessage(const PGresult* R, std::size_t PrefixChars) const {
+    // the error points into the query, the character it points at (PrefixChars is the
+    // length of the text before the query, NoPosition for statements of our own).
+    std::string ServerMessage(const PGresult* R, std::size_t PrefixChars, PGconn* C) const {
         const char* primary = R ? PQresultErrorField(R, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        std::string msg = primary ? FirstLine(primary) : FirstLine(PQerrorMessage(Conn));
+        std::string msg = primary ? FirstLine(primary) : FirstLine(PQerrorMessage(C));
         if (msg.empty()) msg = "unknown error";
         const char* pos = R ? PQresultErrorField(R, PG_DIAG_STATEMENT_POSITION) : nullptr;
-        if (pos && PrefixChars > 0 && TableName.empty()) {
+        if (pos && PrefixChars != NoPosition && TableName.empty()) {
             const long at = std::strtol(pos, nullptr, 10) - static_cast<long>(PrefixChars);
             if (at >= 1) msg += " at character " + std::to_string(at) + " of the query";
         }
         return Masked(msg);
     }
 
-    [[noreturn]] void Fail(const std::string& What, const PGresult* R, std::size_t PrefixChars = 0) const {
-        throw EDatabaseError(What + ": " + ServerMessage(R, PrefixChars) + " (" + Where + ")");
+    [[noreturn]] void Fail(const std::string& What, const PGresult* R, std::size_t PrefixChars = NoPosition,
+                           PGconn* C = nullptr) const {
+        throw EDatabaseError(What + ": " + ServerMessage(R, PrefixChars, C ? C : Conn) + " (" + Where + ")");
     }
 
     // What a failure of the source's own query is called.
@@ -375,105 +428,172 @@ struct TPGDataSet::Impl {
     }
 
     // Runs a statement of ours and checks its status.
-    void Exec(const std::string& Sql, ExecStatusType Want, const std::string& What) {
-        Result r(PQexec(Conn, Sql.c_str()));
-        if (PQresultStatus(r.R) != Want) Fail(What, r.R);
+    void Exec(PGconn* C, const std::string& Sql, ExecStatusType Want, const std::string& What) {
+        Result r(PQexec(C, Sql.c_str()));
+        if (PQresultStatus(r.R) != Want) Fail(What, r.R, NoPosition, C);
     }
 
-    // Collects the FETCH in transit into Pending.
-    void Collect() {
-        if (!InFlight) return;
-        InFlight = false;
-        PGresult* first = nullptr;
-        while (PGresult* r = PQgetResult(Conn)) {
-            if (!first) first = r;
-            else PQclear(r);
+    // A connection with the session settings whose value forms Read parses. The first one
+    // names the server in Where.
+    PGconn* Connect() {
+        // The connection string is expanded in place of dbname; client_encoding after it wins.
+        const char* keys[] = {"fallback_application_name", "dbname", "client_encoding", nullptr};
+        const char* values[] = {"mzexport", ConnInfo.c_str(), "UTF8", nullptr};
+        PGconn* conn = PQconnectdbParams(keys, values, 1);
+        if (!conn) throw EDatabaseError("cannot connect to PostgreSQL: out of memory");
+        (Conn ? Side : Conn) = conn;
+        if (const char* used = PQpass(conn); used && *used) Secrets.emplace_back(used);
+        if (Where.empty()) {
+            auto orDefault = [](const char* S) { return std::string(S && *S ? S : "(default)"); };
+            Where = "host " + orDefault(PQhost(conn)) + ", port " + orDefault(PQport(conn)) + ", database " +
+                    orDefault(PQdb(conn)) + ", user " + orDefault(PQuser(conn));
         }
-        PQclear(Pending);
-        Pending = first;
-        PendingRows = Requested;
+        if (PQstatus(conn) != CONNECTION_OK)
+            throw EDatabaseError("cannot connect to PostgreSQL (" + Where + "): " + Masked(ConnectReason(PQerrorMessage(conn))));
+        Exec(conn,
+             "SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; SET bytea_output = 'hex';"
+             " SET lc_monetary = 'C'",
+             PGRES_COMMAND_OK, "cannot prepare the PostgreSQL session");
+        return conn;
     }
 
-    void DropPending() {
-        Collect();
-        PQclear(Pending);
-        Pending = nullptr;
+    // The connection for a count or a measurement: Conn unless a COPY occupies it, then
+    // Side, which works in the same snapshot.
+    PGconn* Idle() {
+        if (!Copying) return Conn;
+        if (!Side) {
+            try {
+                PGconn* side = Connect();
+                char* id = PQescapeLiteral(side, Snapshot.c_str(), Snapshot.size());
+                if (!id) Fail("cannot start a transaction on the PostgreSQL server", nullptr, NoPosition, side);
+                const std::string sql =
+                    "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY; SET TRANSACTION SNAPSHOT " + std::string(id);
+                PQfreemem(id);
+                Exec(side, sql, PGRES_COMMAND_OK, "cannot start a transaction on the PostgreSQL server");
+            } catch (...) {
+                PQfinish(Side);
+                Side = nullptr;
+                throw;
+            }
+        }
+        return Side;
     }
 
-    // Declares the cursor for the query; the first fetch follows.
-    void Declare() {
-        DropPending();
-        if (Declared) Exec(std::string("CLOSE ") + CursorName, PGRES_COMMAND_OK, Reading());
+    // The columns of the query, from a cursor declared (not fetched) for it: DECLARE takes
+    // exactly the statements this data set reads and reports errors as the COPY would.
+    void Describe() {
         const std::string prefix = std::string("DECLARE ") + CursorName + " NO SCROLL CURSOR FOR\n";
         const std::string sql = prefix + Query + "\n";
         // The extended protocol runs exactly one statement.
         Result r(PQexecParams(Conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
         if (PQresultStatus(r.R) != PGRES_COMMAND_OK) Fail(Reading(), r.R, prefix.size());
-        Declared = true;
-        Batches = 0;
-        Exhausted = false;
-        Rows = Row = 0;
-        PQclear(Batch);
-        Batch = nullptr;
-    }
-
-    int NextBatchRows() const {
-        if (FixedRows > 0) return FixedRows;
-        if (!Batch || Rows == 0) return FirstBatchRows;
-        // The row width from up to 64 rows spread over the batch.
-        std::size_t bytes = 0;
-        const int n = PQnfields(Batch), step = std::max(Rows / 64, 1);
-        int sampled = 0;
-        for (int r = 0; r < Rows; r += step, ++sampled)
-            for (int c = 0; c < n; ++c) bytes += static_cast<std::size_t>(PQgetlength(Batch, r, c)) + 8;
-        const double perRow = static_cast<double>(bytes) / sampled;
-        const double rows = static_cast<double>(BatchBytes) / std::max(perRow, 1.0);
-        return static_cast<int>(std::clamp(rows, static_cast<double>(MinBatchRows), static_cast<double>(MaxBatchRows)));
-    }
-
-    void SendFetch(int N) {
-        const std::string sql = "FETCH FORWARD " + Number(N) + " FROM " + CursorName;
-        Requested = N;
-        if (!PQsendQuery(Conn, sql.c_str())) Fail(Reading(), nullptr);
-        InFlight = true;
-    }
-
-    // Makes the next batch current; false when there is none.
-    bool FetchBatch() {
-        if (!InFlight && !Pending) SendFetch(NextBatchRows());
-        Collect();
-        PGresult* r = Pending;
-        const int asked = PendingRows;
-        Pending = nullptr;
-        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-            Result hold(r);
-            Fail(Reading(), r);
+        Result d(PQdescribePortal(Conn, CursorName));
+        if (PQresultStatus(d.R) != PGRES_COMMAND_OK) Fail(Reading(), d.R);
+        const int n = PQnfields(d.R);
+        if (n == 0) throw EDatabaseError("The SQL statement returns no columns");
+        Columns.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            Column& c = Columns[static_cast<std::size_t>(i)];
+            c.Name = PQfname(d.R, i);
+            MapType(PQftype(d.R, i), PQfmod(d.R, i), c);
+            c.Table = PQftable(d.R, i);
+            c.TableColumn = PQftablecol(d.R, i);
         }
-        PQclear(Batch);
-        Batch = r;
-        Rows = PQntuples(r);
-        Row = 0;
-        ++Batches;
-        ++Serial;
-        Exhausted = Rows < asked;
-        // The server prepares the next batch while this one is read.
-        if (!Exhausted) SendFetch(NextBatchRows());
-        return Rows > 0;
     }
 
-    bool Next() {
+    // Starts the COPY of the query; the rows follow with ReadRow.
+    void StartCopy() {
+        const std::string sql = std::string(CopyPrefix) + Query + "\n) TO STDOUT";
+        if (!PQsendQueryParams(Conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)) Fail(Reading(), nullptr);
+        Result r(PQgetResult(Conn));
+        if (PQresultStatus(r.R) != PGRES_COPY_OUT) {
+            while (PGresult* more = PQgetResult(Conn)) PQclear(more);
+            Fail(Reading(), r.R, std::strlen(CopyPrefix));
+        }
+        Copying = Started = true;
+        Position = 0;
+    }
+
+    // Makes the next row of the COPY current; false past the last one. Rows that libpq has
+    // read already are taken without waiting; otherwise it reads what the socket holds
+    // (the server keeps writing into the socket meanwhile) and waits only when that is empty.
+    bool ReadRow() {
         ++Serial;
-        if (++Row < Rows) {
-            // Reads what has arrived of the next batch, so that the server never waits for
-            // a full socket while this batch is read.
-            if (InFlight && Row % 128 == 0 && !PQconsumeInput(Conn)) Fail(Reading(), nullptr);
+        ++Position;
+        PQfreemem(Line);
+        Line = nullptr;
+        HaveRow = false;
+        if (!Copying) return false;
+        char* buf = nullptr;
+        int n = PQgetCopyData(Conn, &buf, 1);
+        if (n == 0 && PQconsumeInput(Conn)) n = PQgetCopyData(Conn, &buf, 1);
+        if (n == 0) n = PQgetCopyData(Conn, &buf, 0);
+        if (n > 0) {
+            Line = buf;
+            Split(static_cast<std::size_t>(n));
+            HaveRow = true;
             return true;
         }
-        if (Exhausted) {
-            Row = Rows;
-            return false;
+        Copying = false;
+        if (n == -2) Fail(Reading(), nullptr);
+        Result r(PQgetResult(Conn));
+        const bool ok = PQresultStatus(r.R) == PGRES_COMMAND_OK;
+        while (PGresult* more = PQgetResult(Conn)) PQclear(more);
+        if (!ok) Fail(Reading(), r.R, std::strlen(CopyPrefix));
+        return false;
+    }
+
+    // Splits the line into its values: tab-separated, \N for null, backslash escapes
+    // decoded in place (a decoded value is never longer than its escaped form).
+    void Split(std::size_t N) {
+        char* p = Line;
+        char* end = Line + N;
+        if (end > p && end[-1] == '\n') --end;
+        const std::size_t columns = Columns.size();
+        for (std::size_t i = 0;; ++i) {
+            char* stop = static_cast<char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p)));
+            if (!stop) stop = end;
+            if (i >= columns) break;
+            Nulls[i] = stop - p == 2 && p[0] == '\\' && p[1] == 'N';
+            Values[i] = Nulls[i] ? std::string_view() : Unescape(p, stop);
+            if (stop == end) {
+                if (i + 1 != columns) break;
+                return;
+            }
+            p = stop + 1;
         }
-        return FetchBatch();
+        throw EDatabaseError(Reading() + ": a row of the COPY does not have " + Number(static_cast<std::int64_t>(columns)) +
+                             " values (" + Where + ")");
+    }
+
+    // Ends a COPY before its last row, keeping the transaction: the server is asked to
+    // cancel it, what it sent until then is read and dropped (no more than was in transit),
+    // and a COPY that the cancel ended is rolled back to the savepoint before it.
+    void StopCopy() {
+        if (!Copying) return;
+        Cancel();
+        PQfreemem(Line);
+        Line = nullptr;
+        HaveRow = false;
+        Copying = false;
+        char* buf = nullptr;
+        int n = 0;
+        while ((n = PQgetCopyData(Conn, &buf, 0)) > 0) PQfreemem(buf);
+        if (n == -2) Fail(Reading(), nullptr);
+        bool ok = true;
+        while (PGresult* r = PQgetResult(Conn)) {
+            ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+        }
+        if (!ok) Exec(Conn, std::string("ROLLBACK TO SAVEPOINT ") + SavepointName, PGRES_COMMAND_OK, Reading());
+    }
+
+    void Cancel() const noexcept {
+        if (PGcancel* c = PQgetCancel(Conn)) {
+            char error[256];
+            PQcancel(c, error, sizeof error);
+            PQfreeCancel(c);
+        }
     }
 
     // The query wrapped so that its columns can be addressed as c0, c1 ...; the query goes
@@ -508,10 +628,11 @@ void TPGDataSet::Impl::ComputeSizes() {
     }
     Sizes.assign(Columns.size(), 0);
     if (!measured.empty()) {
-        Collect();
-        Result r(PQexec(Conn, Wrapped(select, true).c_str()));
+        PGconn* conn = Idle();
+        Result r(PQexec(conn, Wrapped(select, true).c_str()));
         if (PQresultStatus(r.R) != PGRES_TUPLES_OK || PQntuples(r.R) != 1)
-            Fail("cannot measure the columns of the PostgreSQL " + std::string(TableName.empty() ? "query" : "table"), r.R);
+            Fail("cannot measure the columns of the PostgreSQL " + std::string(TableName.empty() ? "query" : "table"), r.R,
+                 NoPosition, conn);
         for (std::size_t k = 0; k < measured.size(); ++k)
             Sizes[measured[k]] = std::atoi(PQgetvalue(r.R, 0, static_cast<int>(k)));
     }
@@ -561,8 +682,8 @@ void TPGDataSet::Impl::ValueError(int I, const std::string& What) const {
 
 TFieldValue TPGDataSet::Impl::Read(int I) const {
     TFieldValue v;
-    if (PQgetisnull(Batch, Row, I)) return v;
-    const std::string_view text(PQgetvalue(Batch, Row, I), static_cast<std::size_t>(PQgetlength(Batch, Row, I)));
+    if (Nulls[static_cast<std::size_t>(I)]) return v;
+    const std::string_view text = Values[static_cast<std::size_t>(I)];
     const Column& c = Columns[static_cast<std::size_t>(I)];
     auto quoted = [&text]() { return "'" + std::string(text) + "'"; };
     switch (c.Read) {
@@ -678,8 +799,8 @@ void TPGDataSet::DoOpen() {
 
     auto impl = std::make_unique<Impl>();
     impl->Owner = this;
-    impl->FixedRows = FFetchRows;
     impl->TableName = FTableName;
+    impl->ConnInfo = FConnectionString;
 
     // The connection string is parsed first, so that a malformed one gets a message from
     // which the password is removed, and the password is known for masking.
@@ -697,26 +818,14 @@ void TPGDataSet::DoOpen() {
     }
     if (const char* env = std::getenv("PGPASSWORD"); env && *env) impl->Secrets.emplace_back(env);
 
-    // The connection string is expanded in place of dbname; client_encoding after it wins.
-    const char* keys[] = {"fallback_application_name", "dbname", "client_encoding", nullptr};
-    const char* values[] = {"mzexport", FConnectionString.c_str(), "UTF8", nullptr};
-    impl->Conn = PQconnectdbParams(keys, values, 1);
-    if (!impl->Conn) throw EDatabaseError("cannot connect to PostgreSQL: out of memory");
-    PGconn* conn = impl->Conn;
-    if (const char* used = PQpass(conn); used && *used) impl->Secrets.emplace_back(used);
-    auto orDefault = [](const char* S) { return std::string(S && *S ? S : "(default)"); };
-    impl->Where = "host " + orDefault(PQhost(conn)) + ", port " + orDefault(PQport(conn)) + ", database " +
-                  orDefault(PQdb(conn)) + ", user " + orDefault(PQuser(conn));
-    if (PQstatus(conn) != CONNECTION_OK)
-        throw EDatabaseError("cannot connect to PostgreSQL (" + impl->Where + "): " +
-                             impl->Masked(ConnectReason(PQerrorMessage(conn))));
-
-    // Value forms this data set parses, whatever the role or the connection set.
-    impl->Exec("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; SET bytea_output = 'hex';"
-               " SET lc_monetary = 'C'",
-               PGRES_COMMAND_OK, "cannot prepare the PostgreSQL session");
-    impl->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY", PGRES_COMMAND_OK,
-               "cannot start a transaction on the PostgreSQL server");
+    PGconn* conn = impl->Connect();
+    {
+        // The snapshot is exported so that a second connection can share it.
+        Result r(PQexec(conn, "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY; SELECT pg_catalog.pg_export_snapshot()"));
+        if (PQresultStatus(r.R) != PGRES_TUPLES_OK || PQntuples(r.R) != 1)
+            impl->Fail("cannot start a transaction on the PostgreSQL server", r.R);
+        impl->Snapshot = PQgetvalue(r.R, 0, 0);
+    }
 
     if (!FTableName.empty()) {
         // The server reads the name (quotes, case, schema) and finds the table; the query
@@ -747,24 +856,14 @@ void TPGDataSet::DoOpen() {
         if (impl->Query.find_first_not_of(" \t\r\n") == std::string::npos) throw EDatabaseError("The SQL query is empty");
     }
 
-    impl->Declare();
-    {
-        Result d(PQdescribePortal(conn, CursorName));
-        if (PQresultStatus(d.R) != PGRES_COMMAND_OK) impl->Fail(impl->Reading(), d.R);
-        const int n = PQnfields(d.R);
-        if (n == 0) throw EDatabaseError("The SQL statement returns no columns");
-        impl->Columns.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            Column& c = impl->Columns[static_cast<std::size_t>(i)];
-            c.Name = PQfname(d.R, i);
-            MapType(PQftype(d.R, i), PQfmod(d.R, i), c);
-            c.Table = PQftable(d.R, i);
-            c.TableColumn = PQftablecol(d.R, i);
-        }
-    }
+    impl->Describe();
     impl->FindAutoIncrements();
+    impl->Exec(conn, std::string("CLOSE ") + CursorName + "; SAVEPOINT " + SavepointName, PGRES_COMMAND_OK,
+               "cannot start a transaction on the PostgreSQL server");
     impl->Bytes.assign(impl->Columns.size(), {});
     impl->BytesAt.assign(impl->Columns.size(), -1);
+    impl->Values.assign(impl->Columns.size(), {});
+    impl->Nulls.assign(impl->Columns.size(), 0);
 
     // Fields, with repeated column names made unique the framework's way (ID, ID_1 ...).
     const int n = static_cast<int>(impl->Columns.size());
@@ -789,31 +888,33 @@ void TPGDataSet::DoClose() { FImpl.reset(); }
 
 bool TPGDataSet::DoFirst() {
     Impl& s = *FImpl;
-    // Still on the first record of a fresh cursor: the same snapshot gives the same records.
-    if (s.Batches == 1 && s.Row == 0) return s.Rows > 0;
-    if (s.Batches > 0) s.Declare();
-    return s.FetchBatch();
+    // Still on the first record of a COPY: the same snapshot gives the same records.
+    if (s.Started && s.Position == 1) return s.HaveRow;
+    s.StopCopy();
+    s.StartCopy();
+    return s.ReadRow();
 }
 
-bool TPGDataSet::DoNext() { return FImpl->Next(); }
+bool TPGDataSet::DoNext() { return FImpl->ReadRow(); }
 
 TFieldValue TPGDataSet::GetFieldValue(int FieldIndex) const {
-    if (FImpl->Row >= FImpl->Rows) return {};
+    if (!FImpl->HaveRow) return {};
     return FImpl->Read(FieldIndex);
 }
 
 bool TPGDataSet::GetFieldIsNull(int FieldIndex) const {
-    return FImpl->Row >= FImpl->Rows || PQgetisnull(FImpl->Batch, FImpl->Row, FieldIndex);
+    return !FImpl->HaveRow || FImpl->Nulls[static_cast<std::size_t>(FieldIndex)];
 }
 
 std::int64_t TPGDataSet::RecordCount() {
     if (!Active()) return -1;
     Impl& s = *FImpl;
     if (s.Count < 0) {
-        s.Collect();
-        Result r(PQexec(s.Conn, s.Wrapped("count(*)", false).c_str()));
+        PGconn* conn = s.Idle();
+        Result r(PQexec(conn, s.Wrapped("count(*)", false).c_str()));
         if (PQresultStatus(r.R) != PGRES_TUPLES_OK || PQntuples(r.R) != 1)
-            s.Fail("cannot count the records of the PostgreSQL " + std::string(s.TableName.empty() ? "query" : "table"), r.R);
+            s.Fail("cannot count the records of the PostgreSQL " + std::string(s.TableName.empty() ? "query" : "table"), r.R,
+                   NoPosition, conn);
         s.Count = std::strtoll(PQgetvalue(r.R, 0, 0), nullptr, 10);
     }
     return s.Count;

@@ -1,4 +1,4 @@
-// A data set over a PostgreSQL table or query, read through a server-side cursor.
+// A data set over a PostgreSQL table or query, streamed by COPY ... TO STDOUT.
 #pragma once
 
 #include <memory>
@@ -8,12 +8,15 @@
 
 namespace mz {
 
-// Records arrive in batches (FETCH from a cursor), never all at once: memory holds one
-// batch and the next one in transit. Opening connects, starts a read-only REPEATABLE READ
-// transaction and declares the cursor; every later query of the data set (RecordCount,
-// the string sizes, First) sees the same snapshot, so counts, sizes and records agree.
-// First declares the cursor anew and so runs the query again (not when the data set is
-// still on its first record: the same snapshot would give the same records).
+// The records are streamed by COPY (<query>) TO STDOUT in text form, one row at a time as
+// it arrives: memory holds the row and what libpq has read of the following ones. Opening
+// connects, starts a read-only REPEATABLE READ transaction and starts the COPY; every
+// later query of the data set (RecordCount, the string sizes, First) sees the same
+// snapshot, so counts, sizes and records agree. While a COPY occupies the connection,
+// counts and sizes are asked on a second connection that imports the snapshot. First runs
+// the query again with a new COPY (not when the data set is still on its first record:
+// the same snapshot would give the same records); a COPY left before its end is cancelled
+// on the server, and closing mid-way cancels it too.
 //
 // Field types follow the column's type on the server (a domain counts as its base type):
 //
@@ -76,10 +79,6 @@ public:
     void SetTableName(const std::string& Value) { FTableName = Value; }
     const std::string& SQL() const { return FSQL; }
     void SetSQL(const std::string& Value) { FSQL = Value; }
-    // Records per FETCH; 0 (the default) sizes the batches to about 256 KB of values.
-    int FetchRows() const { return FFetchRows; }
-    void SetFetchRows(int Value) { FFetchRows = Value < 0 ? 0 : Value; }
-
     // Counts the records on the server the first time it is asked while open; -1 when closed.
     std::int64_t RecordCount() override;
 
@@ -96,7 +95,6 @@ protected:
 private:
     std::unique_ptr<Impl> FImpl;
     std::string FConnectionString, FTableName, FSQL;
-    int FFetchRows = 0;
 };
 
 } // namespace mz

@@ -1,6 +1,7 @@
 // The PostgreSQL data set against a real server: the type mapping with values and nulls,
 // numeric scales and limits, time zones, dates outside the calendar, string sizes, the
-// batched cursor, the snapshot, table names and the read-only transaction.
+// COPY stream (escapes, rows of any width, stopping early, First mid-way), the snapshot,
+// table names and the read-only transaction.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -26,12 +27,11 @@ protected:
     }
 
     std::unique_ptr<TPGDataSet> Open(const std::string& Table, const std::string& Sql = "",
-                                     const std::string& Options = "-c TimeZone=UTC", int FetchRows = 0) {
+                                     const std::string& Options = "-c TimeZone=UTC") {
         auto ds = std::make_unique<TPGDataSet>();
         ds->SetConnectionString(S->Conninfo(Options));
         ds->SetTableName(Table);
         ds->SetSQL(Sql);
-        ds->SetFetchRows(FetchRows);
         ds->Open();
         return ds;
     }
@@ -320,8 +320,8 @@ TEST_F(PgDataSet, StringSizesFitTheLongestValueAndAreMeasuredWithoutLosingThePla
     S->Exec("CREATE TABLE s (id int, t text, v varchar(8), j jsonb);"
             "INSERT INTO s SELECT i, repeat('x', i % 7), 'v', NULL FROM generate_series(1, 40) i;"
             "INSERT INTO s VALUES (41, 'Ωmega ☃ long ★ line', NULL, '[1]'), (42, NULL, NULL, NULL);");
-    // Small batches, so that the measurement runs while a fetch is in transit.
-    auto ds = Open("s", "", "-c TimeZone=UTC", 3);
+    // Asked for mid-way, while the COPY occupies the connection.
+    auto ds = Open("s");
     std::vector<int> ids;
     for (int k = 0; k < 4; ++k, ds->Next()) ids.push_back(ds->FieldByName("id")->AsInteger());
     EXPECT_EQ(ds->FieldByName("t")->Size(), 19);
@@ -339,28 +339,157 @@ TEST_F(PgDataSet, StringSizesFitTheLongestValueAndAreMeasuredWithoutLosingThePla
     EXPECT_EQ(q->Fields(2)->Size(), 3);
 }
 
-TEST_F(PgDataSet, TheCursorWalksEveryRecordAcrossBatchBoundaries) {
-    S->Exec("CREATE TABLE big AS SELECT i AS id, md5(i::text) AS h FROM generate_series(1, 2500) i;");
-    // 0 is the adaptive size; 500 divides the count, so the last fetch returns nothing.
-    for (int rows : {0, 1, 7, 500, 2500, 3000}) {
-        SCOPED_TRACE("FetchRows " + std::to_string(rows));
-        auto ds = Open("", "SELECT id, h FROM big ORDER BY id", "", rows);
+TEST_F(PgDataSet, TheCopyDeliversEveryRecordWhateverTheRowWidth) {
+    struct Case {
+        const char* Name;
+        int Rows;
+        const char* Pad;  // SQL for a text value of the row
+    };
+    // Narrow rows arrive many to a read; a 300 KB row spans many reads of the socket.
+    const Case cases[] = {
+        {"narrow", 2500, "md5(i::text)"},
+        {"wide", 12, "repeat(md5(i::text), 10000)"},
+        {"mixed", 300, "CASE WHEN i % 50 = 0 THEN repeat('y', 100000 + i) ELSE '' END"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string sql = "SELECT i AS id, " + std::string(c.Pad) + " AS pad, i * 2 AS twice FROM generate_series(1, " +
+                                std::to_string(c.Rows) + ") i ORDER BY i";
+        auto ds = Query(sql);
+        auto check = Query("SELECT sum(length(" + std::string(c.Pad) + ")) FROM generate_series(1, " +
+                           std::to_string(c.Rows) + ") i");
+        const std::int64_t want = check->Fields(0)->AsLargeInt();
         EXPECT_EQ(ds->RecNo(), 1);
         int expected = 1;
+        std::int64_t length = 0;
         for (; !ds->Eof(); ds->Next(), ++expected) {
             ASSERT_EQ(ds->Fields(0)->AsInteger(), expected);
+            ASSERT_EQ(ds->Fields(2)->AsInteger(), 2 * expected);
             ASSERT_EQ(ds->RecNo(), expected);
+            length += static_cast<std::int64_t>(ds->Fields(1)->AsString().size());
         }
-        EXPECT_EQ(expected, 2501);
-        EXPECT_EQ(ds->RecNo(), 2501);
+        EXPECT_EQ(expected, c.Rows + 1);
+        EXPECT_EQ(length, want);
+        EXPECT_EQ(ds->RecNo(), c.Rows + 1);
         EXPECT_TRUE(ds->Fields(0)->IsNull());
-        EXPECT_EQ(ds->RecordCount(), 2500);
+        EXPECT_EQ(ds->RecordCount(), c.Rows);
         ds->First();
         EXPECT_FALSE(ds->Eof());
         EXPECT_EQ(ds->RecNo(), 1);
         EXPECT_EQ(ds->Fields(0)->AsInteger(), 1);
         ds->Next();
         EXPECT_EQ(ds->Fields(0)->AsInteger(), 2);
+    }
+}
+
+TEST_F(PgDataSet, ValuesWithCopyEscapesReadBackUnchanged) {
+    struct Case {
+        const char* Literal;   // SQL for the value
+        std::string Expected;  // the text, or the bytes of a bytea
+    };
+    // COPY text writes tab, newline, carriage return, backspace, form feed, vertical tab
+    // and backslash as escapes, and a null as \N.
+    const std::vector<Case> text = {
+        {"'a\tb'", "a\tb"},
+        {"'line 1\nline 2\r\n'", "line 1\nline 2\r\n"},
+        {"'back\\slash \\\\ two'", "back\\slash \\\\ two"},
+        {"'\\N'", "\\N"},
+        {"'\\'", "\\"},
+        {"'\\t is not a tab'", "\\t is not a tab"},
+        {"'\\x41 \\101 \\.'", "\\x41 \\101 \\."},
+        {"'\b\f\v\x01\x1f'", "\b\f\v\x01\x1f"},
+        {"'\t'", "\t"},
+        {"'\t\t\n\\'", "\t\t\n\\"},
+        {"'ends in a backslash and a tab\\\t'", "ends in a backslash and a tab\\\t"},
+        {"''", ""},
+        {"'Zoë\t山\\'", "Zoë\t山\\"},
+    };
+    std::string values;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        values += std::string(i ? ", " : "") + "(" + std::to_string(i) + ", " + text[i].Literal + ")";
+    S->Exec("CREATE TABLE esc (id int, t text); INSERT INTO esc VALUES " + values + ";");
+    // The bytea holds the text's bytes: its hex form starts with a backslash, which COPY doubles.
+    auto ds = Query("SELECT id, t, convert_to(t, 'UTF8') AS b, NULL::text AS n, t AS again FROM esc ORDER BY id");
+    for (const Case& c : text) {
+        SCOPED_TRACE(c.Literal);
+        ASSERT_FALSE(ds->Eof());
+        EXPECT_FALSE(ds->FieldByName("t")->IsNull());
+        EXPECT_EQ(ds->FieldByName("t")->AsString(), c.Expected);
+        EXPECT_EQ(ds->FieldByName("b")->AsString(), c.Expected);
+        EXPECT_TRUE(ds->FieldByName("n")->IsNull());
+        EXPECT_EQ(ds->FieldByName("again")->AsString(), c.Expected);
+        ds->Next();
+    }
+    EXPECT_TRUE(ds->Eof());
+    // Every value of a row empty or null: a line of tabs, or of \N.
+    auto empty = Query("SELECT '' AS a, NULL::text AS b, '' AS c UNION ALL SELECT NULL, '', NULL");
+    EXPECT_EQ(empty->Fields(0)->AsString(), "");
+    EXPECT_FALSE(empty->Fields(0)->IsNull());
+    EXPECT_TRUE(empty->Fields(1)->IsNull());
+    EXPECT_FALSE(empty->Fields(2)->IsNull());
+    empty->Next();
+    EXPECT_TRUE(empty->Fields(0)->IsNull());
+    EXPECT_FALSE(empty->Fields(1)->IsNull());
+    EXPECT_TRUE(empty->Fields(2)->IsNull());
+    // An array's text form escapes backslashes and quotes itself; COPY escapes that again.
+    auto array = Query("SELECT ARRAY['a\\b', 'x\"y', 'tab\there', NULL] AS a");
+    EXPECT_EQ(array->Fields(0)->AsString(), "{\"a\\\\b\",\"x\\\"y\",\"tab\there\",NULL}");
+}
+
+TEST_F(PgDataSet, FirstAfterAPartialReadRunsTheQueryAgainInTheSameSnapshot) {
+    // Large enough that the server is still writing when the reading stops.
+    S->Exec("CREATE TABLE part AS SELECT i AS id, repeat(md5(i::text), 8) AS h FROM generate_series(1, 100000) i;");
+    auto ds = Open("", "SELECT id, h FROM part ORDER BY id");
+    S->Exec("INSERT INTO part VALUES (0, 'new'); DELETE FROM part WHERE id = 50000;");
+    // Where First is called: the second record, mid-way, the last record, past the end.
+    for (int stop : {2, 20000, 100000, 100001, 3}) {
+        SCOPED_TRACE("stop at " + std::to_string(stop));
+        ds->First();
+        while (ds->RecNo() < stop && !ds->Eof()) ds->Next();
+        ASSERT_EQ(ds->RecNo(), stop);
+        ds->First();
+        ASSERT_EQ(ds->RecNo(), 1);
+        EXPECT_EQ(ds->Fields(0)->AsInteger(), 1);
+        std::int64_t n = 0, sum = 0;
+        for (; !ds->Eof(); ds->Next()) {
+            ++n;
+            sum += ds->Fields(0)->AsInteger();
+        }
+        EXPECT_EQ(n, 100000);
+        EXPECT_EQ(sum, 100000LL * 100001 / 2);
+        EXPECT_EQ(ds->RecordCount(), 100000);
+    }
+}
+
+TEST_F(PgDataSet, ClosingBeforeTheEndStopsTheQueryOnTheServer) {
+    // The rows after the fifth take a minute each; each row fills the server's send buffer,
+    // so the first ones arrive at once.
+    S->Exec("CREATE FUNCTION slow(i int) RETURNS int LANGUAGE plpgsql AS"
+            " $$ BEGIN IF i > 5 THEN PERFORM pg_sleep(60); END IF; RETURN i; END $$;");
+    const std::string marker = "early_stop_" + S->Name;
+    auto running = [&] {
+        auto q = Query("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND pid <> pg_backend_pid()"
+                       " AND query LIKE '%" + marker + "%' AND query NOT LIKE '%pg_stat_activity%'");
+        return q->Fields(0)->AsInteger();
+    };
+    for (int reads : {1, 3}) {
+        SCOPED_TRACE(std::to_string(reads) + " records read");
+        auto ds = Query("SELECT slow(i) AS id, repeat('x', 20000) AS pad /* " + marker +
+                        " */ FROM generate_series(1, 1000) i");
+        for (int k = 1; k < reads; ++k) ds->Next();
+        EXPECT_EQ(ds->Fields(0)->AsInteger(), reads);
+        EXPECT_EQ(running(), 1);
+        ds->Close();
+        // The cancelled query ends on the server; waits for that, for at most 20 seconds.
+        int left = 1;
+        for (int k = 0; k < 200 && (left = running()) != 0; ++k) ::usleep(100000);
+        EXPECT_EQ(left, 0);
+        // The data set opens again.
+        ds->SetSQL("SELECT slow(i) AS id FROM generate_series(1, 3) i");
+        ds->Open();
+        int n = 0;
+        for (; !ds->Eof(); ds->Next()) ++n;
+        EXPECT_EQ(n, 3);
     }
 }
 
@@ -389,7 +518,7 @@ TEST_F(PgDataSet, EmptyResultsAndRecordCountsOfQueries) {
 TEST_F(PgDataSet, FirstRunsTheQueryAgainWithinTheSameSnapshot) {
     S->Exec("CREATE TABLE snap (id int, t text); INSERT INTO snap SELECT i, 'a' FROM generate_series(1, 5) i;");
     // clock_timestamp() changes with every run of the query.
-    auto ds = Open("", "SELECT id, t, clock_timestamp()::text AS c FROM snap ORDER BY id", "", 2);
+    auto ds = Open("", "SELECT id, t, clock_timestamp()::text AS c FROM snap ORDER BY id", "");
     const std::string firstRun = ds->FieldByName("c")->AsString();
     ds->Next();
     ds->Next();
