@@ -718,8 +718,11 @@ NumPattern ParseNumPattern(std::string_view P) {
 thread_local PatternCache<NumPattern> tNumCache;
 
 const NumPattern& CachedNumPattern(std::string_view P) {
-    tNumCache.Trim();
-    return tNumCache.Get(P, [](std::string_view K) { return ParseNumPattern(K); });
+    // One look-up of the thread's cache (each access of a thread_local in a shared
+    // library is a call).
+    PatternCache<NumPattern>& C = tNumCache;
+    C.Trim();
+    return C.Get(P, [](std::string_view K) { return ParseNumPattern(K); });
 }
 
 class NumWriter {
