@@ -67,10 +67,6 @@ void TMzExport::Notification(TComponent* AComponent, TOperation Operation) {
     }
 }
 
-const TFormatSettings& TMzExport::FormatSettings() const {
-    return FFormatSettings ? *FFormatSettings : DefaultFormatSettings();
-}
-
 void TMzExport::SetFormatSettings(const TFormatSettings* Value) {
     FFormatSettings = Value;
     FFormats->SetSettings(Value);

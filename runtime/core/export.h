@@ -74,7 +74,12 @@ public:
     void SetSpecialCharacters(const TSpecialCharacters& Value) { FSpecialCharacters = Value; }
 
     // The locale settings used for value texts (the process default when none is set).
-    const TFormatSettings& FormatSettings() const;
+    // Inline: every cell's text asks for them.
+    const TFormatSettings& FormatSettings() const {
+        if (FFormatSettings) return *FFormatSettings;
+        if (!FDefaultSettings) FDefaultSettings = &DefaultFormatSettings();
+        return *FDefaultSettings;
+    }
     void SetFormatSettings(const TFormatSettings* Value);
 
     // The resolved caption of every data-set field for the current run.
@@ -148,6 +153,8 @@ private:
     bool FPrintFile = false;
     TSpecialCharacters FSpecialCharacters;
     const TFormatSettings* FFormatSettings = nullptr;
+    // The process default object (its address never changes), looked up once.
+    mutable const TFormatSettings* FDefaultSettings = nullptr;
     mutable std::unique_ptr<Cache> FCache;
 };
 

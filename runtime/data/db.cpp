@@ -46,16 +46,6 @@ TField::TField(TDataSet* DataSet, std::string FieldName, TFieldType DataType, in
 
 int TField::DataSize() const { return 0; }
 
-TFieldValue TField::Value() const {
-    if (!FDataSet || FIndex < 0 || !FDataSet->Active() || FDataSet->Eof()) return {};
-    return FDataSet->GetFieldValue(FIndex);
-}
-
-bool TField::IsNull() const {
-    if (!FDataSet || FIndex < 0 || !FDataSet->Active() || FDataSet->Eof()) return true;
-    return FDataSet->GetFieldIsNull(FIndex);
-}
-
 void TField::AccessError(const char* TypeName) const {
     throw EConvertError("Cannot access field '" + FFieldName + "' as type " + TypeName);
 }

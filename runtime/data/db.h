@@ -73,6 +73,8 @@ protected:
     // The current value; Null when the field is null.
     TFieldValue Value() const;
     [[noreturn]] void AccessError(const char* TypeName) const;
+    // Whether the field belongs to an open data set positioned on a record.
+    bool HasRecord() const;
     // "<Text> is not a valid value for field 'X'", followed by ". The allowed range is
     // <Allowed>" when Allowed is given.
     [[noreturn]] void RangeError(const std::string& Text, const std::string& Allowed = {}) const;
@@ -325,6 +327,13 @@ private:
     int FRecNo = 0;
     int FDisableCount = 0;
 };
+
+// Inline: the export loops read every cell through these two.
+inline bool TField::HasRecord() const {
+    return FDataSet && FIndex >= 0 && FDataSet->Active() && !FDataSet->Eof();
+}
+inline TFieldValue TField::Value() const { return HasRecord() ? FDataSet->GetFieldValue(FIndex) : TFieldValue{}; }
+inline bool TField::IsNull() const { return !HasRecord() || FDataSet->GetFieldIsNull(FIndex); }
 
 // FieldTypeToStr lives with the value formats (core); this is the data layer's own name.
 const char* FieldTypeName(TFieldType Type);

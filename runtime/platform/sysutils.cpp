@@ -717,9 +717,14 @@ NumPattern ParseNumPattern(std::string_view P) {
 
 thread_local PatternCache<NumPattern> tNumCache;
 
+// Each access of a thread_local in a shared library costs calls into the dynamic
+// linker; the formatting functions take the thread's cache once, through these.
+[[gnu::noinline]] PatternCache<NumPattern>& ThreadNumCache() { return tNumCache; }
+
 const NumPattern& CachedNumPattern(std::string_view P) {
-    tNumCache.Trim();
-    return tNumCache.Get(P, [](std::string_view K) { return ParseNumPattern(K); });
+    PatternCache<NumPattern>& C = ThreadNumCache();
+    C.Trim();
+    return C.Get(P, [](std::string_view K) { return ParseNumPattern(K); });
 }
 
 class NumWriter {
@@ -1126,6 +1131,7 @@ struct DTCaches {
     PatternCache<DTPattern> Top, NestedDate, NestedTime;
 };
 thread_local DTCaches tDTCaches;
+[[gnu::noinline]] DTCaches& ThreadDTCaches() { return tDTCaches; }
 
 const DTPattern& CachedDTPattern(DTCaches& C, std::string_view F, bool Nested, bool TimeFlag) {
     if (!Nested)
@@ -1545,7 +1551,7 @@ std::string FormatCurr(std::string_view Format, Currency Value, const TFormatSet
 }
 
 std::string FormatDateTime(std::string_view Format, TDateTime Value, const TFormatSettings& FS) {
-    DTCaches& C = tDTCaches;
+    DTCaches& C = ThreadDTCaches();
     C.Top.Trim();
     C.NestedDate.Trim();
     C.NestedTime.Trim();

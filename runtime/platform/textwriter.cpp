@@ -35,7 +35,7 @@ void TTextWriter::Spill(std::string_view S) {
     else FBuffer.append(S);
 }
 
-void TTextWriter::WriteBlanks(std::size_t N) {
+void TTextWriter::SpillBlanks(std::size_t N) {
     while (N > 0) {
         if (FBuffer.size() == FBuffer.capacity()) FlushBuffer();
         std::size_t room = std::min(N, FBuffer.capacity() - FBuffer.size());

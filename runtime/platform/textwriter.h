@@ -32,7 +32,10 @@ public:
         Write(std::string_view("\r\n", 2));
     }
     // Writes N blanks.
-    void WriteBlanks(std::size_t N);
+    void WriteBlanks(std::size_t N) {
+        if (N <= FBuffer.capacity() - FBuffer.size()) FBuffer.append(N, ' ');
+        else SpillBlanks(N);
+    }
 
     void Flush();
     // Flushes and closes the file; raises when the data cannot be written.
@@ -40,6 +43,7 @@ public:
 
 private:
     void Spill(std::string_view S);
+    void SpillBlanks(std::size_t N);
     void FlushBuffer();
     std::unique_ptr<TFileStream> FOwned;
     TStream* FStream = nullptr;
