@@ -486,6 +486,16 @@ TField* TDataSet::AddField(std::unique_ptr<TField> Field) {
     return FFields.back().get();
 }
 
+TField* TDataSet::AddColumnField(const std::string& Name, TFieldType Type, int Precision, int Scale,
+                                 std::function<int()> MeasureSize) {
+    std::string name = Name;
+    for (int k = 1; FindField(name); ++k) name = Name + "_" + std::to_string(k);
+    if (Type == TFieldType::ftString)
+        return AddField(std::make_unique<TMeasuredStringField>(this, name, std::move(MeasureSize)));
+    if (Type == TFieldType::ftBCD) return AddField(std::make_unique<TBCDField>(this, name, Precision, Scale));
+    return AddField(CreateField(this, name, Type));
+}
+
 void TDataSet::ClearFields() { FFields.clear(); }
 
 }  // namespace mz

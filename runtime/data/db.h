@@ -316,6 +316,11 @@ protected:
     virtual bool GetFieldIsNull(int FieldIndex) const { return GetFieldValue(FieldIndex).Type == TFieldValue::Kind::Null; }
     // Takes ownership of a field created for this data set.
     TField* AddField(std::unique_ptr<TField> Field);
+    // Adds the field of a source column: a repeated name is made unique the framework's way
+    // (ID, ID_1 ...); a string field's Size comes from MeasureSize on first use; a BCD
+    // field gets Precision and Scale; every other type its standard field class.
+    TField* AddColumnField(const std::string& Name, TFieldType Type, int Precision, int Scale,
+                           std::function<int()> MeasureSize);
     void ClearFields();
 
 private:

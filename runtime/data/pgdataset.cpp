@@ -3,6 +3,8 @@
 // field asks for them.
 #include "data/pgdataset.h"
 
+#include "data/valuetext.h"
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -14,6 +16,8 @@
 namespace mz {
 
 namespace {
+
+using namespace valuetext;
 
 using Kind = TFieldValue::Kind;
 
@@ -132,69 +136,12 @@ std::string ConnectReason(const char* Message) {
 
 // ---- parsing -----------------------------------------------------------------------------
 
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-constexpr std::int64_t UnixEpochDays = 25569;  // 1970-01-01 as a TDateTime
-
-// The framework's encoding: whole days since 1899-12-30 (negative before it) and the time
-// of day as a fraction, added for days from 1899-12-30 on and subtracted before it.
-TDateTime Compose(std::int64_t Days, double TimeOfDay) {
-    const double d = static_cast<double>(Days);
-    return Days >= 0 ? d + TimeOfDay : d - TimeOfDay;
-}
-
-bool Digits(std::string_view& S, int N, int& Value) {
-    if (static_cast<int>(S.size()) < N) return false;
-    Value = 0;
-    for (int i = 0; i < N; ++i) {
-        const char c = S[static_cast<std::size_t>(i)];
-        if (c < '0' || c > '9') return false;
-        Value = Value * 10 + (c - '0');
-    }
-    S.remove_prefix(static_cast<std::size_t>(N));
-    return true;
-}
-
-bool Char(std::string_view& S, char C) {
-    if (S.empty() || S.front() != C) return false;
-    S.remove_prefix(1);
-    return true;
-}
-
-// "YYYY-MM-DD" of the ISO date style; years beyond 9999 have more digits and BC dates a
-// " BC" suffix, neither of which the framework's calendar holds.
-bool ParseDate(std::string_view& S, std::int64_t& Days) {
-    int y = 0, m = 0, d = 0;
-    if (!Digits(S, 4, y) || !Char(S, '-') || !Digits(S, 2, m) || !Char(S, '-') || !Digits(S, 2, d)) return false;
-    if (y < 1 || m < 1 || m > 12 || d < 1 || d > 31) return false;
-    Days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + UnixEpochDays;
-    return true;
-}
-
-// "HH:MM:SS[.ffffff]" as a fraction of a day. The digits are summed as the SQLite data
-// set sums them, so that the same text gives the same value from either source.
+// "HH:MM:SS[.ffffff]" as a fraction of a day.
 bool ParseTime(std::string_view& S, double& Fraction) {
     int h = 0, m = 0, sec = 0;
     if (!Digits(S, 2, h) || !Char(S, ':') || !Digits(S, 2, m) || !Char(S, ':') || !Digits(S, 2, sec)) return false;
     double seconds = sec;
-    if (Char(S, '.')) {
-        double scale = 0.1;
-        bool any = false;
-        while (!S.empty() && S.front() >= '0' && S.front() <= '9') {
-            seconds += (S.front() - '0') * scale;
-            scale /= 10;
-            any = true;
-            S.remove_prefix(1);
-        }
-        if (!any) return false;
-    }
+    if (Char(S, '.') && !FractionDigits(S, seconds)) return false;
     if (h > 24 || m > 59 || sec > 60) return false;
     Fraction = (h * 3600.0 + m * 60.0 + seconds) / 86400.0;
     return true;
@@ -768,7 +715,7 @@ TFieldValue TPGDataSet::Impl::Read(int I) const {
         bool ok = false;
         if (c.Read == ReadAs::Time) {
             ok = ParseTime(s, time) && s.empty();
-        } else if (ParseDate(s, days)) {
+        } else if (DateDigits(s, days)) {  // years beyond 9999 and BC dates do not parse
             ok = c.Read == ReadAs::Date ? s.empty()
                                         : Char(s, ' ') && ParseTime(s, time) && SkipOffset(s) && s.empty();
         }
@@ -865,21 +812,13 @@ void TPGDataSet::DoOpen() {
     impl->Values.assign(impl->Columns.size(), {});
     impl->Nulls.assign(impl->Columns.size(), 0);
 
-    // Fields, with repeated column names made unique the framework's way (ID, ID_1 ...).
     const int n = static_cast<int>(impl->Columns.size());
     for (int i = 0; i < n; ++i) {
         const Column& c = impl->Columns[static_cast<std::size_t>(i)];
-        std::string name = c.Name;
-        for (int k = 1; FindField(name); ++k) name = c.Name + "_" + std::to_string(k);
-        if (c.Type == TFieldType::ftString)
-            AddField(std::make_unique<TMeasuredStringField>(this, name, [source = impl.get(), i] {
-                if (!source->SizesKnown) source->ComputeSizes();
-                return source->Sizes[static_cast<std::size_t>(i)];
-            }));
-        else if (c.Type == TFieldType::ftBCD)
-            AddField(std::make_unique<TBCDField>(this, name, c.Precision, c.Scale));
-        else
-            AddField(CreateField(this, name, c.Type));
+        AddColumnField(c.Name, c.Type, c.Precision, c.Scale, [source = impl.get(), i] {
+            if (!source->SizesKnown) source->ComputeSizes();
+            return source->Sizes[static_cast<std::size_t>(i)];
+        });
     }
     FImpl = std::move(impl);
 }

@@ -2,6 +2,8 @@
 // record, and values read from sqlite's column buffers only when a field asks for them.
 #include "data/sqlitedataset.h"
 
+#include "data/valuetext.h"
+
 #include <sqlite3.h>
 
 #include <charconv>
@@ -12,6 +14,7 @@ namespace mz {
 
 namespace {
 
+using namespace valuetext;
 using Kind = TFieldValue::Kind;
 
 // How a column's value is read from sqlite.
@@ -201,56 +204,12 @@ DecimalResult ParseDecimal(std::string_view S, std::int64_t& Raw) {
 
 // ---- dates ----------------------------------------------------------------------------------------
 
-// Days from 1970-01-01 of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-constexpr std::int64_t UnixEpochDays = 25569;  // 1970-01-01 as a TDateTime
 constexpr double JulianDayOfZero = 2415018.5;  // 1899-12-30 00:00
-
-// The framework's encoding: whole days since 1899-12-30 (negative before it) and the time
-// of day as a fraction, added for days from 1899-12-30 on and subtracted before it.
-TDateTime Compose(std::int64_t Days, double TimeOfDay) {
-    const double d = static_cast<double>(Days);
-    return Days >= 0 ? d + TimeOfDay : d - TimeOfDay;
-}
 
 // A continuous day count (fractions always forward in time) in the framework's encoding.
 TDateTime FromContinuous(double Days) {
     const double whole = std::floor(Days);
     return Compose(static_cast<std::int64_t>(whole), Days - whole);
-}
-
-bool DaysInMonthOk(int y, int m, int d) {
-    static const int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || d < 1) return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= len[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
-// Reads exactly N digits.
-bool Digits(std::string_view& S, int N, int& Value) {
-    if (static_cast<int>(S.size()) < N) return false;
-    Value = 0;
-    for (int i = 0; i < N; ++i) {
-        const char c = S[static_cast<std::size_t>(i)];
-        if (c < '0' || c > '9') return false;
-        Value = Value * 10 + (c - '0');
-    }
-    S.remove_prefix(static_cast<std::size_t>(N));
-    return true;
-}
-
-bool Char(std::string_view& S, char C) {
-    if (S.empty() || S.front() != C) return false;
-    S.remove_prefix(1);
-    return true;
 }
 
 // "HH:MM[:SS[.fff]]" as a fraction of a day.
@@ -261,17 +220,7 @@ bool ParseTime(std::string_view& S, double& Fraction) {
     if (Char(S, ':')) {
         if (!Digits(S, 2, sec)) return false;
         seconds = sec;
-        if (Char(S, '.')) {
-            double scale = 0.1;
-            bool any = false;
-            while (!S.empty() && S.front() >= '0' && S.front() <= '9') {
-                seconds += (S.front() - '0') * scale;
-                scale /= 10;
-                any = true;
-                S.remove_prefix(1);
-            }
-            if (!any) return false;
-        }
+        if (Char(S, '.') && !FractionDigits(S, seconds)) return false;
     }
     if (h > 23 || m > 59 || sec > 59) return false;
     Fraction = (h * 3600.0 + m * 60.0 + seconds) / 86400.0;
@@ -288,16 +237,15 @@ bool ParseIsoDateTime(std::string_view S, TDateTime& Value) {
         Value = time;
         return true;
     }
-    int y = 0, m = 0, d = 0;
-    if (!Digits(S, 4, y) || !Char(S, '-') || !Digits(S, 2, m) || !Char(S, '-') || !Digits(S, 2, d)) return false;
-    if (y < 1 || !DaysInMonthOk(y, m, d)) return false;
+    std::int64_t days = 0;
+    if (!DateDigits(S, days)) return false;
     if (!S.empty() && (S.front() == ' ' || S.front() == 'T')) {
         S.remove_prefix(1);
         if (!ParseTime(S, time)) return false;
     }
     Char(S, 'Z');
     if (!S.empty()) return false;
-    Value = Compose(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + UnixEpochDays, time);
+    Value = Compose(days, time);
     return true;
 }
 
@@ -683,20 +631,12 @@ void TSQLiteDataSet::DoOpen() {
             if (open[static_cast<std::size_t>(i)]) MapStorageClass(SQLITE_TEXT, impl->Columns[static_cast<std::size_t>(i)]);
     }
 
-    // Fields, with repeated column names made unique the framework's way (ID, ID_1 ...).
     for (int i = 0; i < n; ++i) {
         const Column& c = impl->Columns[static_cast<std::size_t>(i)];
-        std::string name = c.Name;
-        for (int k = 1; FindField(name); ++k) name = c.Name + "_" + std::to_string(k);
-        if (c.Type == TFieldType::ftString)
-            AddField(std::make_unique<TMeasuredStringField>(this, name, [source = impl.get(), i] {
-                if (!source->SizesKnown) source->ComputeSizes();
-                return source->Sizes[static_cast<std::size_t>(i)];
-            }));
-        else if (c.Type == TFieldType::ftBCD)
-            AddField(std::make_unique<TBCDField>(this, name, c.Precision, c.Scale));
-        else
-            AddField(CreateField(this, name, c.Type));
+        AddColumnField(c.Name, c.Type, c.Precision, c.Scale, [source = impl.get(), i] {
+            if (!source->SizesKnown) source->ComputeSizes();
+            return source->Sizes[static_cast<std::size_t>(i)];
+        });
     }
     FImpl = std::move(impl);
 }
