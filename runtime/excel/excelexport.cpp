@@ -148,18 +148,16 @@ int TMzExcelExport::ApplyColumnsWidth(const TField* Field, int Width) const {
     for (const auto& line : *FColumnsWidth) {
         if (!SplitNameValue(line, name, value) || !SameNameAscii(name, Field->DisplayName())) continue;
         std::int32_t w;
-        if (!TryStrToInt(value, w)) continue;
-        if (w < 0)
-            throw Exception("Invalid column width '" + value + "' for field '" + Field->DisplayName() +
-                            "' in ColumnsWidth: a width cannot be negative");
+        // A width that is not a number, or a negative one, is no width.
+        if (!TryStrToInt(value, w) || w < 0) continue;
         Width = ClampWidth(std::int64_t{w} * 256);
     }
     return Width;
 }
 
-void TMzExcelExport::Prepare() {
+void TMzExcelExport::PrepareExport() {
     TDataSet* ds = Dataset();
-    const auto& exported = ExportedFieldList();
+    const auto& exported = RunFields();
     const bool colour = FExcelOptions->RowHeaderFontColor() != TExcelColor::eclDefault;
     FCodePage = SpreadsheetCodePage();
 
@@ -279,79 +277,65 @@ void TMzExcelExport::RowLimitReached(int Row) {
                     " does not fit, at most " + std::to_string(biff::MaxRows) + " rows; the file ends before it");
 }
 
-void TMzExcelExport::WriteRow(std::uint16_t Row) {
+void TMzExcelExport::WriteCell(const TColumn& C, std::uint16_t Row, std::uint16_t Col) {
     const TMzFormats& fm = *Formats();
-    const TFormatSettings& fs = FormatSettings();
-    const int u = FUserXFCount;
-    const bool textEvent = static_cast<bool>(OnGetExportText);
-    std::uint16_t col = 0;
-    for (const TColumn& c : FColumns) {
-        TField* f = c.Field;
-        TCellKind kind = c.Kind;
-        FText.clear();
-        if (f->IsNull()) {
-            kind = TCellKind::ckText;
-        } else {
-            if (c.Blob) kind = TCellKind::ckText;
-            if (c.Boolean) {
-                FText = f->AsBoolean() ? fm.BooleanTrue() : fm.BooleanFalse();
-            } else if (kind == TCellKind::ckText || textEvent) {
-                // Numbers need their text only for the event.
-                FText = Trim(f->AsString());
-                CutCharacters(FText, biff::MaxTextBytes);
-            }
+    TField* f = C.Field;
+    TCellKind kind = C.Kind;
+    const bool textEvent = ExportTextCanChange();
+    FText.clear();
+    if (f->IsNull()) {
+        kind = TCellKind::ckText;
+    } else {
+        if (C.Blob) kind = TCellKind::ckText;
+        if (C.Boolean) {
+            FText = f->AsBoolean() ? fm.BooleanTrue() : fm.BooleanFalse();
+        } else if (kind == TCellKind::ckText || textEvent) {
+            // Numbers need their text only for the event.
+            FText = Trim(f->AsString());
+            CutCharacters(FText, biff::MaxTextBytes);
         }
-        // A number's own value is written unless the event changed its text: the text
-        // would round it to 15 digits and parse dates through the locale's patterns.
-        bool ownValue = true;
-        if (textEvent) {
-            FBefore = FText;
-            GetExportText(f, FText);
-            ownValue = FText == FBefore;
-        }
-        GetExcelCellParams(f, false, TCellBorders{});
+    }
+    // A number's own value is written unless the event changed its text: the text
+    // would round it to 15 digits and parse dates through the locale's patterns.
+    bool ownValue = true;
+    if (textEvent) {
+        FBefore = FText;
+        GetExportText(f, FText);
+        ownValue = FText == FBefore;
+    }
+    GetExcelCellParams(f, false, TCellBorders{});
 
-        int xf = 0;
-        switch (kind) {
-            case TCellKind::ckInteger: {
-                std::int64_t v = ownValue ? f->AsInteger() : StrToInt(FText);
-                if (v >= 0 && v <= 0xFFFF) {
-                    FWriter->Integer(Row, col, static_cast<std::uint8_t>(c.UserXF >= 0 ? c.UserXF : u + 2),
-                                     static_cast<std::uint16_t>(v));
-                } else {
-                    FWriter->Number(Row, col, static_cast<std::uint8_t>(c.UserXF >= 0 ? c.UserXF : 0),
-                                    static_cast<double>(v));
-                }
-                ++col;
-                continue;
-            }
-            case TCellKind::ckFloat:
-            case TCellKind::ckCurrency: {
-                double v = ownValue ? f->AsFloat() : StrToFloat(FText, fs);
-                xf = kind == TCellKind::ckFloat ? u + 3 : u + 7;
-                FWriter->Number(Row, col, static_cast<std::uint8_t>(c.UserXF >= 0 ? c.UserXF : xf), v);
-                ++col;
-                continue;
-            }
-            case TCellKind::ckDate:
-            case TCellKind::ckTime:
-            case TCellKind::ckDateTime: {
-                TDateTime v;
-                if (ownValue) v = f->AsDateTime();
-                else if (kind == TCellKind::ckDate) v = StrToDate(FText, fs);
-                else if (kind == TCellKind::ckTime) v = StrToTime(FText, fs);
-                else v = StrToDateTime(FText, fs);
-                xf = kind == TCellKind::ckDate ? u + 4 : kind == TCellKind::ckTime ? u + 5 : u + 6;
-                FWriter->Number(Row, col, static_cast<std::uint8_t>(c.UserXF >= 0 ? c.UserXF : xf), v);
-                ++col;
-                continue;
-            }
-            case TCellKind::ckText:
-                FWriter->Label(Row, col, static_cast<std::uint8_t>(c.UserXF >= 0 ? c.UserXF : 0),
-                               BiffText(FText, FCodePage, FEncoded));
-                ++col;
-                continue;
+    const int u = FUserXFCount;
+    auto xfOf = [&](int Standard) { return static_cast<std::uint8_t>(C.UserXF >= 0 ? C.UserXF : Standard); };
+    switch (kind) {
+        case TCellKind::ckInteger: {
+            std::int64_t v = ownValue ? f->AsInteger() : StrToInt(FText);
+            if (v >= 0 && v <= 0xFFFF) FWriter->Integer(Row, Col, xfOf(u + 2), static_cast<std::uint16_t>(v));
+            else FWriter->Number(Row, Col, xfOf(0), static_cast<double>(v));
+            return;
         }
+        case TCellKind::ckFloat:
+        case TCellKind::ckCurrency: {
+            double v = ownValue ? f->AsFloat() : StrToFloat(FText, FormatSettings());
+            FWriter->Number(Row, Col, xfOf(kind == TCellKind::ckFloat ? u + 3 : u + 7), v);
+            return;
+        }
+        case TCellKind::ckDate:
+        case TCellKind::ckTime:
+        case TCellKind::ckDateTime: {
+            const TFormatSettings& fs = FormatSettings();
+            TDateTime v;
+            if (ownValue) v = f->AsDateTime();
+            else if (kind == TCellKind::ckDate) v = StrToDate(FText, fs);
+            else if (kind == TCellKind::ckTime) v = StrToTime(FText, fs);
+            else v = StrToDateTime(FText, fs);
+            const int xf = kind == TCellKind::ckDate ? u + 4 : kind == TCellKind::ckTime ? u + 5 : u + 6;
+            FWriter->Number(Row, Col, xfOf(xf), v);
+            return;
+        }
+        case TCellKind::ckText:
+            FWriter->Label(Row, Col, xfOf(0), BiffText(FText, FCodePage, FEncoded));
+            return;
     }
 }
 
@@ -363,69 +347,63 @@ void TMzExcelExport::Abort() {
     TMzExport::Abort();
 }
 
-bool TMzExcelExport::Execute() {
-    TMzExport::Execute();
-    Prepare();
-    BeginExport();
+void TMzExcelExport::OpenOutput() {
     FFile = std::make_unique<TFileStream>(FileName(), TFileMode::fmCreate);
     FWriter = std::make_unique<TBiffWriter>(*FFile);
-    // The file is closed on every way out; after a failure it keeps what was written.
-    struct CloseOnExit {
-        TMzExcelExport& E;
-        ~CloseOnExit() {
-            if (E.FWriter && E.FFile && E.FFile->IsOpen()) {
-                try {
-                    E.FWriter->Flush();
-                } catch (...) {
-                    // The failure that brought us here is the one to report.
-                }
-            }
-            E.FWriter.reset();
-            E.FFile.reset();
-        }
-    } closer{*this};
-    auto finish = [this] {
-        FWriter->Flush();
-        FFile->Close();
-    };
+}
 
+void TMzExcelExport::CloseOutput() {
+    FWriter->Flush();
+    FFile->Close();
+}
+
+// The file is closed on every way out; after a failure it keeps what was written.
+void TMzExcelExport::ReleaseOutput() noexcept {
+    if (FWriter && FFile && FFile->IsOpen()) {
+        try {
+            FWriter->Flush();
+        } catch (...) {
+            // The failure that brought us here is the one to report.
+        }
+    }
+    FWriter.reset();
+    FFile.reset();
+}
+
+void TMzExcelExport::WritePreamble() {
     WriteStart();
-    TDataSet* ds = Dataset();
-    int row = 0;
-    for (const auto& line : *Header()) FWriter->Label(static_cast<std::uint16_t>(row++), 0, 0, BiffText(line, FCodePage));
+    FRow = 0;
+    for (const auto& line : *Header()) FWriter->Label(static_cast<std::uint16_t>(FRow++), 0, 0, BiffText(line, FCodePage));
     if (ColHeaders()) {
         const std::uint8_t xf = static_cast<std::uint8_t>(
             FExcelOptions->RowHeaderFontColor() != TExcelColor::eclDefault ? FUserXFCount + 8 : 1);
         std::uint16_t col = 0;
         for (const TColumn& c : FColumns) {
             GetExcelCellParams(c.Field, true, TCellBorders{});
-            FWriter->Label(static_cast<std::uint16_t>(row), col++, xf,
+            FWriter->Label(static_cast<std::uint16_t>(FRow), col++, xf,
                            BiffText(FieldCaptions()[c.Field->Index()], FCodePage));
         }
-        ++row;
+        ++FRow;
     }
-    while (!ds->Eof()) {
-        if (row >= biff::MaxRows) RowLimitReached(row);
-        WriteRow(static_cast<std::uint16_t>(row));
-        RecordExported(ds->RecNo());
-        if (StopIfRequested()) {
-            finish();
-            return true;
-        }
-        ds->Next();
-        ++row;
-    }
+}
+
+void TMzExcelExport::ExportRecord(std::size_t) {
+    if (FRow >= biff::MaxRows) RowLimitReached(FRow);
+    const auto row = static_cast<std::uint16_t>(FRow);
+    ForEachCell([&](std::size_t i, TField*, std::string&) { WriteCell(FColumns[i], row, static_cast<std::uint16_t>(i)); });
+    ++FRow;
+}
+
+void TMzExcelExport::WriteClosing() {
     for (const auto& line : *Footer()) {
-        if (row >= biff::MaxRows) RowLimitReached(row);
-        FWriter->Label(static_cast<std::uint16_t>(row++), 0, 0, BiffText(line, FCodePage));
+        if (FRow >= biff::MaxRows) RowLimitReached(FRow);
+        FWriter->Label(static_cast<std::uint16_t>(FRow++), 0, 0, BiffText(line, FCodePage));
     }
     WriteColumnWidths(false);
     FWriter->Eof();
-    finish();
-    EndExport();
-    TryShowFile();
-    return true;
 }
+
+bool TMzExcelExport::Execute() { return RunExport(); }
 
 const TPropertyTable& TMzExcelExport::PublishedProperties() const {
     static const TPropertyTable table = [] {

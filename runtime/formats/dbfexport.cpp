@@ -318,10 +318,8 @@ TMzDBFExport::TMzDBFExport(TComponent* AOwner) : TMzExport(AOwner) {}
 
 void TMzDBFExport::BuildColumns() {
     FColumns.clear();
-    FColumnFields.clear();
     std::vector<std::string> fieldNames;
-    for (TField* f : ExportedFieldList()) {
-        if (f->IsBlob()) continue;
+    for (TField* f : RunFields()) {
         TDBFFieldDescriptor d;
         switch (f->DataType()) {
             case TFieldType::ftString:
@@ -347,7 +345,6 @@ void TMzDBFExport::BuildColumns() {
             default: d.FieldType = 'C'; d.Width = 10; break;
         }
         FColumns.push_back(d);
-        FColumnFields.push_back(f);
         fieldNames.push_back(f->FieldName());
     }
     std::vector<std::string> names = DBFColumnNames(fieldNames, FCodePage);
@@ -359,86 +356,83 @@ void TMzDBFExport::BuildColumns() {
     }
 }
 
-void TMzDBFExport::WriteRecord() {
-    for (std::size_t i = 0; i < FColumns.size(); ++i) {
-        const TDBFFieldDescriptor& d = FColumns[i];
-        TField* f = FColumnFields[i];
-        const int index = static_cast<int>(i);
-        if (f->IsNull()) {
-            FFile->WriteData(index, {});
-            continue;
+void TMzDBFExport::WriteValue(int Index, TField* f) {
+    const TDBFFieldDescriptor& d = FColumns[static_cast<std::size_t>(Index)];
+    if (f->IsNull()) {
+        FFile->WriteData(Index, {});
+        return;
+    }
+    switch (f->DataType()) {
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftAutoInc:
+        case TFieldType::ftWord:
+        case TFieldType::ftLargeint: {
+            char buf[24];
+            auto r = std::to_chars(buf, buf + sizeof buf, f->AsLargeInt());
+            FFile->WriteData(Index, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+            break;
         }
-        switch (f->DataType()) {
-            case TFieldType::ftSmallint:
-            case TFieldType::ftInteger:
-            case TFieldType::ftAutoInc:
-            case TFieldType::ftWord:
-            case TFieldType::ftLargeint: {
-                char buf[24];
-                auto r = std::to_chars(buf, buf + sizeof buf, f->AsLargeInt());
-                FFile->WriteData(index, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
-                break;
+        case TFieldType::ftFloat:
+        case TFieldType::ftCurrency:
+        case TFieldType::ftBCD:
+            // A number that cannot fit is passed on too long, which WriteData marks.
+            if (!FormatNumber(f->AsFloat(), d.Width, d.Decimals, FText)) FText.assign(d.Width + 1u, '*');
+            FFile->WriteData(Index, FText);
+            break;
+        case TFieldType::ftBoolean: FFile->WriteData(Index, f->AsBoolean() ? "T" : "F"); break;
+        case TFieldType::ftDate:
+        case TFieldType::ftDateTime: {
+            int y, m, day;
+            DecodeDate(f->AsDateTime(), y, m, day);
+            FText.clear();
+            // Years outside 1..9999 have no yyyymmdd form: the column stays blank.
+            if (y >= 1 && y <= 9999) {
+                AppendDigits(FText, y, 4);
+                AppendDigits(FText, m, 2);
+                AppendDigits(FText, day, 2);
             }
-            case TFieldType::ftFloat:
-            case TFieldType::ftCurrency:
-            case TFieldType::ftBCD:
-                // A number that cannot fit is passed on too long, which WriteData marks.
-                if (!FormatNumber(f->AsFloat(), d.Width, d.Decimals, FText)) FText.assign(d.Width + 1u, '*');
-                FFile->WriteData(index, FText);
-                break;
-            case TFieldType::ftBoolean: FFile->WriteData(index, f->AsBoolean() ? "T" : "F"); break;
-            case TFieldType::ftDate:
-            case TFieldType::ftDateTime: {
-                int y, m, day;
-                DecodeDate(f->AsDateTime(), y, m, day);
-                FText.clear();
-                // Years outside 1..9999 have no yyyymmdd form: the column stays blank.
-                if (y >= 1 && y <= 9999) {
-                    AppendDigits(FText, y, 4);
-                    AppendDigits(FText, m, 2);
-                    AppendDigits(FText, day, 2);
-                }
-                FFile->WriteData(index, FText);
-                break;
-            }
-            case TFieldType::ftTime: {
-                int h, n, s, ms;
-                DecodeTime(f->AsDateTime(), h, n, s, ms);
-                FText.clear();
-                AppendDigits(FText, h, 2);
-                FText += ':';
-                AppendDigits(FText, n, 2);
-                FText += ':';
-                AppendDigits(FText, s, 2);
-                if (ms != 0) {
-                    FText += '.';
-                    AppendDigits(FText, ms, 3);
-                }
-                FFile->WriteData(index, FText);
-                break;
-            }
-            default:
-                FEncoded = EncodeFitted(f->AsString(), FCodePage, d.Width);
-                FFile->WriteData(index, FEncoded);
+            FFile->WriteData(Index, FText);
+            break;
         }
+        case TFieldType::ftTime: {
+            int h, n, s, ms;
+            DecodeTime(f->AsDateTime(), h, n, s, ms);
+            FText.clear();
+            AppendDigits(FText, h, 2);
+            FText += ':';
+            AppendDigits(FText, n, 2);
+            FText += ':';
+            AppendDigits(FText, s, 2);
+            if (ms != 0) {
+                FText += '.';
+                AppendDigits(FText, ms, 3);
+            }
+            FFile->WriteData(Index, FText);
+            break;
+        }
+        default:
+            FEncoded = EncodeFitted(f->AsString(), FCodePage, d.Width);
+            FFile->WriteData(Index, FEncoded);
     }
 }
 
-bool TMzDBFExport::Execute() {
-    TMzExport::Execute();
+void TMzDBFExport::PrepareExport() {
     FCodePage = DBFCodePage();
     // A code page without a converter fails here, before the file is created.
     Utf8ToCodePage("\xC3\xA9", FCodePage);
     BuildColumns();
     CheckTableSize(FColumns);
+    // The number reported after a row is that of the record now current.
+    SetPasses({{.Next = TNextRecord::nrBeforeEvent}});
+}
 
-    BeginExport();
-    FFile = std::make_unique<TDBF>(FileName());
-    struct CloseOnExit {
-        std::unique_ptr<TDBF>& F;
-        ~CloseOnExit() { F.reset(); }
-    } closer{FFile};
+void TMzDBFExport::OpenOutput() { FFile = std::make_unique<TDBF>(FileName()); }
+// Without WriteClosing (a stop) the table ends without its end-of-file mark.
+void TMzDBFExport::CloseOutput() { FFile->Close(); }
+void TMzDBFExport::ReleaseOutput() noexcept { FFile.reset(); }
 
+void TMzDBFExport::WritePreamble() {
     for (const auto& d : FColumns) FFile->AddFieldDef(d);
     if (Clock) {
         int y, m, d;
@@ -447,23 +441,15 @@ bool TMzDBFExport::Execute() {
     }
     FFile->SetLanguageDriver(DBFLanguageDriver(FCodePage));
     FFile->CreateDBF();
-
-    TDataSet* ds = Dataset();
-    while (!ds->Eof()) {
-        WriteRecord();
-        ds->Next();
-        RecordExported(ds->RecNo());
-        if (StopIfRequested()) {
-            FFile->Close();
-            return true;
-        }
-    }
-    FFile->WriteEndOfFile();
-    FFile->Close();
-    EndExport();
-    TryShowFile();
-    return true;
 }
+
+void TMzDBFExport::ExportRecord(std::size_t) {
+    ForEachCell([&](std::size_t i, TField* f, std::string&) { WriteValue(static_cast<int>(i), f); });
+}
+
+void TMzDBFExport::WriteClosing() { FFile->WriteEndOfFile(); }
+
+bool TMzDBFExport::Execute() { return RunExport(); }
 
 const TPropertyTable& TMzDBFExport::PublishedProperties() const {
     static const TPropertyTable table = [] {

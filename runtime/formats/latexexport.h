@@ -111,12 +111,24 @@ public:
 protected:
     void Abort() override;
 
+    void PrepareExport() override;
+    void OpenOutput() override;
+    void CloseOutput() override;
+    void ReleaseOutput() noexcept override;
+    void WritePreamble() override;
+    void ExportRecord(std::size_t Pass) override;
+    void WriteClosing() override;
+    TCellOrder CellOrder(std::size_t, const TField*) const override { return TCellOrder::coNormalThenEvent; }
+    void AppendNormalString(std::string& Out, std::string_view S) const override;
+    const std::type_info& FormatClass() const override { return typeid(TMzLaTeXExport); }
+
 private:
-    void WritePreamble();
+    void WriteDocumentClass();
 
     std::unique_ptr<TLaTeXOptions> FLaTeXOptions;
     std::unique_ptr<TStrings> FPreambula;
     std::unique_ptr<TLaTeX> FFile;
+    int FCodePage = 0;  // of the run's text
     std::string FRow;
 };
 

@@ -391,7 +391,7 @@ void TMzSQLExport::WriteCreateTable() {
     block += "CREATE TABLE " + SQLTableName(FTableName, FSQLDialect) + "(";
     FFile->StrWriteLn(block);
     block.clear();
-    for (TField* f : ExportedFieldList()) {
+    for (TField* f : RunFields()) {
         block += "  " + SQLIdentifier(f->FieldName(), FSQLDialect) + "  " + SQLTypeName(*f, FSQLDialect);
         block += ",\r\n";
     }
@@ -405,7 +405,7 @@ void TMzSQLExport::AppendValue(TField* Field) {
         FLine += FNullString;
         return;
     }
-    const bool event = static_cast<bool>(OnGetExportText);
+    const bool event = ExportTextCanChange();
     std::string& out = event ? FValue : FLine;
     if (event) out.clear();
     switch (Field->DataType()) {
@@ -462,70 +462,67 @@ void TMzSQLExport::AppendValue(TField* Field) {
     }
 }
 
-bool TMzSQLExport::Execute() {
-    TMzExport::Execute();
-    BeginExport();
-    FFile = std::make_unique<TSQLFile>(FileName(), FSQLDialect == TSQLDialect::sdDefault ? SystemCodePage() : CP_UTF8);
-    struct CloseOnExit {
-        std::unique_ptr<TSQLFile>& F;
-        ~CloseOnExit() { F.reset(); }
-    } closer{FFile};
+void TMzSQLExport::PrepareExport() {
     FInTransaction = false;
+    const auto& fields = RunFields();
+    FStatementHead = "INSERT INTO " + SQLTableName(FTableName, FSQLDialect) + "\r\n  (";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) FStatementHead.push_back(',');
+        FStatementHead += SQLIdentifier(fields[i]->FieldName(), FSQLDialect);
+    }
+    FStatementHead += ")\r\nVALUES\r\n  (";
+}
 
-    auto openTransaction = [this] {
-        if (!UsesTransactions() || FInTransaction) return;
-        FFile->StrWriteLn("BEGIN;");
-        FFile->SkipLine();
-        FInTransaction = true;
-    };
+void TMzSQLExport::OpenOutput() {
+    FFile = std::make_unique<TSQLFile>(FileName(), FSQLDialect == TSQLDialect::sdDefault ? SystemCodePage() : CP_UTF8);
+}
+void TMzSQLExport::CloseOutput() {
+    FFile->Close();
+    FFile.reset();
+}
+void TMzSQLExport::ReleaseOutput() noexcept { FFile.reset(); }
 
+void TMzSQLExport::OpenTransaction() {
+    if (!UsesTransactions() || FInTransaction) return;
+    FFile->StrWriteLn("BEGIN;");
+    FFile->SkipLine();
+    FInTransaction = true;
+}
+
+void TMzSQLExport::WritePreamble() {
     // The script's bytes are UTF-8; psql must not read them in another client encoding.
     if (FSQLDialect == TSQLDialect::sdPostgreSQL) FFile->StrWriteLn("SET client_encoding = 'UTF8';");
     for (const auto& line : *Header()) FFile->StrWriteLn(line);
-
     if (FCreateTableStatement && !FTableName.empty()) {
-        openTransaction();
+        OpenTransaction();
         WriteCreateTable();
     }
+}
 
-    const auto& fields = ExportedFieldList();
-    std::string statementHead = "INSERT INTO " + SQLTableName(FTableName, FSQLDialect) + "\r\n  (";
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i) statementHead.push_back(',');
-        statementHead += SQLIdentifier(fields[i]->FieldName(), FSQLDialect);
-    }
-    statementHead += ")\r\nVALUES\r\n  (";
+void TMzSQLExport::ExportRecord(std::size_t) {
+    OpenTransaction();
+    FLine = FStatementHead;
+    ForEachCell([&](std::size_t i, TField* f, std::string&) {
+        if (i) FLine.push_back(',');
+        AppendValue(f);
+    });
+    FLine.push_back(')');
+    FLine.push_back(FStatementTerm);
+    FLine += "\r\n\r\n";
+    FFile->StrWrite(FLine);
+}
 
-    TDataSet* ds = Dataset();
-    while (!ds->Eof()) {
-        openTransaction();
-        FLine = statementHead;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i) FLine.push_back(',');
-            AppendValue(fields[i]);
-        }
-        FLine.push_back(')');
-        FLine.push_back(FStatementTerm);
-        FLine += "\r\n\r\n";
-        FFile->StrWrite(FLine);
+void TMzSQLExport::AfterRowEvent(std::size_t, int RecNo) {
+    if (FCommitRecCount > 0 && RecNo % FCommitRecCount == 0 && !FCommitStatement.empty())
+        WriteCommit(true);
+}
 
-        const int recNo = ds->RecNo();
-        RecordExported(recNo);
-        if (FCommitRecCount > 0 && recNo % FCommitRecCount == 0 && !FCommitStatement.empty()) WriteCommit(true);
-        if (StopIfRequested()) {
-            FFile->Close();
-            return true;
-        }
-        ds->Next();
-    }
+void TMzSQLExport::WriteClosing() {
     FinishScript();
     for (const auto& line : *Footer()) FFile->StrWriteLn(line);
-    FFile->Close();
-    FFile.reset();
-    EndExport();
-    TryShowFile();
-    return true;
 }
+
+bool TMzSQLExport::Execute() { return RunExport(); }
 
 const TPropertyTable& TMzSQLExport::PublishedProperties() const {
     static const TPropertyTable table = [] {

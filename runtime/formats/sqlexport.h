@@ -99,7 +99,19 @@ protected:
     // fires OnStopExport.
     void Abort() override;
 
+    void PrepareExport() override;
+    void OpenOutput() override;
+    void CloseOutput() override;
+    void ReleaseOutput() noexcept override;
+    void WritePreamble() override;
+    void ExportRecord(std::size_t Pass) override;
+    void AfterRowEvent(std::size_t Pass, int RecNo) override;
+    void WriteClosing() override;
+    TCellOrder CellOrder(std::size_t, const TField*) const override { return TCellOrder::coOwn; }
+    const std::type_info& FormatClass() const override { return typeid(TMzSQLExport); }
+
 private:
+    void OpenTransaction();
     void WriteCreateTable();
     void AppendValue(TField* Field);
     // The commit statement as the dialect needs it ("" when none is written).
@@ -119,7 +131,7 @@ private:
     TSQLDialect FSQLDialect = TSQLDialect::sdDefault;
 
     // State of a run.
-    std::string FLine, FValue;
+    std::string FLine, FValue, FStatementHead;
     bool FInTransaction = false;
     bool FPendingSinceCommit = false;
 };

@@ -257,6 +257,8 @@ void TMzHTMLExport::SaveTemplateToFile(const std::string& FileName) const {
 
 std::string TMzHTMLExport::NormalString(const std::string& S) const { return HtmlText(S); }
 
+void TMzHTMLExport::AppendNormalString(std::string& Out, std::string_view S) const { AppendHtmlText(Out, S); }
+
 void TMzHTMLExport::GetHTMLCellParams(TField* Field, TAlign& Align, TFont* AFont, TColor& Background) {
     if (OnGetHTMLCellParams) OnGetHTMLCellParams(this, Field, Align, AFont, Background);
 }
@@ -378,7 +380,7 @@ void TMzHTMLExport::OpenPage() {
     s += "\"" + ExtraAttributes(*t.AdvancedAttributes()) + ">\r\n";
     if (ColHeaders()) {
         s += "  <tr>\r\n";
-        for (TField* f : ExportedFieldList()) {
+        for (TField* f : RunFields()) {
             s += "    <td class=\"ThRows\">";
             AppendHtmlText(s, FieldCaptions()[f->Index()]);
             s += "</td>\r\n";
@@ -423,8 +425,9 @@ void TMzHTMLExport::WriteRow() {
     const std::string_view cellOpen = FOdd ? "    <td class=\"TrOdd\"" : "    <td class=\"TrRows\"";
     std::string& row = FRow;
     row.assign("  <tr>\r\n");
-    for (const TColumn& col : FColumns) {
-        TField* f = col.Field;
+    // The cell's look comes first: the handler of GetHTMLCellParams sees each cell
+    // before its text is made.
+    auto look = [&](std::size_t i, TField* f) {
         // The cell font starts as a copy of the text font; it is copied again only when
         // the previous cell left it different (this runs for every cell).
         if (FCellFontChanged) {
@@ -433,7 +436,7 @@ void TMzHTMLExport::WriteRow() {
             FCellFont.SetStyle(textFont.Style());
             FCellFont.SetColor(textFont.Color());
         }
-        TAlign align = col.Align;
+        TAlign align = FColumns[i].Align;
         TColor background = reference;
         GetHTMLCellParams(f, align, &FCellFont, background);
         FCellFontChanged = !(FCellFont.Size() == textFont.Size() && FCellFont.Color() == textFont.Color() &&
@@ -444,15 +447,11 @@ void TMzHTMLExport::WriteRow() {
         if (ai < std::size(AlignWords)) row += AlignWords[ai];
         if (FCellFontChanged || background != reference) AppendCellStyle(row, background, reference);
         row += '>';
-
-        std::string text = GetDataStr(f);
-        if (!col.CheckBox) {
-            GetExportText(f, text);
-            text = NormalString(text);
-        }
+    };
+    ForEachCell(look, [&](std::size_t, TField*, std::string& text) {
         row += text.empty() ? std::string_view("&nbsp") : std::string_view(text);
         row += std::string_view("</td>\r\n");
-    }
+    });
     row += std::string_view("  </tr>\r\n");
     FPage->StrWrite(row);
     FOdd = !FOdd;
@@ -502,60 +501,59 @@ void TMzHTMLExport::Abort() {
     TMzExport::Abort();
 }
 
-bool TMzHTMLExport::Execute() {
-    TMzExport::Execute();
+TCellOrder TMzHTMLExport::CellOrder(std::size_t, const TField* Field) const {
+    // A Boolean shown as a check box keeps its word as it is, unescaped and without the event.
+    if (FBoolAsCheckBox && dynamic_cast<const TBooleanField*>(Field)) return TCellOrder::coData;
+    return TCellOrder::coEventThenNormal;
+}
+
+void TMzHTMLExport::PrepareExport() {
     if (FUsingCSS == TUsingCSS::usExternal && (FMaxRecords == 0 || FGenerateIndex)) {
         std::string css = FCSSFileName.empty() ? ChangeFileExt(FileName(), ".css") : FCSSFileName;
         if (SameFile(css, FileName()))
             throw Exception("The style sheet file \"" + css + "\" is the page file; set CSSFileName to another name");
     }
-    BeginExport();
-    // The page stream and the rules of this export, released on every way out; a page
-    // left open by an error stays on disk as far as it was written.
-    struct Cleanup {
-        TMzHTMLExport& E;
-        ~Cleanup() {
-            E.FPage.reset();
-            E.FColumns.clear();
-            E.FStyleRules.clear();
-        }
-    } cleanup{*this};
     FPage.reset();
     FPageCount = 0;
+    FRecordCount = 0;
     FCSSWritten = false;
     BuildAlignments();
     BuildStyleRules();
     FCellFontChanged = true;
     FColumns.clear();
-    for (TField* f : ExportedFieldList())
-        FColumns.push_back({f, static_cast<TAlign>(FAlignments.GetValue(f->Index())),
-                            FBoolAsCheckBox && dynamic_cast<TBooleanField*>(f) != nullptr});
-
-    TDataSet* ds = Dataset();
-    ds->First();
+    for (TField* f : RunFields())
+        FColumns.push_back({f, static_cast<TAlign>(FAlignments.GetValue(f->Index()))});
+    // The rows start at the first record; the stop request is looked at after the move.
+    SetPasses({{.Rewind = true, .Next = TNextRecord::nrBeforeStop}});
     FOdd = true;
-    std::int64_t j = 0;
-    while (!ds->Eof()) {
-        ++j;
-        if (j == 1 || (FMaxRecords > 0 && (j - 1) % FMaxRecords == 0)) OpenPage();
-        WriteRow();
-        RecordExported(ds->RecNo());
-        ds->Next();
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
-            return true;
-        }
-        if (FMaxRecords > 0 && j % FMaxRecords == 0) ClosePage();
-    }
+}
+
+// The page stream and the rules of this export are released on every way out; a page
+// left open by an error stays on disk as far as it was written.
+void TMzHTMLExport::ReleaseOutput() noexcept {
+    FPage.reset();
+    FColumns.clear();
+    FStyleRules.clear();
+}
+
+void TMzHTMLExport::ExportRecord(std::size_t) {
+    ++FRecordCount;
+    if (FRecordCount == 1 || (FMaxRecords > 0 && (FRecordCount - 1) % FMaxRecords == 0)) OpenPage();
+    WriteRow();
+}
+
+void TMzHTMLExport::AfterRecord(std::size_t) {
+    if (FMaxRecords > 0 && FRecordCount % FMaxRecords == 0) ClosePage();
+}
+
+void TMzHTMLExport::WriteClosing() {
     // No records: one page with the caption row and an empty table all the same.
-    if (j == 0) OpenPage();
+    if (FRecordCount == 0) OpenPage();
     ClosePage();
     if (FMaxRecords > 0 && FGenerateIndex) WriteIndex();
-    EndExport();
-    TryShowFile();
-    return true;
 }
+
+bool TMzHTMLExport::Execute() { return RunExport(); }
 
 // ---- published properties ------------------------------------------------------------------
 

@@ -209,6 +209,15 @@ protected:
     // Fires OnGetHTMLCellParams.
     virtual void GetHTMLCellParams(TField* Field, TAlign& Align, TFont* AFont, TColor& Background);
 
+    void PrepareExport() override;
+    void ReleaseOutput() noexcept override;
+    void ExportRecord(std::size_t Pass) override;
+    void AfterRecord(std::size_t Pass) override;
+    void WriteClosing() override;
+    TCellOrder CellOrder(std::size_t Pass, const TField* Field) const override;
+    void AppendNormalString(std::string& Out, std::string_view S) const override;
+    const std::type_info& FormatClass() const override { return typeid(TMzHTMLExport); }
+
 private:
     void BuildAlignments();
     void BuildStyleRules();
@@ -237,6 +246,7 @@ private:
     std::unique_ptr<THTML> FPage;
     std::string FPageFileName;
     int FPageCount = 0;
+    std::int64_t FRecordCount = 0;  // records of the run so far
     bool FCSSWritten = false;
     bool FOdd = true;
     TFont FCellFont;
@@ -245,7 +255,6 @@ private:
     struct TColumn {
         TField* Field;
         TAlign Align;    // from the alignment table
-        bool CheckBox;   // a Boolean field shown with BoolAsCheckBox
     };
     std::vector<TColumn> FColumns;
     std::string FRow, FStyle;

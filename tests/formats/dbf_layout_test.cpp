@@ -362,7 +362,7 @@ TEST(DbfLayout, TextInTheTablesCodePage) {
         Spit(f.File, "precious");
         EXPECT_THROW(f.Export.Execute(), EConvertError);
         EXPECT_EQ(Slurp(f.File), "precious");
-        EXPECT_TRUE(f.Events.empty());
+        EXPECT_EQ(f.Events, (std::vector<std::string>{"begin"}));
     }
 }
 
