@@ -262,16 +262,44 @@ std::string SQLIdentifier(std::string_view Name, TSQLDialect Dialect) {
     return out;
 }
 
+namespace {
+
+// The end (one past the closing quote) of a well-formed quoted identifier starting at
+// Start: a double quote, at least one character with inner quotes doubled, a double
+// quote. npos when there is none there.
+std::size_t QuotedIdentifierEnd(std::string_view Name, std::size_t Start) {
+    if (Start >= Name.size() || Name[Start] != '"') return std::string_view::npos;
+    for (std::size_t i = Start + 1; i < Name.size(); ++i) {
+        if (Name[i] != '"') continue;
+        if (i + 1 < Name.size() && Name[i + 1] == '"') {
+            ++i;
+            continue;
+        }
+        return i > Start + 1 ? i + 1 : std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
 std::string SQLTableName(std::string_view Name, TSQLDialect Dialect) {
     std::string out;
     std::size_t start = 0;
     while (true) {
-        std::size_t dot = Name.find('.', start);
-        std::string_view part = Name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (!part.empty()) out += SQLIdentifier(part, Dialect);
-        if (dot == std::string_view::npos) break;
+        // A part that is already a quoted identifier (dots inside it included) stays as it is.
+        std::size_t quoted = QuotedIdentifierEnd(Name, start);
+        std::size_t end;
+        if (quoted != std::string_view::npos && (quoted == Name.size() || Name[quoted] == '.')) {
+            end = quoted;
+            out.append(Name.substr(start, end - start));
+        } else {
+            end = std::min(Name.find('.', start), Name.size());
+            std::string_view part = Name.substr(start, end - start);
+            if (!part.empty()) out += SQLIdentifier(part, Dialect);
+        }
+        if (end == Name.size()) break;
         out.push_back('.');
-        start = dot + 1;
+        start = end + 1;
     }
     return out;
 }

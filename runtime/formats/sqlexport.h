@@ -38,7 +38,8 @@ bool IsPlainSQLIdentifier(std::string_view Name, TSQLDialect Dialect);
 // Name as it is when plain, otherwise between double quotes with quotes doubled.
 std::string SQLIdentifier(std::string_view Name, TSQLDialect Dialect);
 // A table name: every part between dots is an identifier ("sales.orders" names the
-// table orders of the schema sales); an empty name stays empty.
+// table orders of the schema sales); a part that is already a quoted identifier
+// ("My T", "my.schema"."T") is written as it stands; an empty name stays empty.
 std::string SQLTableName(std::string_view Name, TSQLDialect Dialect);
 
 // The column type of a field in CREATE TABLE.
