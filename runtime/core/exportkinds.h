@@ -39,7 +39,7 @@ struct TExportKind {
     bool NeedsFile = true;   // false for the clipboard
     std::string Documentation{};  // the user documentation: "docs/text.md"
 
-    // Filled in by ExportKindOf<T>:
+    // Filled in by ExportKindOf<T>; the hooks take a component of the kind's class.
     std::function<TMzExport*(TComponent* Owner)> Construct{};  // a bare component of the class
     // Kinds whose component measures in a first pass: attaches a handler to that pass.
     std::function<void(TMzExport&, TRecordExportedEvent)> SetOnRecordFetched{};
