@@ -259,51 +259,54 @@ TEST(ToolKinds, WithoutFormatTheOutputsExtensionChoosesTheKind) {
         fs::path inferred = Dir() / "inferred" / c.kind, named = Dir() / "named" / c.kind;
         fs::create_directories(inferred);
         fs::create_directories(named);
-        Result a = Tool("--db " + Db() + " --table orders -o " + Quote((inferred / c.file).string()));
+        RunResult a = Tool({"--db", Db, "--table", "orders", "-o", inferred / c.file});
         ASSERT_EQ(a.Status, 0) << a.Err;
-        Result b = Tool("--db " + Db() + " --table orders --format " + c.kind + " -o " + Quote((named / c.file).string()));
+        RunResult b = Tool({"--db", Db, "--table", "orders", "--format", c.kind, "-o", named / c.file});
         ASSERT_EQ(b.Status, 0) << b.Err;
-        std::string bytes = Slurp(inferred / c.file);
+        std::string bytes = ReadFile(inferred / c.file);
         EXPECT_FALSE(bytes.empty());
-        EXPECT_TRUE(bytes == Slurp(named / c.file)) << "the file differs from --format " << c.kind;
+        EXPECT_TRUE(bytes == ReadFile(named / c.file)) << "the file differs from --format " << c.kind;
     }
 }
 
 TEST(ToolKinds, UnknownKindsAndExtensionsAreUsageErrors) {
-    struct Case { std::string args; std::string expect; } cases[] = {
-        {"--db " + Db() + " --table customers --format cvs -o x.csv", "unknown export kind 'cvs' (did you mean 'csv'?)"},
-        {"--db " + Db() + " --table customers --format CSV -o x.csv", "unknown export kind 'CSV' (did you mean 'csv'?)"},
-        {"--db " + Db() + " --table customers --format pdf -o x.pdf", "unknown export kind 'pdf' (see --list-formats)"},
-        {"--list-properties htlm", "unknown export kind 'htlm' (did you mean 'html'?)"},
-        {"--db " + Db() + " --table customers -o x.pdf",
+    struct Case { std::vector<std::string> args; std::string expect; } cases[] = {
+        {{"--db", Db, "--table", "customers", "--format", "cvs", "-o", "x.csv"},
+         "unknown export kind 'cvs' (did you mean 'csv'?)"},
+        {{"--db", Db, "--table", "customers", "--format", "CSV", "-o", "x.csv"},
+         "unknown export kind 'CSV' (did you mean 'csv'?)"},
+        {{"--db", Db, "--table", "customers", "--format", "pdf", "-o", "x.pdf"},
+         "unknown export kind 'pdf' (see --list-formats)"},
+        {{"--list-properties", "htlm"}, "unknown export kind 'htlm' (did you mean 'html'?)"},
+        {{"--db", Db, "--table", "customers", "-o", "x.pdf"},
          "--format KIND is required: no export kind writes '.pdf' files (see --list-formats)"},
-        {"--db " + Db() + " --table customers -o x.", "--format KIND is required (see --list-formats)"},
-        {"--db " + Db() + " --table customers -o -", "--format KIND is required (see --list-formats)"},
-        {"--db " + Db() + " --table customers -o page.htm --load-template x.htf --format csv",
+        {{"--db", Db, "--table", "customers", "-o", "x."}, "--format KIND is required (see --list-formats)"},
+        {{"--db", Db, "--table", "customers", "-o", "-"}, "--format KIND is required (see --list-formats)"},
+        {{"--db", Db, "--table", "customers", "-o", "page.htm", "--load-template", "x.htf", "--format", "csv"},
          "--load-template and --save-template apply to --format html only"},
-        {"--list-formats=json", "--list-formats takes no value or =markdown, got 'json'"},
+        {{"--list-formats=json"}, "--list-formats takes no value or =markdown, got 'json'"},
     };
     for (const auto& c : cases) {
-        Result r = Tool(c.args);
-        EXPECT_EQ(r.Status, 2) << c.args << "\n" << r.Err;
-        EXPECT_EQ(r.Err, "mzexport: " + c.expect + "\nTry 'mzexport --help' for more information.\n") << c.args;
+        RunResult r = Tool(c.args);
+        EXPECT_EQ(r.Status, 2) << c.expect << "\n" << r.Err;
+        EXPECT_EQ(r.Err, "mzexport: " + c.expect + "\nTry 'mzexport --help' for more information.\n");
     }
 }
 
 TEST(ToolKinds, TheReadmeTableOfKindsIsTheRegistrys) {
     const std::string begin = "<!-- export kinds: begin (scripts/update-kind-table writes this table) -->\n";
     const std::string end = "<!-- export kinds: end -->\n";
-    std::string readme = Slurp(MZ_SOURCE_DIR "/README.md");
+    std::string readme = ReadFile(MZ_SOURCE_DIR "/README.md");
     auto from = readme.find(begin), to = readme.find(end);
     ASSERT_NE(from, std::string::npos);
     ASSERT_NE(to, std::string::npos);
     from += begin.size();
-    Result table = Tool("--list-formats=markdown");
+    RunResult table = Tool({"--list-formats=markdown"});
     ASSERT_EQ(table.Status, 0) << table.Err;
     EXPECT_EQ(readme.substr(from, to > from ? to - from : 0), table.Out)
         << "README.md's table of export kinds is out of date: run scripts/update-kind-table";
     // One row per kind of the plain listing, in its order.
-    std::istringstream rows(table.Out), names(Tool("--list-formats").Out);
+    std::istringstream rows(table.Out), names(Tool({"--list-formats"}).Out);
     std::string row, line;
     std::getline(rows, row);
     std::getline(rows, row);
