@@ -195,6 +195,25 @@ private:
     std::size_t FLast = kRecent - 1;  // the slot found last
 };
 
+// The calling thread's object of type T, made on first use and freed when the thread
+// ends. Reached through one pointer of the initial-exec model: a plain load from the
+// thread's block, where a thread_local of a shared library otherwise costs a call into
+// the dynamic linker on every access.
+template <class T>
+[[gnu::noinline]] T* MakePerThread() {
+    thread_local std::unique_ptr<T> Owned;
+    Owned = std::make_unique<T>();
+    return Owned.get();
+}
+
+template <class T>
+T& PerThread() {
+    [[gnu::tls_model("initial-exec")]] static thread_local T* Fast = nullptr;
+    if (Fast == nullptr) [[unlikely]]
+        Fast = MakePerThread<T>();
+    return *Fast;
+}
+
 // ---- decimal digits of a value -----------------------------------------------------------
 
 constexpr int kDigitSlots = 20;
@@ -784,14 +803,8 @@ NumPattern ParseNumPattern(std::string_view P) {
     return R;
 }
 
-thread_local PatternCache<NumPattern> tNumCache;
-
-// Each access of a thread_local in a shared library costs calls into the dynamic
-// linker; the formatting functions take the thread's cache once, through these.
-[[gnu::noinline]] PatternCache<NumPattern>& ThreadNumCache() { return tNumCache; }
-
 const NumPattern& CachedNumPattern(std::string_view P) {
-    PatternCache<NumPattern>& C = ThreadNumCache();
+    PatternCache<NumPattern>& C = PerThread<PatternCache<NumPattern>>();
     C.Trim();
     return C.Get(P, [](std::string_view K) { return ParseNumPattern(K); });
 }
@@ -1152,16 +1165,18 @@ std::int64_t DaysFromCivil(std::int64_t Y, unsigned M, unsigned D) {
     return Era * 146097 + static_cast<std::int64_t>(Doe) - 719468;
 }
 
-void CivilFromDays(std::int64_t Z, int& Y, int& M, int& D) {
-    Z += 719468;
-    const std::int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
-    const unsigned Doe = static_cast<unsigned>(Z - Era * 146097);
-    const unsigned Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
-    const unsigned Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
-    const unsigned Mp = (5 * Doy + 2) / 153;
+// Days since 1970-01-01 of a date from 0001-01-01 on (so that the day count from
+// 0000-03-01 is never negative and all steps fit 32 bits).
+void CivilFromDays(std::int64_t Days, int& Y, int& M, int& D) {
+    const auto Z = static_cast<std::uint32_t>(Days + 719468);
+    const std::uint32_t Era = Z / 146097;
+    const std::uint32_t Doe = Z - Era * 146097;
+    const std::uint32_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
+    const std::uint32_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
+    const std::uint32_t Mp = (5 * Doy + 2) / 153;
     D = static_cast<int>(Doy - (153 * Mp + 2) / 5 + 1);
     M = static_cast<int>(Mp < 10 ? Mp + 3 : Mp - 9);
-    Y = static_cast<int>(static_cast<std::int64_t>(Yoe) + Era * 400 + (M <= 2));
+    Y = static_cast<int>(Yoe + Era * 400 + (M <= 2));
 }
 
 constexpr std::int64_t kUnixToSerial = 25569;  // 1970-01-01 as a day serial
@@ -1390,8 +1405,6 @@ DTPattern ParseDTPattern(std::string_view F, bool Nested, bool TimeFlag) {
 struct DTCaches {
     PatternCache<DTPattern> Top, NestedDate, NestedTime;
 };
-thread_local DTCaches tDTCaches;
-[[gnu::noinline]] DTCaches& ThreadDTCaches() { return tDTCaches; }
 
 const DTPattern& CachedDTPattern(DTCaches& C, std::string_view F, bool Nested, bool TimeFlag) {
     if (!Nested)
@@ -1433,7 +1446,10 @@ char* RenderDirect(const DTPattern& Pat, const DateTimeParts& P, const TFormatSe
         case DT::DateSep: *O++ = FS.DateSeparator; break;
         case DT::TimeSep: *O++ = FS.TimeSeparator; break;
         case DT::Year2: O = PutSmall(O, static_cast<unsigned>(P.Year % 100), false); break;
-        case DT::Year4: O = PutUpTo4(O, static_cast<unsigned>(P.Year), 4); break;
+        case DT::Year4:  // years 0 to 9999
+            O = PutSmall(O, static_cast<unsigned>(P.Year / 100), false);
+            O = PutSmall(O, static_cast<unsigned>(P.Year % 100), false);
+            break;
         case DT::Month: O = PutSmall(O, static_cast<unsigned>(P.Month), true); break;
         case DT::Month2: O = PutSmall(O, static_cast<unsigned>(P.Month), false); break;
         case DT::Minute: O = PutSmall(O, static_cast<unsigned>(P.Minute), true); break;
@@ -1880,7 +1896,7 @@ std::string FormatCurr(std::string_view Format, Currency Value, const TFormatSet
 }
 
 std::string FormatDateTime(std::string_view Format, TDateTime Value, const TFormatSettings& FS) {
-    DTCaches& C = ThreadDTCaches();
+    DTCaches& C = PerThread<DTCaches>();
     C.Top.Trim();
     C.NestedDate.Trim();
     C.NestedTime.Trim();
