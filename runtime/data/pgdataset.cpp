@@ -4,6 +4,7 @@
 #include "data/pgdataset.h"
 
 #include "data/valuetext.h"
+#include "platform/strings.h"
 
 #include <libpq-fe.h>
 
@@ -600,8 +601,8 @@ void TPGDataSet::Impl::FindAutoIncrements() {
     for (const Column& c : Columns) {
         if ((c.Type != TFieldType::ftInteger && c.Type != TFieldType::ftSmallint) || c.Table == 0 || c.TableColumn <= 0)
             continue;
-        rels += (any ? "," : "") + std::to_string(c.Table);
-        nums += (any ? "," : "") + std::to_string(c.TableColumn);
+        rels += Prefixed(any ? "," : "", std::to_string(c.Table));
+        nums += Prefixed(any ? "," : "", std::to_string(c.TableColumn));
         any = true;
     }
     if (!any) return;
@@ -636,7 +637,7 @@ TFieldValue TPGDataSet::Impl::Read(int I) const {
     if (Nulls[static_cast<std::size_t>(I)]) return v;
     const std::string_view text = Values[static_cast<std::size_t>(I)];
     const Column& c = Columns[static_cast<std::size_t>(I)];
-    auto quoted = [&text]() { return "'" + std::string(text) + "'"; };
+    auto quoted = [&text]() { return Prefixed("'", text) + "'"; };
     switch (c.Read) {
     case ReadAs::Text:
         v.Type = Kind::Text;

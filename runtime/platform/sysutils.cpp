@@ -22,12 +22,9 @@
 #include <unordered_map>
 
 #include <locale.h>
-#include <wctype.h>
 
-#if defined(MZ_USE_ICU)
 #include <unicode/unistr.h>
 #include <unicode/stringoptions.h>
-#endif
 
 #include "platform/exceptions.h"
 
@@ -1789,39 +1786,6 @@ locale_t CNumericLocale() {
     return L;
 }
 
-// ---- case-insensitive comparison of UTF-8 text ------------------------------------------------
-
-#if !defined(MZ_USE_ICU)
-// Decodes one UTF-8 sequence; invalid bytes come back as themselves (0xDC80 + byte).
-char32_t NextCodePoint(std::string_view S, std::size_t& I) {
-    auto B = static_cast<unsigned char>(S[I]);
-    int Len = B < 0x80 ? 1 : (B >> 5) == 6 ? 2 : (B >> 4) == 14 ? 3 : (B >> 3) == 30 ? 4 : 0;
-    if (Len == 0 || I + static_cast<std::size_t>(Len) > S.size()) {
-        ++I;
-        return 0xDC80 + B;
-    }
-    char32_t C = Len == 1 ? B : B & (0x7F >> Len);
-    for (int K = 1; K < Len; ++K) {
-        auto Cont = static_cast<unsigned char>(S[I + static_cast<std::size_t>(K)]);
-        if ((Cont & 0xC0) != 0x80) {
-            ++I;
-            return 0xDC80 + B;
-        }
-        C = (C << 6) | (Cont & 0x3F);
-    }
-    I += static_cast<std::size_t>(Len);
-    return C;
-}
-
-locale_t UnicodeCaseLocale() {
-    static locale_t L = [] {
-        locale_t R = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        return R != static_cast<locale_t>(nullptr) ? R : CNumericLocale();
-    }();
-    return L;
-}
-#endif
-
 }  // namespace
 
 // ---- Currency ---------------------------------------------------------------------------------
@@ -2381,26 +2345,10 @@ bool SameText(std::string_view A, std::string_view B) { return A.size() == B.siz
 bool AnsiSameText(std::string_view A, std::string_view B) {
     if (SameText(A, B))
         return true;
-#if defined(MZ_USE_ICU)
     // Full Unicode case folding ("STRASSE" equals "straße").
     icu::UnicodeString UA = icu::UnicodeString::fromUTF8(icu::StringPiece(A.data(), static_cast<int32_t>(A.size())));
     icu::UnicodeString UB = icu::UnicodeString::fromUTF8(icu::StringPiece(B.data(), static_cast<int32_t>(B.size())));
     return UA.caseCompare(UB, U_FOLD_CASE_DEFAULT) == 0;
-#else
-    // Simple case folding through the C library's Unicode tables, one code point each.
-    locale_t L = UnicodeCaseLocale();
-    std::size_t I = 0, J = 0;
-    while (I < A.size() && J < B.size()) {
-        char32_t CA = NextCodePoint(A, I), CB = NextCodePoint(B, J);
-        if (CA == CB)
-            continue;
-        auto FA = towlower_l(towupper_l(static_cast<wint_t>(CA), L), L);
-        auto FB = towlower_l(towupper_l(static_cast<wint_t>(CB), L), L);
-        if (FA != FB)
-            return false;
-    }
-    return I == A.size() && J == B.size();
-#endif
 }
 
 std::size_t Utf8Length(std::string_view S) {
