@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <map>
+
 #include "html_util.h"
+#include "support/interrupt.h"
 
 using namespace htmltest;
 
@@ -47,6 +50,12 @@ Result Check(const fs::path& Dir, const std::string& table, const std::string& t
                       " " + table + " " + textColumns;
     for (const auto& p : pages) cmd += " " + Quote(p);
     return Sh(Dir, cmd);
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = Slurp(e.path());
+    return files;
 }
 
 std::vector<std::string> Files(const fs::path& dir) {
@@ -177,4 +186,63 @@ TEST(HtmlTool, SinglePageToStandardOutput) {
         EXPECT_NE(bad.Err.find("give a file name"), std::string::npos) << bad.Err;
         EXPECT_EQ(bad.Out, "");
     }
+}
+
+TEST(HtmlTool, AFailedMultiFileExportKeepsThePreviousFilesAndNamesWhatItKept) {
+    auto dir = TempDir("fail");
+    fs::create_directories(dir / "out");
+    const std::string multi = " --format html -o out/o.html --set MaxRecords=1 --set GenerateIndex=True"
+                              " --set UsingCSS=usExternal";
+    Result first = Tool(dir, "--db " + Db() + " --query " + Quote("SELECT 1 AS a UNION ALL SELECT 2") + multi);
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    const auto before = Snapshot(dir / "out");
+    ASSERT_EQ(before.size(), 4u);
+    // The second record fails while the export runs (an integer overflow in SQLite).
+    Result r = Tool(dir, "--db " + Db() + " --query " +
+                             Quote("SELECT 7 AS a UNION ALL SELECT abs(-9223372036854775807 - 1)") + multi +
+                             " --set HTMLTemplate=htGray");
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    EXPECT_NE(r.Err.find("integer overflow"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(" (partial output kept in out/o.css.partial and 1 more file)\n"), std::string::npos) << r.Err;
+    auto after = Snapshot(dir / "out");
+    for (const auto& [name, text] : before) EXPECT_EQ(after[name], text) << name << " was changed";
+    EXPECT_EQ(Files(dir / "out"), (std::vector<std::string>{"o.css", "o.css.partial", "o.html", "o01.html",
+                                                            "o01.html.partial", "o02.html"}));
+    EXPECT_TRUE(Contains(FileLines(dir / "out" / "o01.html.partial"), R"(    <td class="TrOdd" align=Right>7</td>)"));
+}
+
+TEST(HtmlTool, CtrlCKeepsThePreviousFilesOfAMultiFileExport) {
+    auto dir = TempDir("stop");
+    WriteFile(dir / "big.html", "old index");
+    WriteFile(dir / "big01.html", "old page");
+    auto err = TempDir("stop-err") / "stderr";
+    int status = readers::RunAndInterrupt({MZ_MZEXPORT_EXE, "--db", MZ_SAMPLE_DB, "--query", readers::LongQuery,
+                                           "--format", "html", "-o", "big.html", "--set", "MaxRecords=1000", "--set",
+                                           "GenerateIndex=True", "--no-progress"},
+                                          dir, err);
+    EXPECT_EQ(status, 130);
+    EXPECT_EQ(Slurp(dir / "big.html"), "old index");
+    EXPECT_EQ(Slurp(dir / "big01.html"), "old page");
+    EXPECT_NE(Slurp(err).find("mzexport: stopped; partial output kept in big01.html.partial and "), std::string::npos)
+        << Slurp(err);
+    // The page that was open when the stop came is complete.
+    auto pages = Files(dir);
+    std::string last;
+    for (const auto& name : pages)
+        if (name.size() > 8 && name.compare(name.size() - 8, 8, ".partial") == 0) last = name;
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(FileLines(dir / last).back(), "</HTML>");
+    for (const auto& name : pages) EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+}
+
+TEST(HtmlTool, StandardOutputRedirectedToAFileKeepsWhatTheFileHolds) {
+    auto dir = TempDir("redirect");
+    std::string inner = "(echo before; " + Quote(MZ_MZEXPORT_EXE) + " --db " + Db() + " --query " +
+                        Quote("SELECT 1 AS x") + " --format html -o -; echo after) > both.txt";
+    Result r = Sh(dir, "bash -c " + Quote(inner));
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::string text = Slurp(dir / "both.txt");
+    EXPECT_EQ(text.rfind("before\n<HTML>\r\n", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 15), "</HTML>\r\nafter\n");
+    EXPECT_EQ(Files(dir), (std::vector<std::string>{"both.txt"}));
 }

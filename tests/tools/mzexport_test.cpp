@@ -1,17 +1,16 @@
 // The mzexport tool end to end: exports of the sample database, its error contract,
 // standard output, the temporary-file rule and Ctrl-C.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
+#include "support/interrupt.h"
 #include "support/readers.h"
 
 namespace fs = std::filesystem;
@@ -175,24 +174,32 @@ TEST(Tool, StandardOutputAndClosedPipes) {
     EXPECT_EQ(p.Err.find("mzexport:"), std::string::npos) << p.Err;
 }
 
+TEST(Tool, APipeAsOutputIsWrittenAndNotReplaced) {
+    auto dir = Dir() / "fifo";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto pipe = dir / "rows.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string script = "timeout 60 cat " + Quote(pipe.string()) + " > " + Quote((dir / "got").string()) +
+                         " & " + Quote(MZ_MZEXPORT_EXE) + " --db " + Db() + " --query " + Quote("SELECT 1 AS x") +
+                         " --format csv -o " + Quote(pipe.string()) + "; rc=$?; wait; exit $rc";
+    Result r = Sh("bash -c " + Quote(script));
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(fs::is_fifo(pipe)) << "the pipe was replaced by a file";
+    EXPECT_EQ(Slurp(dir / "got"), "x\r\n1\r\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"got", "rows.csv"}));
+}
+
 TEST(Tool, CtrlCStopsTheExportAndExitsWith130) {
     auto out = Dir() / "big.csv";
-    std::string cmd = std::string(MZ_MZEXPORT_EXE);
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::string q = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 100000000) SELECT i FROM n";
-        int devnull = ::open("/dev/null", O_WRONLY);
-        dup2(devnull, 2);
-        execl(cmd.c_str(), cmd.c_str(), "--db", MZ_SAMPLE_DB, "--query", q.c_str(), "--format", "csv", "-o",
-              out.c_str(), "--no-progress", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
+    int status = readers::RunAndInterrupt(
+        {MZ_MZEXPORT_EXE, "--db", MZ_SAMPLE_DB, "--query", readers::LongQuery, "--format", "csv", "-o", out.string(),
+         "--no-progress"},
+        Dir());
+    EXPECT_EQ(status, 130);
     EXPECT_FALSE(fs::exists(out));  // the target was not replaced by a partial export
     EXPECT_TRUE(fs::exists(out.string() + ".partial"));
 }
