@@ -19,10 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The absolute path with links and "." / ".." resolved as far as the path exists.
 std::string AbsoluteKey(const std::string& Name) {
     std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(fs::path(Name), ec), ec);
-    return (ec ? fs::path(Name) : p).lexically_normal().string();
+    fs::path p = fs::absolute(fs::path(Name), ec);
+    if (ec) return fs::path(Name).lexically_normal().string();
+    fs::path resolved = fs::weakly_canonical(p, ec);
+    return (ec ? p : resolved).lexically_normal().string();
 }
 
 [[noreturn]] void CannotCreate(const std::string& Target, int Error) {
