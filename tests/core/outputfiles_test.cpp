@@ -11,24 +11,16 @@
 #include "core/outputfiles.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
-#include "support/readers.h"
+#include "support/files.h"
 
 using namespace mz;
 namespace fs = std::filesystem;
-using readers::Slurp;
+using mztest::ReadFile;
+using mztest::TempDir;
+using mztest::WriteFile;
 
 namespace {
 
-// A fresh directory for the running test.
-fs::path Fresh() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto d = fs::temp_directory_path() / ("mz-outputfiles-" + std::to_string(::getpid())) / info->name();
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
-
-void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 std::vector<std::string> Names(const fs::path& dir) {
     std::vector<std::string> names;
@@ -46,8 +38,8 @@ unsigned Mode(const fs::path& p) {
 } // namespace
 
 TEST(OutputFiles, StagedFilesReplaceTheirTargetsOnlyOnCommit) {
-    auto dir = Fresh();
-    Write(dir / "list01.html", "old page");
+    TempDir dir;
+    WriteFile(dir / "list01.html", "old page");
     TOutputFiles files;
     std::string page = files.Add((dir / "list01.html").string());
     std::string sheet = files.Add((dir / "list.css").string());
@@ -56,58 +48,58 @@ TEST(OutputFiles, StagedFilesReplaceTheirTargetsOnlyOnCommit) {
     EXPECT_EQ(fs::path(page).filename().string().rfind(".list01.html.", 0), 0u) << page;
     EXPECT_EQ(fs::path(page).extension(), ".html");
     EXPECT_EQ(fs::path(sheet).extension(), ".css");
-    EXPECT_EQ(Slurp(page), "");
-    Write(page, "new page");
-    Write(sheet, "new sheet");
-    EXPECT_EQ(Slurp(dir / "list01.html"), "old page");
+    EXPECT_EQ(ReadFile(page), "");
+    WriteFile(page, "new page");
+    WriteFile(sheet, "new sheet");
+    EXPECT_EQ(ReadFile(dir / "list01.html"), "old page");
     EXPECT_FALSE(fs::exists(dir / "list.css"));
     EXPECT_TRUE(files.Contains((dir / "." / "list.css").string()));
     EXPECT_EQ(files.Targets(), (std::vector<std::string>{(dir / "list01.html").string(), (dir / "list.css").string()}));
 
     files.Commit();
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"list.css", "list01.html"}));
-    EXPECT_EQ(Slurp(dir / "list01.html"), "new page");
-    EXPECT_EQ(Slurp(dir / "list.css"), "new sheet");
+    EXPECT_EQ(ReadFile(dir / "list01.html"), "new page");
+    EXPECT_EQ(ReadFile(dir / "list.css"), "new sheet");
     files.Discard();  // nothing is staged any more
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"list.css", "list01.html"}));
 }
 
 TEST(OutputFiles, DiscardAndTheDestructorRemoveWhatIsStagedAndKeepTheOldFiles) {
-    auto dir = Fresh();
-    Write(dir / "a.txt", "precious");
+    TempDir dir;
+    WriteFile(dir / "a.txt", "precious");
     {
         TOutputFiles files;
-        Write(files.Add((dir / "a.txt").string()), "half");
+        WriteFile(files.Add((dir / "a.txt").string()), "half");
         files.Add((dir / "b.txt").string());
         files.Discard();
         EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.txt"}));
-        Write(files.Add((dir / "c.txt").string()), "left over");
+        WriteFile(files.Add((dir / "c.txt").string()), "left over");
     }
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.txt"}));
-    EXPECT_EQ(Slurp(dir / "a.txt"), "precious");
+    EXPECT_EQ(ReadFile(dir / "a.txt"), "precious");
 }
 
 TEST(OutputFiles, KeepPartialKeepsWhatHoldsDataBesideItsTarget) {
-    auto dir = Fresh();
-    Write(dir / "a.html", "precious");
-    Write(dir / "b.html.partial", "from an earlier failure");
+    TempDir dir;
+    WriteFile(dir / "a.html", "precious");
+    WriteFile(dir / "b.html.partial", "from an earlier failure");
     TOutputFiles files;
-    Write(files.Add((dir / "a.html").string()), "<HTML>half");
-    Write(files.Add((dir / "b.html").string()), "<HTML>other");
+    WriteFile(files.Add((dir / "a.html").string()), "<HTML>half");
+    WriteFile(files.Add((dir / "b.html").string()), "<HTML>other");
     files.Add((dir / "c.html").string());  // never written
     auto kept = files.KeepPartial();
     EXPECT_EQ(kept, (std::vector<std::string>{(dir / "a.html.partial").string(), (dir / "b.html.partial").string()}));
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.html", "a.html.partial", "b.html.partial"}));
-    EXPECT_EQ(Slurp(dir / "a.html"), "precious");
-    EXPECT_EQ(Slurp(dir / "a.html.partial"), "<HTML>half");
-    EXPECT_EQ(Slurp(dir / "b.html.partial"), "<HTML>other");
+    EXPECT_EQ(ReadFile(dir / "a.html"), "precious");
+    EXPECT_EQ(ReadFile(dir / "a.html.partial"), "<HTML>half");
+    EXPECT_EQ(ReadFile(dir / "b.html.partial"), "<HTML>other");
     files.Commit();  // nothing is left to commit
     EXPECT_FALSE(fs::exists(dir / "b.html"));
 }
 
 TEST(OutputFiles, NewFilesTakeTheUmaskReplacedOnesKeepTheirPermissions) {
-    auto dir = Fresh();
-    Write(dir / "secret.csv", "old");
+    TempDir dir;
+    WriteFile(dir / "secret.csv", "old");
     fs::permissions(dir / "secret.csv", fs::perms::owner_read | fs::perms::owner_write);
     mode_t old = ::umask(022);
     TOutputFiles files;
@@ -121,22 +113,22 @@ TEST(OutputFiles, NewFilesTakeTheUmaskReplacedOnesKeepTheirPermissions) {
 }
 
 TEST(OutputFiles, ALinkStaysALinkAndItsFileIsReplaced) {
-    auto dir = Fresh();
+    TempDir dir;
     fs::create_directories(dir / "real");
-    Write(dir / "real" / "page.html", "old");
+    WriteFile(dir / "real" / "page.html", "old");
     fs::create_symlink(dir / "real" / "page.html", dir / "page.html");
     TOutputFiles files;
     std::string path = files.Add((dir / "page.html").string());
     EXPECT_EQ(fs::path(path).parent_path(), dir / "real");
-    Write(path, "new");
+    WriteFile(path, "new");
     EXPECT_THROW(files.Add((dir / "real" / "page.html").string()), Exception) << "the same file by another name";
     files.Commit();
     EXPECT_TRUE(fs::is_symlink(dir / "page.html"));
-    EXPECT_EQ(Slurp(dir / "real" / "page.html"), "new");
+    EXPECT_EQ(ReadFile(dir / "real" / "page.html"), "new");
 }
 
 TEST(OutputFiles, PipesDevicesAndStandardOutputAreWrittenDirectly) {
-    auto dir = Fresh();
+    TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0600), 0);
     TOutputFiles files;
     for (std::string target : {(dir / "pipe.csv").string(), std::string("/dev/null"), std::string(StandardOutputName)})
@@ -150,7 +142,7 @@ TEST(OutputFiles, PipesDevicesAndStandardOutputAreWrittenDirectly) {
 }
 
 TEST(OutputFiles, TargetsThatCannotBeWrittenAreRefusedByName) {
-    auto dir = Fresh();
+    TempDir dir;
     fs::create_directories(dir / "taken.html");
     struct Case {
         fs::path Target;
@@ -181,10 +173,10 @@ TEST(OutputFiles, TargetsThatCannotBeWrittenAreRefusedByName) {
 }
 
 TEST(OutputFiles, ACommitThatFailsMidwayNamesTheFileAndKeepsTheRestStaged) {
-    auto dir = Fresh();
-    Write(dir / "c.html", "old c");
+    TempDir dir;
+    WriteFile(dir / "c.html", "old c");
     TOutputFiles files;
-    for (auto name : {"a.html", "b.html", "c.html"}) Write(files.Add((dir / name).string()), std::string("new ") + name);
+    for (auto name : {"a.html", "b.html", "c.html"}) WriteFile(files.Add((dir / name).string()), std::string("new ") + name);
     // A directory takes b.html's place after it was staged: its rename fails.
     fs::create_directories(dir / "b.html" / "inside");
     try {
@@ -194,8 +186,8 @@ TEST(OutputFiles, ACommitThatFailsMidwayNamesTheFileAndKeepsTheRestStaged) {
         EXPECT_EQ(e.FileName(), (dir / "b.html").string());
         EXPECT_EQ(e.Message().rfind("Cannot replace file \"" + (dir / "b.html").string() + "\": ", 0), 0u) << e.Message();
     }
-    EXPECT_EQ(Slurp(dir / "a.html"), "new a.html") << "renamed before the failure";
-    EXPECT_EQ(Slurp(dir / "c.html"), "old c") << "not reached";
+    EXPECT_EQ(ReadFile(dir / "a.html"), "new a.html") << "renamed before the failure";
+    EXPECT_EQ(ReadFile(dir / "c.html"), "old c") << "not reached";
     EXPECT_EQ(files.KeepPartial(),
               (std::vector<std::string>{(dir / "b.html.partial").string(), (dir / "c.html.partial").string()}));
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.html", "b.html", "b.html.partial", "c.html", "c.html.partial"}));

@@ -73,6 +73,3 @@ TEST(HtmlEscape, CssStringTable) {
     for (const auto& c : cases) EXPECT_EQ(CssString(c.In), c.Out) << c.In;
 }
 
-namespace {
-[[maybe_unused]] auto* const Cleanup = ::testing::AddGlobalTestEnvironment(new htmltest::TempCleanup);
-}

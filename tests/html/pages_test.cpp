@@ -14,11 +14,10 @@ namespace {
 struct Multi {
     std::unique_ptr<TMemoryDataSet> Data;
     TMzHTMLExport Export;
-    fs::path Dir;
+    TempDir Dir{"m"};
     std::vector<std::string> Events;
 
-    Multi(int records, int maxRecords, bool index, const std::string& name = "list.html")
-        : Data(Numbered(records)), Dir(TempDir("m")) {
+    Multi(int records, int maxRecords, bool index, const std::string& name = "list.html") : Data(Numbered(records)) {
         Export.SetDataset(Data.get());
         Export.SetFileName((Dir / name).string());
         Export.SetMaxRecords(maxRecords);
@@ -238,7 +237,7 @@ TEST(HtmlPages, EmptyDataSetGivesOneEmptyPageAndAnIndex) {
 // The files of a finished run, name and content.
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = Slurp(e.path());
+    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = ReadFile(e.path());
     return files;
 }
 
@@ -285,7 +284,7 @@ TEST(HtmlPages, APageThatCannotBeCreatedFailsTheRunAndReplacesNothing) {
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.FileName(), (m.Dir / "list02.html").string());
     }
-    EXPECT_EQ(Slurp(m.Dir / "list01.html"), "old page 1");
+    EXPECT_EQ(ReadFile(m.Dir / "list01.html"), "old page 1");
     EXPECT_EQ(m.Files(), (std::vector<std::string>{"list01.html", "list01.html.partial", "list02.html"}));
     ExpectCompletePage(m.Page("list01.html.partial"));
     EXPECT_TRUE(m.Events.empty());

@@ -1,4 +1,5 @@
-// mzexport: exports an SQLite table or query to any of the library's formats.
+// mzexport: exports a table or query of an SQLite or PostgreSQL database to any of the
+// library's formats, or to the clipboard.
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "data/sqlitedataset.h"
 #include "html/htmlexport.h"
 #include "platform/formatsettings.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/sysutils.h"
 #include "progress.h"
@@ -217,8 +219,12 @@ int Run(const mzexport::Options& o) {
     }
     out.Commit();
     bool toFile = kind->NeedsFile && o.Output != "-";
-    if (toFile && open) ShellExecute("open", o.Output);
-    if (toFile && print) ShellExecute("print", o.Output);
+    try {
+        if (toFile && open) ShellExecute("open", o.Output);
+        if (toFile && print) ShellExecute("print", o.Output);
+    } catch (const EProcessError& e) {
+        Fail(1, o.Output + " is written; " + e.Message());
+    }
     return 0;
 }
 
