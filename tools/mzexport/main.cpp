@@ -184,14 +184,14 @@ int Run(const mzexport::Options& o) {
 
     // Every output file is written under a temporary name beside its target and renamed
     // into place only when the export succeeds, so a failed or stopped export never
-    // destroys an existing file. The HTML export stages its pages, sheet and index in it.
+    // destroys an existing file. A multi-file kind (html) stages all its files in it.
     TOutputFiles out;
     if (kind->NeedsFile) {
         if (o.Output == "-") {
             exporter->SetFileName(StandardOutputName);
-        } else if (html) {
+        } else if (kind->SetOutputFiles) {
             exporter->SetFileName(o.Output);
-            html->SetOutputFiles(&out);
+            kind->SetOutputFiles(*exporter, &out);
         } else {
             exporter->SetFileName(out.Add(o.Output));
         }
