@@ -498,12 +498,16 @@ struct TPGDataSet::Impl {
         char* end = Line + N;
         if (end > p && end[-1] == '\n') --end;
         const std::size_t columns = Columns.size();
+        // Most lines hold no backslash (no null, no escape): their values are taken as they are.
+        const bool escapes = std::memchr(p, '\\', static_cast<std::size_t>(end - p)) != nullptr;
         for (std::size_t i = 0;; ++i) {
             char* stop = static_cast<char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p)));
             if (!stop) stop = end;
             if (i >= columns) break;
-            Nulls[i] = stop - p == 2 && p[0] == '\\' && p[1] == 'N';
-            Values[i] = Nulls[i] ? std::string_view() : Unescape(p, stop);
+            Nulls[i] = escapes && stop - p == 2 && p[0] == '\\' && p[1] == 'N';
+            Values[i] = Nulls[i] ? std::string_view()
+                        : escapes ? Unescape(p, stop)
+                                  : std::string_view(p, static_cast<std::size_t>(stop - p));
             if (stop == end) {
                 if (i + 1 != columns) break;
                 return;

@@ -218,7 +218,7 @@ TEST_P(BeginHandler, EveryChangeIsInTheFile) {
     const TExportKind* kind = FindExportKind(c.Kind);
     ASSERT_NE(kind, nullptr) << c.Kind;
     auto data = Goods();
-    auto e = kind->Create(nullptr);
+    auto e = kind->MakeUnique();
     TMemoryClipboard clipboard;
     clipboard.SetText("before");
     if (auto* clip = dynamic_cast<TMzClipboardExport*>(e.get())) clip->SetClipboard(&clipboard);
