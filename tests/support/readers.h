@@ -87,15 +87,19 @@ inline ::testing::AssertionResult HaveLibreOffice() {
 // Converts each file to CSV with LibreOffice: tab-separated, every text cell quoted
 // (numbers stay bare), cells as shown (formatted), UTF-8. Returns the CSV of each input
 // by its path; a file LibreOffice could not open is missing from the result. One run of
-// LibreOffice for all files, with a profile of its own and a time limit.
-inline std::map<std::string, std::string> LibreOfficeCsv(const std::vector<fs::path>& Files) {
+// LibreOffice for all files, with a profile of its own and a time limit. InFilter, when
+// given, is the import filter with its options for every file ("DIF:34" reads DIF in
+// Windows-1251: the number is LibreOffice's own for the encoding).
+inline std::map<std::string, std::string> LibreOfficeCsv(const std::vector<fs::path>& Files,
+                                                         const std::string& InFilter = "") {
     static std::atomic<int> n{0};
     fs::path dir = WorkDir() / ("lo" + std::to_string(++n));
     fs::remove_all(dir);
     fs::create_directories(dir / "out");
     std::string cmd = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME=" + ShellQuote(dir.string()) +
                       " timeout 300 soffice -env:UserInstallation=" + ShellQuote("file://" + (dir / "profile").string()) +
-                      " --headless --norestore --nologo --convert-to " +
+                      " --headless --norestore --nologo " +
+                      (InFilter.empty() ? std::string() : "--infilter=" + ShellQuote(InFilter) + " ") + "--convert-to " +
                       ShellQuote("csv:Text - txt - csv (StarCalc):9,34,76,1,,0,true,true,true") + " --outdir " +
                       ShellQuote((dir / "out").string());
     std::map<std::string, int> stems;

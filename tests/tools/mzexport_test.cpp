@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "support/readers.h"
 
 namespace fs = std::filesystem;
@@ -216,7 +218,7 @@ TEST(Tool, HelpVersionAndListings) {
                                       "Formats.CurrencyFormat", "Formats.FloatFormat", "Formats.DateFormat",
                                       "Formats.TimeFormat", "Formats.BooleanTrue", "Formats.BooleanFalse",
                                       "UserFormats", "Header", "Footer", "Captions", "ShowFile", "ColHeaders",
-                                      "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport",
+                                      "CodePage", "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport",
                                       "OnGetExportText"};
     std::size_t at = 0;
     for (const auto& name : order) {
@@ -227,4 +229,201 @@ TEST(Tool, HelpVersionAndListings) {
     EXPECT_NE(p.Out.find("CSVComma : Char  default ;"), std::string::npos) << p.Out;
     EXPECT_NE(p.Out.find("GoToFirstRecord : Boolean  default True"), std::string::npos);
     EXPECT_NE(p.Out.find("ExportType : TASCIIExportType (etTxt, etCSV, etDIF, etSYLK)"), std::string::npos);
+}
+
+namespace {
+
+// Two people per code page, whose names and cities that code page holds; LibreOffice's own
+// number for the encoding, which its DIF and dBase import filters take.
+struct People {
+    int CodePage;
+    int LibreOffice;
+    std::string Encoding;  // Python's name
+    std::vector<std::pair<std::string, std::string>> Rows;
+};
+
+const std::vector<People>& CodePagePeople() {
+    static const std::vector<People> people = {
+        {1251, 34, "cp1251", {{"Иван Петров", "Москва"}, {"Ольга Ёлкина", "Санкт-Петербург"}}},
+        {1250, 33, "cp1250", {{"Łukasz Wróbel", "Kraków"}, {"Ďurčo Šťastný", "Žilina"}}},
+        {1253, 35, "cp1253", {{"Ελένη Παπαδοπούλου", "Αθήνα"}, {"Νίκος Ζαχαρίου", "Θεσσαλονίκη"}}},
+        {866, 30, "cp866", {{"Мир Тулин", "Тула"}, {"Ёж Ёжиков", "Омск"}}},
+    };
+    return people;
+}
+
+// A database with the table people (cp, name, city) holding all of them.
+std::string PeopleDb() {
+    static const std::string path = [] {
+        fs::path p = Dir() / "people.sqlite";
+        fs::remove(p);
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(p.string().c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE people(cp INTEGER, name TEXT, city TEXT)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "INSERT INTO people VALUES (?, ?, ?)", -1, &st, nullptr), SQLITE_OK);
+        for (const auto& p : CodePagePeople()) {
+            for (const auto& [name, city] : p.Rows) {
+                sqlite3_bind_int(st, 1, p.CodePage);
+                sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 3, city.c_str(), -1, SQLITE_TRANSIENT);
+                EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+                sqlite3_reset(st);
+            }
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return p.string();
+    }();
+    return path;
+}
+
+std::string PeopleOf(int CodePage) {
+    return "--db " + Quote(PeopleDb()) + " --query " +
+           Quote("SELECT name, city FROM people WHERE cp = " + std::to_string(CodePage) + " ORDER BY rowid");
+}
+
+// The rows as tab-separated lines after a caption line, as Names gives it.
+std::string Table(const std::string& Names, const People& P, bool Quoted) {
+    std::string t = Names + "\n";
+    auto q = [&](const std::string& s) { return Quoted ? "\"" + s + "\"" : s; };
+    for (const auto& [name, city] : P.Rows) t += q(name) + "\t" + q(city) + "\n";
+    return t;
+}
+
+Result ReadBack(const std::string& Kind, const fs::path& File) {
+    return Sh(std::string(MZ_SYSTEM_PYTHON) + " " + Quote(MZ_SOURCE_DIR "/tests/tools/read_back.py") + " " + Kind +
+              " " + Quote(File.string()));
+}
+
+} // namespace
+
+TEST(ToolCodePage, WorksheetDifAndDbaseReadBackExactly) {
+    ASSERT_TRUE(readers::HavePythonModule("xlrd", "python3-xlrd"));
+    ASSERT_TRUE(readers::HavePythonModule("dbfread", "python3-dbfread"));
+    ASSERT_TRUE(readers::HaveLibreOffice());
+    std::vector<fs::path> sheets;
+    for (const auto& p : CodePagePeople()) {
+        const std::string cp = std::to_string(p.CodePage);
+        for (const std::string kind : {"xls", "dif", "dbf"}) {
+            fs::path out = Dir() / ("people-" + cp + "." + kind);
+            Result r = Tool(PeopleOf(p.CodePage) + " --format " + kind + " --codepage " + cp + " -o " +
+                            Quote(out.string()));
+            ASSERT_EQ(r.Status, 0) << kind << " " << cp << ": " << r.Err;
+            EXPECT_EQ(r.Err, "") << kind << " " << cp;  // nothing was lost
+        }
+        // The readers find the code page in the file.
+        Result xls = ReadBack("xls", Dir() / ("people-" + cp + ".xls"));
+        EXPECT_EQ(xls.Out, "ENCODING\t" + p.Encoding + "\n" + Table("name\tcity", p, false)) << xls.Err;
+        Result dbf = ReadBack("dbf", Dir() / ("people-" + cp + ".dbf"));
+        EXPECT_EQ(dbf.Out, "ENCODING\t" + p.Encoding + "\n" + Table("NAME\tCITY", p, false)) << dbf.Err;
+        sheets.push_back(Dir() / ("people-" + cp + ".xls"));
+        // DIF has no mark: LibreOffice is told the code page at import.
+        fs::path dif = Dir() / ("people-" + cp + ".dif");
+        auto csv = readers::LibreOfficeCsv({dif}, "DIF:" + std::to_string(p.LibreOffice));
+        EXPECT_EQ(csv[dif.string()], Table("\"name\"\t\"city\"", p, true)) << cp;
+    }
+    auto csv = readers::LibreOfficeCsv(sheets);
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        EXPECT_EQ(csv[sheets[i].string()], Table("\"name\"\t\"city\"", CodePagePeople()[i], true)) << sheets[i];
+    // LibreOffice's dBase import takes the code page from its filter option as well.
+    fs::path dbf = Dir() / "people-1251.dbf";
+    auto table = readers::LibreOfficeCsv({dbf}, "dBase:34");
+    const std::string& got = table[dbf.string()];
+    EXPECT_EQ(got.substr(got.find('\n') + 1), Table("", CodePagePeople()[0], true).substr(1));
+
+    // A DIF file in UTF-8 holds every one of them.
+    fs::path utf8 = Dir() / "people-utf8.dif";
+    Result r = Tool("--db " + Quote(PeopleDb()) + " --query " + Quote("SELECT name, city FROM people ORDER BY rowid") +
+                    " --format dif --codepage 65001 -o " + Quote(utf8.string()));
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::string all = "\"name\"\t\"city\"\n";
+    for (const auto& p : CodePagePeople()) all += Table("", p, true).substr(1);
+    EXPECT_EQ(readers::LibreOfficeCsv({utf8}, "DIF:76")[utf8.string()], all);
+}
+
+TEST(ToolCodePage, OneLineSaysHowManyValuesLostCharacters) {
+    const std::string all = "--db " + Quote(PeopleDb()) + " --table people";
+    struct Case {
+        std::string Args;
+        std::string Err;
+    };
+    // In 1251 the Polish, Czech and Greek names and cities lose characters; in 1252 (the
+    // worksheet's default) everything but Kraków and Žilina; in 1253 all but the Greek.
+    const std::string lost1251 = "mzexport: 8 values lost characters that code page 1251 lacks (written as ?)\n";
+    const Case cases[] = {
+        {"--format xls --codepage 1251", lost1251},
+        {"--format dif --codepage 1251", lost1251},
+        {"--format dbf --codepage 1251", lost1251},
+        {"--format csv --codepage 1251", lost1251},
+        {"--format txt --codepage 1251", lost1251},
+        {"--format slk --codepage 1251", lost1251},
+        {"--format xls", "mzexport: 14 values lost characters that code page 1252 lacks (written as ?)\n"},
+        {"--format dbf --set CodePage=1253", "mzexport: 12 values lost characters that code page 1253 lacks (written as ?)\n"},
+        {"--format csv", ""},  // UTF-8
+        {"--format dif --codepage 65001", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        fs::path out = Dir() / ("lost-" + std::to_string(++n));
+        Result r = Tool(all + " " + c.Args + " -o " + Quote(out.string()));
+        EXPECT_EQ(r.Status, 0) << c.Args << ": " << r.Err;
+        EXPECT_EQ(r.Err, c.Err) << c.Args;
+    }
+}
+
+TEST(ToolCodePage, TheTextKindsAndLaTeXAreWrittenInTheCodePage) {
+    const std::string lukasz = "\xA3ukasz Wr\xF3" "bel";  // Łukasz Wróbel in 1250
+    for (const std::string kind : {"csv", "txt", "slk", "tex"}) {
+        fs::path out = Dir() / ("lukasz." + kind);
+        Result r = Tool(PeopleOf(1250) + " --format " + kind + " --codepage 1250 -o " + Quote(out.string()));
+        ASSERT_EQ(r.Status, 0) << kind << ": " << r.Err;
+        EXPECT_EQ(r.Err, "") << kind;
+        std::string text = Slurp(out);
+        EXPECT_NE(text.find(lukasz), std::string::npos) << kind;
+        EXPECT_EQ(text.find("Łukasz"), std::string::npos) << kind;
+    }
+    // The document says so to LaTeX.
+    EXPECT_NE(Slurp(Dir() / "lukasz.tex").find("[cp1250]{inputenc}"), std::string::npos);
+}
+
+TEST(ToolCodePage, ACodePageThatCannotBeUsedIsRefusedBeforeAnythingIsOpened) {
+    const std::string all = "--db " + Quote(PeopleDb()) + " --table people";
+    // A database that does not exist: the code page is refused before it is opened.
+    const std::string missing = "--db " + Quote((Dir() / "no-such.sqlite").string()) + " --table people";
+    struct Case {
+        std::string Args;
+        std::string Err;
+    };
+    const Case cases[] = {
+        {missing + " --format xls --codepage 1234",
+         "Unknown code page 1234: give a Windows code page number such as 1252, 1250, 1251, 1253 or 866"},
+        {all + " --format xls --codepage 65001",
+         "Code page 65001 (UTF-8) cannot be used for an Excel worksheet, which holds single- or double-byte text"},
+        {all + " --format dbf --codepage=65001", "Code page 65001 (UTF-8) cannot be used for a dBase table"},
+        {all + " --format csv --codepage 1200", "Code page 1200 (UTF-16LE) cannot be used for a text file"},
+        {missing + " --format dbf --set CodePage=1234", "Unknown code page 1234"},
+        {all + " --format dif --codepage 0", "Unknown code page 0"},
+        {all + " --format html --codepage 1251",
+         "--codepage does not apply to --format html, which writes UTF-8 or escapes of its own; it applies to"},
+        {all + " --format rtf --codepage 1251", "--codepage does not apply to --format rtf"},
+        {all + " --format xls --codepage cp1251", "--codepage needs a code page number, got 'cp1251'"},
+        {all + " --format xls --codepage ''", "--codepage needs a code page number, got ''"},
+    };
+    for (const auto& c : cases) {
+        fs::path dir = Dir() / "refused";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::path out = dir / "out.file";
+        { std::ofstream(out) << "precious"; }
+        Result r = Tool(c.Args + " -o " + Quote(out.string()));
+        EXPECT_EQ(r.Status, 2) << c.Args << ": " << r.Err;
+        EXPECT_EQ(r.Err.rfind("mzexport: " + c.Err, 0), 0u) << c.Args << ": " << r.Err;
+        EXPECT_EQ(Slurp(out), "precious") << c.Args;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << c.Args;
+    }
+    // The kinds that take it are named.
+    Result r = Tool(all + " --format xml --codepage 1251 -o " + Quote((Dir() / "x.xml").string()));
+    EXPECT_NE(r.Err.find("it applies to xls txt dbf csv dif slk tex\n"), std::string::npos) << r.Err;
 }
