@@ -3,7 +3,10 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
+#include <memory>
 #include <atomic>
 #include <cerrno>
 
@@ -32,9 +35,9 @@ constexpr TCodePageInfo CodePages[] = {
     {1200, "UTF-16LE", K::ckUtf16},           {1201, "UTF-16BE", K::ckUtf16},
     {1250, "CP1250", K::ckSingleByte},        {1251, "CP1251", K::ckSingleByte},
     {1252, "CP1252", K::ckSingleByte},        {1253, "CP1253", K::ckSingleByte},
-    {1254, "CP1254", K::ckSingleByte},        {1255, "CP1255", K::ckSingleByte},
+    {1254, "CP1254", K::ckSingleByte},        {1255, "CP1255", K::ckSingleByte, true},
     {1256, "CP1256", K::ckSingleByte},        {1257, "CP1257", K::ckSingleByte},
-    {1258, "CP1258", K::ckSingleByte},        {10000, "MACINTOSH", K::ckSingleByte},
+    {1258, "CP1258", K::ckSingleByte, true},        {10000, "MACINTOSH", K::ckSingleByte},
     {10007, "MAC-CYRILLIC", K::ckSingleByte}, {10029, "MAC-CENTRALEUROPE", K::ckSingleByte},
     {20127, "ASCII", K::ckSingleByte},        {20866, "KOI8-R", K::ckSingleByte},
     {21866, "KOI8-U", K::ckSingleByte},       {28591, "ISO-8859-1", K::ckSingleByte},
@@ -87,11 +90,100 @@ std::size_t Utf8SequenceLength(unsigned char Lead) {
     return Lead < 0xC0 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
 }
 
+bool IsContinuation(unsigned char C) { return (C & 0xC0) == 0x80; }
+
+// The bytes at At that one replacement stands for when they are not a character the code
+// page has: a lead byte with the continuation bytes that follow it (at most its sequence
+// length), or a stray byte alone.
+std::size_t ReplacedLength(std::string_view Text, std::size_t At) {
+    const auto lead = static_cast<unsigned char>(Text[At]);
+    if (lead < 0xC0) return 1;
+    std::size_t n = 1;
+    const std::size_t max = std::min(Utf8SequenceLength(lead), Text.size() - At);
+    while (n < max && IsContinuation(static_cast<unsigned char>(Text[At + n]))) ++n;
+    return n;
+}
+
+// The code point of the valid UTF-8 sequence of two to four bytes at At, or -1.
+std::int32_t DecodeSequence(std::string_view Text, std::size_t At) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(Text[At + i]); };
+    const std::size_t len = Utf8SequenceLength(b(0));
+    if (len < 2 || b(0) > 0xF4 || b(0) < 0xC2 || At + len > Text.size()) return -1;
+    std::int32_t cp = b(0) & (0x7F >> len);
+    for (std::size_t i = 1; i < len; ++i) {
+        if (!IsContinuation(b(i))) return -1;
+        cp = cp << 6 | (b(i) & 0x3F);
+    }
+    static constexpr std::int32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    return cp;
+}
+
+// A single-byte code page as a table: its byte for each code point of the Basic
+// Multilingual Plane, 0 where it has none (ASCII is not looked up). Built from the
+// converter's mapping of each byte to Unicode, which for these code pages gives the
+// converter's own results (a test compares every code point); much faster than asking
+// the converter text by text. One per thread, for the code page used last.
+using TByteTable = std::array<std::uint8_t, 0x10000>;
+
+const TByteTable* ByteTableFor(const TCodePageInfo* Info) {
+    if (!Info || Info->Kind != TCodePageKind::ckSingleByte || Info->Combining) return nullptr;
+    struct Cache {
+        int CodePage = -1;
+        std::unique_ptr<TByteTable> Table;
+    };
+    thread_local Cache cache;
+    if (cache.CodePage == Info->CodePage) return cache.Table.get();
+    iconv_t back = iconv_open("UTF-32LE", Info->Name);
+    if (back == NoConverter)
+        throw EConvertError("Code page " + std::to_string(Info->CodePage) + " (" + Info->Name + ") is not available");
+    auto table = std::make_unique<TByteTable>();
+    table->fill(0);
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        char in = static_cast<char>(b);
+        unsigned char out[8];
+        char* ip = &in;
+        auto* op = reinterpret_cast<char*>(out);
+        std::size_t inLeft = 1, outLeft = sizeof out;
+        iconv(back, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(back, &ip, &inLeft, &op, &outLeft) == static_cast<std::size_t>(-1) || outLeft != 4) continue;
+        const std::uint32_t cp = out[0] | out[1] << 8 | out[2] << 16 | static_cast<std::uint32_t>(out[3]) << 24;
+        if (cp >= 0x80 && cp < 0x10000) (*table)[cp] = static_cast<std::uint8_t>(b);
+    }
+    iconv_close(back);
+    cache.Table = std::move(table);
+    cache.CodePage = Info->CodePage;
+    return cache.Table.get();
+}
+
+std::size_t AppendByTable(std::string_view Text, const TByteTable& Table, std::string& Out, char Replacement) {
+    std::size_t replaced = 0;
+    for (std::size_t i = 0; i < Text.size();) {
+        const auto c = static_cast<unsigned char>(Text[i]);
+        if (c < 0x80) {
+            Out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        const std::int32_t cp = DecodeSequence(Text, i);
+        const std::uint8_t byte = cp >= 0 && cp < 0x10000 ? Table[static_cast<std::size_t>(cp)] : 0;
+        if (byte != 0) {
+            Out.push_back(static_cast<char>(byte));
+            i += Utf8SequenceLength(c);
+        } else {
+            Out.push_back(Replacement);
+            ++replaced;
+            i += cp >= 0 ? Utf8SequenceLength(c) : ReplacedLength(Text, i);
+        }
+    }
+    return replaced;
+}
+
 // The first Count characters of UTF-8 text.
 std::string_view FirstCharacters(std::string_view Text, std::size_t Count) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < Text.size(); ++i) {
-        if ((static_cast<unsigned char>(Text[i]) & 0xC0) == 0x80) continue;
+        if (IsContinuation(static_cast<unsigned char>(Text[i]))) continue;
         if (chars == Count) return Text.substr(0, i);
         ++chars;
     }
@@ -136,19 +228,18 @@ std::string CodePageName(int CodePage) {
     return "CP" + std::to_string(CodePage);
 }
 
-std::string Utf8ToCodePage(std::string_view Text, int CodePage, char Replacement, std::size_t* Replaced) {
-    if (Replaced) *Replaced = 0;
-    if (CodePage == CP_UTF8) return std::string(Text);
+std::size_t AppendUtf8ToCodePage(std::string_view Text, int CodePage, std::string& Out, char Replacement) {
+    const TCodePageInfo* info = FindCodePage(CodePage);
     // Plain ASCII is the same in every code page of the table but UTF-16.
-    if (IsAscii(Text)) {
-        const TCodePageInfo* info = FindCodePage(CodePage);
-        if (info && info->Kind != TCodePageKind::ckUtf16) return std::string(Text);
+    if (CodePage == CP_UTF8 || (info && info->Kind != TCodePageKind::ckUtf16 && IsAscii(Text))) {
+        Out.append(Text);
+        return 0;
     }
+    if (const TByteTable* table = ByteTableFor(info)) return AppendByTable(Text, *table, Out, Replacement);
 
     iconv_t cd = ConverterFor(CodePage);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string out;
-    out.reserve(Text.size());
+    std::size_t replaced = 0;
     char* in = const_cast<char*>(Text.data());
     std::size_t inLeft = Text.size();
     char buf[1024];
@@ -156,20 +247,31 @@ std::string Utf8ToCodePage(std::string_view Text, int CodePage, char Replacement
         char* o = buf;
         std::size_t oLeft = sizeof buf;
         std::size_t rc = iconv(cd, &in, &inLeft, &o, &oLeft);
-        out.append(buf, static_cast<std::size_t>(o - buf));
+        Out.append(buf, static_cast<std::size_t>(o - buf));
         if (rc == static_cast<std::size_t>(-1)) {
             if (errno == E2BIG) continue;
             // A character the code page lacks, or a broken sequence: one replacement
             // for the whole character.
-            out.push_back(Replacement);
-            if (Replaced) ++*Replaced;
-            std::size_t skip = 1;
-            unsigned char lead = static_cast<unsigned char>(*in);
-            if (errno == EILSEQ && lead >= 0xC0) skip = std::min(Utf8SequenceLength(lead), inLeft);
+            Out.push_back(Replacement);
+            ++replaced;
+            std::size_t skip = ReplacedLength(std::string_view(in, inLeft), 0);
             in += skip;
             inLeft -= skip;
         }
     }
+    // Whatever the converter still holds.
+    char* o = buf;
+    std::size_t oLeft = sizeof buf;
+    iconv(cd, nullptr, nullptr, &o, &oLeft);
+    Out.append(buf, static_cast<std::size_t>(o - buf));
+    return replaced;
+}
+
+std::string Utf8ToCodePage(std::string_view Text, int CodePage, char Replacement, std::size_t* Replaced) {
+    std::string out;
+    out.reserve(Text.size());
+    std::size_t replaced = AppendUtf8ToCodePage(Text, CodePage, out, Replacement);
+    if (Replaced) *Replaced = replaced;
     return out;
 }
 
@@ -177,7 +279,7 @@ std::string Utf8ToCodePageFitted(std::string_view Text, int CodePage, std::size_
     std::string out = Utf8ToCodePage(Text, CodePage, '?', Replaced);
     if (out.size() <= MaxBytes) return out;
     const TCodePageInfo* info = FindCodePage(CodePage);
-    if (!info || info->Kind == TCodePageKind::ckSingleByte) {
+    if (!info || (info->Kind == TCodePageKind::ckSingleByte && !info->Combining)) {
         // One byte per character: the first MaxBytes characters.
         out = Utf8ToCodePage(FirstCharacters(Text, MaxBytes), CodePage, '?', Replaced);
         if (out.size() > MaxBytes) out.resize(MaxBytes);

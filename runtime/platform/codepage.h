@@ -32,6 +32,8 @@ struct TCodePageInfo {
     int CodePage;
     const char* Name;  // the converter's name ("CP1251", "UTF-8" ...)
     TCodePageKind Kind;
+    // A letter may become two bytes, the letter and a combining mark (1255, 1258).
+    bool Combining = false;
 };
 
 // The code pages that text can be written in (all of them keep ASCII as it is); nullptr
@@ -51,6 +53,8 @@ std::string CodePageName(int CodePage);
 // Raises EConvertError for a code page that cannot be loaded.
 std::string Utf8ToCodePage(std::string_view Text, int CodePage, char Replacement = '?',
                            std::size_t* Replaced = nullptr);
+// The same, appended to Out; returns how many characters were replaced.
+std::size_t AppendUtf8ToCodePage(std::string_view Text, int CodePage, std::string& Out, char Replacement = '?');
 
 // Utf8ToCodePage cut to at most MaxBytes bytes, never inside a character (in a double-byte
 // code page the result may be a byte shorter). Replaced counts only what is kept.

@@ -1,5 +1,7 @@
 #include "text/asciiexport.h"
 
+#include <algorithm>
+
 #include "core/exportkinds.h"
 #include "platform/codepage.h"
 #include "platform/sysutils.h"
@@ -83,18 +85,18 @@ int TMzASCIIExport::TextCodePage() const {
 
 std::string_view TMzASCIIExport::Encode(std::string_view S) {
     if (FCodePage == CP_UTF8) return S;
-    std::size_t replaced = 0;
-    FEncoded = Utf8ToCodePage(S, FCodePage, '?', &replaced);
-    NoteReplaced(replaced);
+    FEncoded.clear();
+    NoteReplaced(AppendUtf8ToCodePage(S, FCodePage, FEncoded));
     return FEncoded;
 }
 
 void TMzASCIIExport::EncodeTail(std::string& Line, std::size_t Start) {
     std::string_view tail = std::string_view(Line).substr(Start);
-    std::size_t replaced = 0;
-    std::string encoded = Utf8ToCodePage(tail, FCodePage, '?', &replaced);
-    NoteReplaced(replaced);
-    Line.replace(Start, std::string::npos, encoded);
+    if (std::all_of(tail.begin(), tail.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return;
+    FEncoded.clear();
+    NoteReplaced(AppendUtf8ToCodePage(tail, FCodePage, FEncoded));
+    Line.resize(Start);
+    Line += FEncoded;
 }
 
 void TMzASCIIExport::StrWrite(std::string_view S) { FFile->Write(Encode(S)); }

@@ -1,6 +1,10 @@
 // Code pages: the table of code pages text can be written in, the checks that refuse
 // the others, counting what a conversion replaced, and cutting converted text to a size.
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
@@ -8,6 +12,18 @@
 using namespace mz;
 
 namespace {
+
+// Hex digits of the bytes of S.
+std::string A(const std::string& S) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string h;
+    for (unsigned char c : S) {
+        if (!h.empty()) h += ' ';
+        h += digits[c >> 4];
+        h += digits[c & 15];
+    }
+    return h;
+}
 
 std::string Message(int CodePage, const std::string& Format, bool AllowUtf8) {
     try {
@@ -45,6 +61,84 @@ TEST(CodePages, EveryCodePageOfTheTableLoadsAndKeepsAscii) {
     EXPECT_EQ(FindCodePage(1200)->Kind, TCodePageKind::ckUtf16);
     EXPECT_EQ(FindCodePage(932)->Kind, TCodePageKind::ckDoubleByte);
     for (int unknown : {0, -1, 1, 1234, 1259, 37, 500, 864, 65000, 99999}) EXPECT_EQ(FindCodePage(unknown), nullptr);
+}
+
+// The single-byte code pages are converted through a table of their own; every code point
+// of the Basic Multilingual Plane must come out as the system's converter gives it.
+TEST(CodePages, SingleByteCodePagesAgreeWithTheConverterOnEveryCodePoint) {
+    auto utf8 = [](std::uint32_t cp) {
+        std::string s;
+        if (cp < 0x800) {
+            s += static_cast<char>(0xC0 | cp >> 6);
+        } else {
+            s += static_cast<char>(0xE0 | cp >> 12);
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        }
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+        return s;
+    };
+    std::string all;
+    std::vector<std::string> chars;
+    for (std::uint32_t cp = 0x80; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp < 0xE000) continue;
+        chars.push_back(utf8(cp));
+        all += chars.back();
+    }
+    int tables = 0;
+    for (int cp = 1; cp < 70000; ++cp) {
+        const TCodePageInfo* info = FindCodePage(cp);
+        // 1255 and 1258 may write a letter and a combining mark: they keep the converter.
+        if (!info || info->Kind != TCodePageKind::ckSingleByte || info->Combining) continue;
+        ++tables;
+        std::size_t replaced = 0;
+        const std::string out = Utf8ToCodePage(all, cp, '?', &replaced);
+        ASSERT_EQ(out.size(), chars.size()) << cp;
+        iconv_t cd = iconv_open(info->Name, "UTF-8");
+        ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << info->Name;
+        std::size_t lacking = 0, differ = 0;
+        for (std::size_t i = 0; i < chars.size(); ++i) {
+            char* in = chars[i].data();
+            std::size_t inLeft = chars[i].size();
+            char buf[8];
+            char* o = buf;
+            std::size_t oLeft = sizeof buf;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            bool ok = iconv(cd, &in, &inLeft, &o, &oLeft) != static_cast<std::size_t>(-1) &&
+                      iconv(cd, nullptr, nullptr, &o, &oLeft) != static_cast<std::size_t>(-1);
+            std::string expected = ok ? std::string(buf, o) : std::string("?");
+            if (!ok) ++lacking;
+            if (std::string(1, out[i]) != expected && differ++ < 3)
+                ADD_FAILURE() << info->Name << " " << chars[i] << ": " << A(expected) << " vs " << A(out.substr(i, 1));
+        }
+        iconv_close(cd);
+        EXPECT_EQ(replaced, lacking) << info->Name;
+    }
+    EXPECT_GE(tables, 40);
+}
+
+TEST(CodePages, ABrokenSequenceIsOneReplacementInEveryConverter) {
+    struct Case {
+        std::string Utf8, Expected;
+        std::size_t Replaced;
+    };
+    const Case cases[] = {
+        {"a\x80\x80" "b", "a??b", 2},         // stray continuation bytes, each alone
+        {"a\xC3(b", "a?(b", 1},                // a lead byte without its continuation
+        {"a\xE6\x97", "a?", 1},                // cut off at the end
+        {"\xC0\xAF/", "?/", 1},                 // an overlong "/"
+        {"\xED\xA0\x80x", "?x", 1},             // a surrogate
+        {"\xF4\x90\x80\x80x", "?x", 1},         // beyond U+10FFFF
+        {"\xF0\x9F\x98\x80!", "?!", 1},         // a character no code page here has
+        {"\xFF\xFEz", "??z", 2},
+    };
+    // Table (1252, 866), converter (932, 1258): the same replacements.
+    for (int cp : {1252, 866, 932, 1258}) {
+        for (const auto& c : cases) {
+            std::size_t replaced = 99;
+            EXPECT_EQ(Utf8ToCodePage(c.Utf8, cp, '?', &replaced), c.Expected) << cp << " " << A(c.Utf8);
+            EXPECT_EQ(replaced, c.Replaced) << cp << " " << A(c.Utf8);
+        }
+    }
 }
 
 TEST(CodePages, ChecksNameTheCodePageAndTheFormat) {
