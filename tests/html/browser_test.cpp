@@ -1,12 +1,12 @@
 // Exported pages opened in a real browser (headless Chromium): the rendered table, the
 // computed colours and the index links.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 
 #include "html/htmlescape.h"
 #include "html_util.h"
+#include "support/readers.h"
 
 using namespace mz;
 using namespace htmltest;
@@ -21,6 +21,7 @@ struct Rendered {
     std::string Url, Charset, Title;
     std::vector<Row> Rows;
     std::vector<std::pair<std::string, std::string>> Links;  // href, text
+    std::string Background, BackgroundLoaded;                // body's background-image; loaded/failed/none
 };
 
 std::string Unescape(const std::string& s) {
@@ -48,39 +49,22 @@ std::vector<std::string> Fields(const std::string& line) {
     return f;
 }
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 std::string FileUrl(const fs::path& p) { return "file://" + UrlEncodePath(fs::absolute(p).lexically_normal().string()); }
 
 // Loads Url in Chromium (following link Follow when it is not 0) and returns what the
 // browser shows. Fails the test when the browser cannot be run.
 Rendered Render(const std::string& Url, int Follow = 0) {
-    auto err = TempDir("render-err") / "stderr";
-    std::string cmd = "timeout -k 5 120 " + Quote(MZ_SYSTEM_PYTHON) + " " + Quote(MZ_SOURCE_DIR "/tests/html/render.py") +
-                      " " + Quote(Url) + (Follow ? " --follow " + std::to_string(Follow) : "") + " 2>" +
-                      Quote(err.string()) + " </dev/null";
+    std::vector<std::string> args{MZ_SOURCE_DIR "/tests/html/render.py", Url};
+    if (Follow) args.insert(args.end(), {"--follow", std::to_string(Follow)});
     Rendered r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) {
-        ADD_FAILURE() << "cannot run " << cmd;
+    mztest::RunResult run = mztest::Python(args, mztest::RunOptions().WithTimeout(std::chrono::seconds(120)));
+    if (run.Status != 0) {
+        ADD_FAILURE() << "render.py failed with status " << run.Status
+                      << (run.Status == 2 ? " (headless Chromium is needed: Debian package chromium)" : "") << ": "
+                      << run.Err;
         return r;
     }
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = ::pclose(p);
-    int status = WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc);
-    if (status != 0) {
-        ADD_FAILURE() << "render.py failed with status " << status
-                      << (status == 2 ? " (headless Chromium is needed: Debian package chromium)" : "") << ": "
-                      << Slurp(err);
-        return r;
-    }
+    const std::string& out = run.Out;
     std::size_t start = 0;
     while (start < out.size()) {
         auto end = out.find('\n', start);
@@ -92,6 +76,7 @@ Rendered Render(const std::string& Url, int Follow = 0) {
         else if (f[0] == "title") r.Title = f.at(1);
         else if (f[0] == "row") r.Rows.push_back({f.at(1), f.at(2), f.at(3), std::vector<std::string>(f.begin() + 4, f.end())});
         else if (f[0] == "link") r.Links.emplace_back(f.at(1), f.at(2));
+        else if (f[0] == "background") r.Background = f.at(1), r.BackgroundLoaded = f.at(2);
     }
     return r;
 }
@@ -190,4 +175,36 @@ TEST(HtmlBrowser, IndexLinksReachThePagesWithARelativeFileName) {
     ASSERT_EQ(first.Rows.size(), 4u);
     EXPECT_EQ(first.Rows[2].Background, Rgb(RhtMS_Money.TableBgColor));
     EXPECT_EQ(first.Rows[1].Cells[0], "M\xC3\xBCller & S\xC3\xB6hne");
+}
+
+TEST(HtmlBrowser, BackgroundPicturesWithBlanksParenthesesQuotesBackslashesAndLineBreaksAreFound) {
+    // The name as it is set, the file the browser must find for it (a backslash is a
+    // path separator in URLs, a line break is dropped from them), and where the rules go.
+    struct Case {
+        std::string Name, File;
+        TUsingCSS Css;
+    } cases[] = {
+        {"my bg (1) \"q\".svg", "my bg (1) \"q\".svg", TUsingCSS::usInternal},
+        {"img\\bg (2).svg", "img/bg (2).svg", TUsingCSS::usExternal},
+        {"line\nbreak).svg", "linebreak).svg", TUsingCSS::usInternal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto dir = TempDir("background");
+        fs::create_directories((dir / c.File).parent_path());
+        WriteFile(dir / c.File, R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="red"/></svg>)");
+        auto data = NameData({"x"});
+        TMzHTMLExport e;
+        e.SetDataset(data.get());
+        e.SetFileName((dir / "page.html").string());
+        e.SetUsingCSS(c.Css);
+        e.HTMLOptions()->SetBackgroundFileName(c.Name);
+        ASSERT_TRUE(e.Execute());
+        Rendered r = Render(FileUrl(dir / "page.html"));
+        EXPECT_NE(r.Background, "none");
+        EXPECT_EQ(r.BackgroundLoaded, "loaded") << r.Background;
+        // The rules after the picture's still apply.
+        ASSERT_EQ(r.Rows.size(), 2u);
+        EXPECT_EQ(r.Rows[1].Background, Rgb(RhtClassic.OddRowBgColor));
+    }
 }

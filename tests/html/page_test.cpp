@@ -15,11 +15,12 @@ namespace {
 struct Page {
     std::unique_ptr<TMemoryDataSet> Data;
     TMzHTMLExport Export;
-    fs::path Dir, File;
+    TempDir Dir{"p"};
+    fs::path File;
     std::vector<std::string> Events;
 
     explicit Page(std::unique_ptr<TMemoryDataSet> d, const std::string& name = "page.html")
-        : Data(std::move(d)), Dir(TempDir("p")), File(Dir / name) {
+        : Data(std::move(d)), File(Dir / name) {
         Export.SetDataset(Data.get());
         Export.SetFileName(File.string());
         Export.OnBeginExport = [this](TObject*) { Events.push_back("begin"); };
@@ -128,7 +129,7 @@ TEST(HtmlPage, BackgroundPictureAndSystemColours) {
     auto lines = p.Run();
     EXPECT_EQ(Between(lines, "  BODY { background: #FFFFFF; color: #FFFFFF;", "  }"),
               (std::vector<std::string>{"  BODY { background: #FFFFFF; color: #FFFFFF;", "         font-family: Arial;",
-                                        "background-image: url(paper.png)", "  }"}));
+                                        "background-image: url(\"paper.png\")", "  }"}));
     EXPECT_TRUE(Contains(lines, "  A:link { color: #3399FF }"));
 }
 
@@ -366,7 +367,7 @@ TEST(HtmlPage, ExternalStyleSheetNextToThePage) {
                                         " <Title></Title>",
                                         R"( <link rel="stylesheet" type="text/css" href="list.css">)", "</HEAD>"}));
     EXPECT_EQ(p.Export.CSSFileName(), (p.Dir / "list.css").string());
-    EXPECT_EQ(Slurp(p.Dir / "list.css"), Joined(ClassicRulesFontFamily));
+    EXPECT_EQ(ReadFile(p.Dir / "list.css"), Joined(ClassicRulesFontFamily));
 }
 
 TEST(HtmlPage, StyleSheetLinkResolvesFromThePageWithRelativeNames) {
@@ -391,7 +392,7 @@ TEST(HtmlPage, StyleSheetLinkResolvesFromThePageWithRelativeNames) {
     ASSERT_TRUE(e.Execute());
     EXPECT_TRUE(Contains(FileLines("out/list.html"),
                          R"( <link rel="stylesheet" type="text/css" href="../styles/my%20site.css">)"));
-    EXPECT_EQ(Slurp("styles/my site.css"), Joined(ClassicRulesFontFamily));
+    EXPECT_EQ(ReadFile("styles/my site.css"), Joined(ClassicRulesFontFamily));
 }
 
 TEST(HtmlPage, StyleSheetThatWouldReplaceThePageIsRefused) {
@@ -426,17 +427,21 @@ TEST(HtmlPage, StopEndsThePageAndSkipsTheEnd) {
     EXPECT_FALSE(p.Export.StopRequested());
 }
 
-TEST(HtmlPage, ErrorFromAHandlerLeavesThePartialPageAndTheNextRunWorks) {
+TEST(HtmlPage, ErrorFromAHandlerKeepsTheOldPageAndThePartialOneAndTheNextRunWorks) {
     Page p(NameData({"a", "b"}));
+    WriteFile(p.File, "the page of an earlier run");
     p.Export.OnRecordExported = [&](TObject*, int n) {
         if (n == 2) throw Exception("handler failed");
     };
     EXPECT_THROW(p.Export.Execute(), Exception);
-    auto partial = FileLines(p.File);
-    EXPECT_EQ(CellLines(partial).size(), 2u) << "the rows written so far are on disk";
+    EXPECT_EQ(ReadFile(p.File), "the page of an earlier run");
+    auto partial = FileLines(p.File.string() + ".partial");
+    EXPECT_EQ(CellLines(partial).size(), 2u) << "the rows written so far are kept beside the page";
+    ASSERT_FALSE(partial.empty());
     EXPECT_NE(partial.back(), "</HTML>");
     p.Export.OnRecordExported = nullptr;
     auto lines = p.Run();
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "</HTML>");
 }
 

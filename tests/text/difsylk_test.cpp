@@ -2,10 +2,9 @@
 // and LibreOffice reading both back.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "data/memdataset.h"
 #include "platform/codepage.h"
+#include "support/files.h"
 #include "support/readers.h"
 #include "text/asciiexport.h"
 
@@ -28,7 +27,7 @@ struct Interchange {
     std::vector<std::string> Events;
 
     Interchange(std::unique_ptr<TMemoryDataSet> d, TASCIIExportType type, const std::string& name)
-        : Data(std::move(d)), File(readers::WorkDir() / name) {
+        : Data(std::move(d)), File(mztest::TestDir() / name) {
         Export.SetFormatSettings(&FS);
         Export.Formats()->ResetFormats();
         Export.SetDataset(Data.get());
@@ -42,7 +41,7 @@ struct Interchange {
     }
     std::string Run() {
         EXPECT_TRUE(Export.Execute());
-        return readers::Slurp(File);
+        return mztest::ReadFile(File);
     }
 };
 
@@ -262,7 +261,7 @@ TEST(TextCodePages, ACodePageTheTextCannotBeWrittenInIsRefusedBeforeTheFile) {
     };
     for (const auto& c : cases) {
         Interchange x(AnnAndBob(), c.Type, "refused.txt");
-        { std::ofstream(x.File, std::ios::binary) << "precious"; }
+        mztest::WriteFile(x.File, "precious");
         x.Export.SetCodePage(c.CodePage);
         try {
             x.Export.Execute();
@@ -270,7 +269,7 @@ TEST(TextCodePages, ACodePageTheTextCannotBeWrittenInIsRefusedBeforeTheFile) {
         } catch (const EConvertError& e) {
             EXPECT_EQ(e.Message().substr(0, std::string(c.Message).size()), c.Message);
         }
-        EXPECT_EQ(readers::Slurp(x.File), "precious");
+        EXPECT_EQ(mztest::ReadFile(x.File), "precious");
         EXPECT_TRUE(x.Events.empty()) << c.CodePage;
     }
 }
@@ -310,7 +309,7 @@ TEST(Sylk, AStopAfterTheFirstRecordEndsTheFile) {
 }
 
 TEST(DifSylkReaders, LibreOfficeShowsTheSameValues) {
-    ASSERT_TRUE(readers::HaveLibreOffice());
+    ASSERT_TRUE(mztest::HaveLibreOffice());
     auto make = [] {
         auto ds = std::make_unique<TMemoryDataSet>();
         ds->AddFieldDef("ID", TFieldType::ftInteger);
@@ -330,7 +329,7 @@ TEST(DifSylkReaders, LibreOfficeShowsTheSameValues) {
     Interchange slk(make(), TASCIIExportType::etSYLK, "lo-values-slk.slk");
     dif.Run();
     slk.Run();
-    auto csv = readers::LibreOfficeCsv({dif.File, slk.File});
+    auto csv = mztest::LibreOfficeCsv({dif.File, slk.File});
     // DIF keeps numbers numeric (bare in the CSV); LibreOffice shows them in its own
     // general format.
     EXPECT_EQ(csv[dif.File.string()],

@@ -21,11 +21,9 @@ std::string CodePagePath(TMzExport& Exporter) {
 
 std::string KindsWithCodePage() {
     std::string kinds;
-    for (const auto& name : ExportKindNames()) {
-        const TExportKind* kind = FindExportKind(name);
-        if (!kind) continue;
-        auto e = kind->Create(nullptr);
-        if (!CodePagePath(*e).empty()) kinds += (kinds.empty() ? "" : " ") + name;
+    for (const TExportKind* kind : ExportKinds()) {
+        auto e = kind->MakeUnique();
+        if (!CodePagePath(*e).empty()) kinds += (kinds.empty() ? "" : " ") + kind->Name;
     }
     return kinds;
 }
