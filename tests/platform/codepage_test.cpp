@@ -13,18 +13,6 @@ using namespace mz;
 
 namespace {
 
-// Hex digits of the bytes of S.
-std::string A(const std::string& S) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string h;
-    for (unsigned char c : S) {
-        if (!h.empty()) h += ' ';
-        h += digits[c >> 4];
-        h += digits[c & 15];
-    }
-    return h;
-}
-
 std::string Message(int CodePage, const std::string& Format, bool AllowUtf8) {
     try {
         CheckCodePage(CodePage, Format, AllowUtf8);
@@ -78,9 +66,11 @@ TEST(CodePages, SingleByteCodePagesAgreeWithTheConverterOnEveryCodePoint) {
         return s;
     };
     std::string all;
+    std::vector<std::uint32_t> points;
     std::vector<std::string> chars;
     for (std::uint32_t cp = 0x80; cp < 0x10000; ++cp) {
         if (cp >= 0xD800 && cp < 0xE000) continue;
+        points.push_back(cp);
         chars.push_back(utf8(cp));
         all += chars.back();
     }
@@ -108,7 +98,9 @@ TEST(CodePages, SingleByteCodePagesAgreeWithTheConverterOnEveryCodePoint) {
             std::string expected = ok ? std::string(buf, o) : std::string("?");
             if (!ok) ++lacking;
             if (std::string(1, out[i]) != expected && differ++ < 3)
-                ADD_FAILURE() << info->Name << " " << chars[i] << ": " << A(expected) << " vs " << A(out.substr(i, 1));
+                ADD_FAILURE() << info->Name << " U+" << std::hex << points[i] << ": the converter gives byte "
+                              << (ok ? static_cast<unsigned>(static_cast<unsigned char>(buf[0])) : 0x3Fu)
+                              << ", the table " << static_cast<unsigned>(static_cast<unsigned char>(out[i]));
         }
         iconv_close(cd);
         EXPECT_EQ(replaced, lacking) << info->Name;
@@ -135,8 +127,8 @@ TEST(CodePages, ABrokenSequenceIsOneReplacementInEveryConverter) {
     for (int cp : {1252, 866, 932, 1258}) {
         for (const auto& c : cases) {
             std::size_t replaced = 99;
-            EXPECT_EQ(Utf8ToCodePage(c.Utf8, cp, '?', &replaced), c.Expected) << cp << " " << A(c.Utf8);
-            EXPECT_EQ(replaced, c.Replaced) << cp << " " << A(c.Utf8);
+            EXPECT_EQ(Utf8ToCodePage(c.Utf8, cp, '?', &replaced), c.Expected) << cp << " case " << &c - cases;
+            EXPECT_EQ(replaced, c.Replaced) << cp << " case " << &c - cases;
         }
     }
 }
