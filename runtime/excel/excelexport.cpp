@@ -156,10 +156,10 @@ int TMzExcelExport::ApplyColumnsWidth(const TField* Field, int Width) const {
 }
 
 void TMzExcelExport::PrepareExport() {
+    FCodePage = TextCodePage();
     TDataSet* ds = Dataset();
     const auto& exported = RunFields();
     const bool colour = FExcelOptions->RowHeaderFontColor() != TExcelColor::eclDefault;
-    FCodePage = SpreadsheetCodePage();
 
     if (static_cast<int>(exported.size()) > biff::MaxColumns)
         throw Exception("Too many columns for an Excel worksheet: " + std::to_string(exported.size()) +
@@ -246,11 +246,11 @@ void TMzExcelExport::WriteStart() {
     arial.SetSize(10);
     arial.SetStyle({});
     for (const TFont* f : std::array<const TFont*, 3>{&arial, o.DefaultFont(), o.RowHeaderFont()})
-        w.Font(FontHeight(*f), FontFlags(*f), BiffText(f->Name(), FCodePage));
-    if (!o.PageHeader().empty()) w.Header(BiffText(o.PageHeader(), FCodePage));
-    if (!o.PageFooter().empty()) w.Footer(BiffText(o.PageFooter(), FCodePage));
+        w.Font(FontHeight(*f), FontFlags(*f), Text(f->Name()));
+    if (!o.PageHeader().empty()) w.Header(Text(o.PageHeader()));
+    if (!o.PageFooter().empty()) w.Footer(Text(o.PageFooter()));
     w.Format("General");
-    for (const auto& f : FFormatTexts) w.Format(BiffText(f, FCodePage));
+    for (const auto& f : FFormatTexts) w.Format(Text(f));
 
     const int k = FUserFormatCount;
     w.XF(1, 0);
@@ -333,9 +333,12 @@ void TMzExcelExport::WriteCell(const TColumn& C, std::uint16_t Row, std::uint16_
             FWriter->Number(Row, Col, xfOf(xf), v);
             return;
         }
-        case TCellKind::ckText:
-            FWriter->Label(Row, Col, xfOf(0), BiffText(FText, FCodePage, FEncoded));
+        case TCellKind::ckText: {
+            std::size_t replaced = 0;
+            FWriter->Label(Row, Col, xfOf(0), BiffText(FText, FCodePage, FEncoded, &replaced));
+            NoteReplaced(replaced);
             return;
+        }
     }
 }
 
@@ -345,6 +348,19 @@ void TMzExcelExport::Abort() {
         FWriter->Eof();
     }
     TMzExport::Abort();
+}
+
+int TMzExcelExport::TextCodePage() const {
+    int cp = SpreadsheetCodePage(CodePage());
+    CheckCodePage(cp, "an Excel worksheet", false);
+    return cp;
+}
+
+std::string TMzExcelExport::Text(std::string_view Utf8) {
+    std::size_t replaced = 0;
+    std::string s = BiffText(Utf8, FCodePage, &replaced);
+    NoteReplaced(replaced);
+    return s;
 }
 
 void TMzExcelExport::OpenOutput() {
@@ -373,15 +389,14 @@ void TMzExcelExport::ReleaseOutput() noexcept {
 void TMzExcelExport::WritePreamble() {
     WriteStart();
     FRow = 0;
-    for (const auto& line : *Header()) FWriter->Label(static_cast<std::uint16_t>(FRow++), 0, 0, BiffText(line, FCodePage));
+    for (const auto& line : *Header()) FWriter->Label(static_cast<std::uint16_t>(FRow++), 0, 0, Text(line));
     if (ColHeaders()) {
         const std::uint8_t xf = static_cast<std::uint8_t>(
             FExcelOptions->RowHeaderFontColor() != TExcelColor::eclDefault ? FUserXFCount + 8 : 1);
         std::uint16_t col = 0;
         for (const TColumn& c : FColumns) {
             GetExcelCellParams(c.Field, true, TCellBorders{});
-            FWriter->Label(static_cast<std::uint16_t>(FRow), col++, xf,
-                           BiffText(FieldCaptions()[c.Field->Index()], FCodePage));
+            FWriter->Label(static_cast<std::uint16_t>(FRow), col++, xf, Text(FieldCaptions()[c.Field->Index()]));
         }
         ++FRow;
     }
@@ -397,7 +412,7 @@ void TMzExcelExport::ExportRecord(std::size_t) {
 void TMzExcelExport::WriteClosing() {
     for (const auto& line : *Footer()) {
         if (FRow >= biff::MaxRows) RowLimitReached(FRow);
-        FWriter->Label(static_cast<std::uint16_t>(FRow++), 0, 0, BiffText(line, FCodePage));
+        FWriter->Label(static_cast<std::uint16_t>(FRow++), 0, 0, Text(line));
     }
     WriteColumnWidths(false);
     FWriter->Eof();
@@ -414,8 +429,8 @@ const TPropertyTable& TMzExcelExport::PublishedProperties() const {
             .Object("ExcelOptions", "TExcelOptions", [](X& x) -> TPersistent* { return x.ExcelOptions(); })
             .Strings("ColumnsWidth", [](X& x) { return x.ColumnsWidth(); });
         AddSharedProperties(t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "ShowFile",
-                                    "ColHeaders", "Header", "Footer", "OnRecordExported", "OnBeginExport",
-                                    "OnEndExport", "OnStopExport", "OnGetExportText"});
+                                    "ColHeaders", "Header", "Footer", "CodePage", "OnRecordExported",
+                                    "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;

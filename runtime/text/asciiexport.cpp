@@ -1,5 +1,7 @@
 #include "text/asciiexport.h"
 
+#include <algorithm>
+
 #include "core/exportkinds.h"
 #include "platform/codepage.h"
 #include "platform/sysutils.h"
@@ -75,11 +77,31 @@ void TMzASCIIExport::AppendNormalString(std::string& Out, std::string_view S) co
     else AppendQuoted(Out, S);
 }
 
+int TMzASCIIExport::TextCodePage() const {
+    if (FExportType == TASCIIExportType::etDIF) {
+        int cp = SpreadsheetCodePage(CodePage());
+        CheckCodePage(cp, "a DIF file", true);
+        return cp;
+    }
+    int cp = CodePage() != 0 ? CodePage() : SystemCodePage();
+    CheckCodePage(cp, FExportType == TASCIIExportType::etSYLK ? "a SYLK file" : "a text file", true);
+    return cp;
+}
+
 std::string_view TMzASCIIExport::Encode(std::string_view S) {
-    int cp = SystemCodePage();
-    if (cp == CP_UTF8) return S;
-    FEncoded = Utf8ToCodePage(S, cp);
+    if (FCodePage == CP_UTF8) return S;
+    FEncoded.clear();
+    NoteReplaced(AppendUtf8ToCodePage(S, FCodePage, FEncoded));
     return FEncoded;
+}
+
+void TMzASCIIExport::EncodeTail(std::string& Line, std::size_t Start) {
+    std::string_view tail = std::string_view(Line).substr(Start);
+    if (std::all_of(tail.begin(), tail.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return;
+    FEncoded.clear();
+    NoteReplaced(AppendUtf8ToCodePage(tail, FCodePage, FEncoded));
+    Line.resize(Start);
+    Line += FEncoded;
 }
 
 void TMzASCIIExport::StrWrite(std::string_view S) { FFile->Write(Encode(S)); }
@@ -125,6 +147,7 @@ void TMzASCIIExport::SetupColumnWidths() {
 
 void TMzASCIIExport::PrepareExport() {
     FRunType = FExportType;
+    FCodePage = TextCodePage();
     FIsString.clear();
     FIsNumeric.clear();
     for (TField* f : RunFields()) {
@@ -145,7 +168,6 @@ void TMzASCIIExport::PrepareExport() {
         }
         case TASCIIExportType::etDIF:
             // The tuples are counted from where the data set stands.
-            FCodePage = SpreadsheetCodePage();
             SetPasses({{.Measuring = true}, data});
             break;
         case TASCIIExportType::etCSV:
@@ -180,10 +202,12 @@ void TMzASCIIExport::WritePreamble() {
                 bool first = true;
                 for (TField* f : RunFields()) {
                     if (!first) FLine.push_back(FCSVComma);
+                    const std::size_t cell = FLine.size();
                     FLine += FieldCaptions()[f->Index()];
+                    EncodeFrom(FLine, cell);
                     first = false;
                 }
-                StrWriteln(FLine);
+                FFile->WriteLn(FLine);  // converted caption by caption
             }
             break;
         case TASCIIExportType::etDIF:
@@ -229,12 +253,14 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
             FLine.clear();
             ForEachCell([&](std::size_t i, TField*, std::string& text) {
                 if (i > 0) FLine.push_back(FCSVComma);
+                const std::size_t cell = FLine.size();
                 // A value of another type whose text would break the record (the
                 // separator, a quote or a line break) is quoted like a string.
                 if (!FIsString[i] && NeedsCsvQuotes(text, FCSVComma)) AppendQuoted(FLine, text);
                 else FLine += text;
+                EncodeFrom(FLine, cell);
             });
-            StrWriteln(FLine);
+            FFile->WriteLn(FLine);  // converted cell by cell
             break;
         case TASCIIExportType::etDIF:
         case TASCIIExportType::etSYLK: ExportDifSylkRecord(Pass); break;
@@ -272,7 +298,7 @@ const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
             .Object("TxtOptions", "TTxtOptions", [](A& a) -> TPersistent* { return a.TxtOptions(); })
             .Event("OnRecordFetched", "TRecordExportedEvent");
         AddSharedProperties(t, {"FileName", "Dataset", "Title", "Formats", "UserFormats", "Header", "Footer",
-                                    "Captions", "ShowFile", "ColHeaders", "OnBeginExport",
+                                    "Captions", "ShowFile", "ColHeaders", "CodePage", "OnBeginExport",
                                     "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/export.h"
+#include "platform/codepage.h"
 #include "platform/textwriter.h"
 
 namespace mz {
@@ -39,6 +40,10 @@ public:
 
     bool Execute() override;
     std::string NormalString(const std::string& S) const override;
+    // CodePage, or the process setting; DIF, whose readers expect a Windows code page,
+    // takes Windows-1252 while the process setting is UTF-8. UTF-8 may be chosen for any
+    // of the four types.
+    int TextCodePage() const override;
 
     TASCIIExportType ExportType() const { return FExportType; }
     void SetExportType(TASCIIExportType Value) { FExportType = Value; }
@@ -69,14 +74,20 @@ protected:
     void AppendNormalString(std::string& Out, std::string_view S) const override;
     const std::type_info& FormatClass() const override { return typeid(TMzASCIIExport); }
 
+    // One text (a value, a caption, a line) in the run's code page.
     void StrWrite(std::string_view S);
     void StrWriteln(std::string_view S);
 
 private:
     void SetupColumnWidths();
     void WriteRightAligned(const std::string& Text, int Width);
-    // Text written to the file: converted when the system code page is not UTF-8.
+    // One text converted to the run's code page (unless that is UTF-8).
     std::string_view Encode(std::string_view S);
+    // Converts what Line holds from Start on, one text, to the run's code page.
+    void EncodeFrom(std::string& Line, std::size_t Start) {
+        if (FCodePage != CP_UTF8) EncodeTail(Line, Start);
+    }
+    void EncodeTail(std::string& Line, std::size_t Start);
     // Whether the run is on the pass that writes the rows of the fixed-width text.
     bool IsWritingPass(std::size_t Pass) const { return Pass + 1 == Passes().size(); }
 
@@ -88,8 +99,6 @@ private:
     void AbortDifSylk();
     // Appends a cell's lines to FLine.
     void AppendDifCell(bool Numeric, const std::string& Text);
-    // A DIF line, in the spreadsheet code page that DIF readers expect.
-    void DifWriteln(std::string_view S);
 
     TExportState FExportState = TExportState::stFetching;
     std::unique_ptr<TTextWriter> FFile;
@@ -97,6 +106,7 @@ private:
     char FCSVComma = ';';
     TIntegerList FColumnWidths;
     std::unique_ptr<TTxtOptions> FTxtOptions;
+    int FCodePage = CP_UTF8;  // of the run
     std::string FEncoded;
     std::string FLine;
 
@@ -105,7 +115,6 @@ private:
     std::vector<char> FIsString, FIsNumeric;              // per column
     int FDifCount = 0;                                    // records counted for DIF
     int FSylkRow = 1;                                     // row of the next SYLK record
-    int FCodePage = 0;                                    // of DIF text
 };
 
 } // namespace mz

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "platform/sysutils.h"
 #include "text/asciiexport.h"
 
@@ -91,8 +90,6 @@ void AppendSylkCell(std::string& Line, std::size_t Col, int Row, std::string_vie
 
 } // namespace
 
-void TMzASCIIExport::DifWriteln(std::string_view S) { FFile->WriteLn(Utf8ToCodePage(S, SpreadsheetCodePage())); }
-
 void TMzASCIIExport::AppendDifCell(bool Numeric, const std::string& Text) {
     // Numeric cells only for numbers; dates, Booleans, nulls and every other text are
     // text cells, which every reader shows as written.
@@ -104,7 +101,9 @@ void TMzASCIIExport::AppendDifCell(bool Numeric, const std::string& Text) {
         return;
     }
     FLine += "1,0\r\n\"";
+    const std::size_t text = FLine.size();
     FLine += Text;
+    EncodeFrom(FLine, text);
     FLine += "\"\r\n";
 }
 
@@ -113,14 +112,14 @@ void TMzASCIIExport::AbortDifSylk() {
         // Stopped while counting: end the header as that of an empty table, so that the
         // file stays readable.
         if (FExportState == TExportState::stFetching) {
-            DifWriteln("0,0");
-            DifWriteln("\"\"");
-            DifWriteln("DATA");
-            DifWriteln("0,0");
-            DifWriteln("\"\"");
+            StrWriteln("0,0");
+            StrWriteln("\"\"");
+            StrWriteln("DATA");
+            StrWriteln("0,0");
+            StrWriteln("\"\"");
         }
-        DifWriteln("-1,0");
-        DifWriteln("EOD");
+        StrWriteln("-1,0");
+        StrWriteln("EOD");
     } else {
         StrWriteln("E");
     }
@@ -128,13 +127,13 @@ void TMzASCIIExport::AbortDifSylk() {
 
 void TMzASCIIExport::WriteDifSylkPreamble() {
     if (FRunType == TASCIIExportType::etDIF) {
-        DifWriteln("TABLE");
-        DifWriteln("0,1");
-        DifWriteln(Quoted(Title()));
-        DifWriteln("VECTORS");
-        DifWriteln("0," + std::to_string(RunFields().size()));
-        DifWriteln("\"\"");
-        DifWriteln("TUPLES");
+        StrWriteln("TABLE");
+        StrWriteln("0,1");
+        StrWriteln(Quoted(Title()));
+        StrWriteln("VECTORS");
+        StrWriteln("0," + std::to_string(RunFields().size()));
+        StrWriteln("\"\"");
+        StrWriteln("TUPLES");
         FExportState = TExportState::stFetching;
         FDifCount = 0;
         return;
@@ -143,25 +142,29 @@ void TMzASCIIExport::WriteDifSylkPreamble() {
     if (ColHeaders()) {
         FLine.clear();
         std::size_t c = 0;
-        for (TField* f : RunFields()) AppendSylkCell(FLine, ++c, 1, FieldCaptions()[f->Index()]);
-        StrWrite(FLine);
+        for (TField* f : RunFields()) {
+            const std::size_t cell = FLine.size();
+            AppendSylkCell(FLine, ++c, 1, FieldCaptions()[f->Index()]);
+            EncodeFrom(FLine, cell);
+        }
+        FFile->Write(FLine);
     }
 }
 
 // After the counting pass: the tuple count, the start of the data and the caption tuple.
 void TMzASCIIExport::EndDifCount() {
-    DifWriteln("0," + std::to_string(FDifCount));
-    DifWriteln("\"\"");
-    DifWriteln("DATA");
-    DifWriteln("0,0");
-    DifWriteln("\"\"");
+    StrWriteln("0," + std::to_string(FDifCount));
+    StrWriteln("\"\"");
+    StrWriteln("DATA");
+    StrWriteln("0,0");
+    StrWriteln("\"\"");
     FExportState = TExportState::stWritting;
     if (ColHeaders()) {
-        DifWriteln("-1,0");
-        DifWriteln("BOT");
+        StrWriteln("-1,0");
+        StrWriteln("BOT");
         for (TField* f : RunFields()) {
-            DifWriteln("1,0");
-            DifWriteln(Quoted(FieldCaptions()[f->Index()]));
+            StrWriteln("1,0");
+            StrWriteln(Quoted(FieldCaptions()[f->Index()]));
         }
     }
 }
@@ -170,8 +173,12 @@ void TMzASCIIExport::ExportDifSylkRecord(std::size_t Pass) {
     // One row is collected and written at once.
     FLine.clear();
     if (FRunType == TASCIIExportType::etSYLK) {
-        ForEachCell([&](std::size_t i, TField*, std::string& text) { AppendSylkCell(FLine, i + 1, FSylkRow, text); });
-        StrWrite(FLine);
+        ForEachCell([&](std::size_t i, TField*, std::string& text) {
+            const std::size_t cell = FLine.size();
+            AppendSylkCell(FLine, i + 1, FSylkRow, text);
+            EncodeFrom(FLine, cell);
+        });
+        FFile->Write(FLine);  // converted cell by cell
         ++FSylkRow;
         return;
     }
@@ -181,13 +188,13 @@ void TMzASCIIExport::ExportDifSylkRecord(std::size_t Pass) {
     }
     FLine += "-1,0\r\nBOT\r\n";
     ForEachCell([&](std::size_t i, TField*, std::string& text) { AppendDifCell(FIsNumeric[i] != 0, text); });
-    FFile->Write(Utf8ToCodePage(FLine, FCodePage));
+    FFile->Write(FLine);  // converted cell by cell
 }
 
 void TMzASCIIExport::WriteDifSylkClosing() {
     if (FRunType == TASCIIExportType::etDIF) {
-        DifWriteln("-1,0");
-        DifWriteln("EOD");
+        StrWriteln("-1,0");
+        StrWriteln("EOD");
     } else {
         StrWriteln("E");
     }
