@@ -235,7 +235,12 @@ protected:
             TField* f = FRunFields[i];
             B(i, f);
             const TCellSteps steps = FCellSteps[i];
-            std::string text = steps == TCellSteps::csOwn ? std::string() : GetDataStr(f);
+            if (steps == TCellSteps::csOwn) {
+                FNoText.clear();
+                W(i, f, FNoText);
+                continue;
+            }
+            std::string text = GetDataStr(f);
             std::string* cell = &text;
             if (steps == TCellSteps::csEscape) {
                 FNormalText.clear();
@@ -250,6 +255,27 @@ protected:
     template <class Write>
     void ForEachCell(Write&& W) {
         ForEachCell([](std::size_t, TField*) {}, W);
+    }
+    // Appends every column's cell text to Out, made as ForEachCell makes it (escaped
+    // straight into Out where the column's order allows): Before(Index, Field) appends
+    // what precedes the text, After(Index, Field, Start) what follows it, Start being
+    // where the text begins in Out (so After may look at it, or rework it).
+    template <class Before, class After>
+    void AppendCells(std::string& Out, Before&& B, After&& A) {
+        const std::size_t n = FRunFields.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            TField* f = FRunFields[i];
+            B(i, f);
+            const std::size_t start = Out.size();
+            const TCellSteps steps = FCellSteps[i];
+            if (steps != TCellSteps::csOwn) {
+                std::string text = GetDataStr(f);
+                if (steps == TCellSteps::csNone) Out += text;
+                else if (steps == TCellSteps::csEscape) AppendNormalString(Out, text);
+                else Out += FinishCellText(i, text);
+            }
+            A(i, f, start);
+        }
     }
 
     // Appends NormalString(S) to Out; a format whose escaper can append in place
@@ -313,7 +339,7 @@ private:
     std::vector<TCellSteps> FCellSteps;
     std::vector<TExportPass> FPasses;
     bool FExactFormat = false;  // the component is exactly of its FormatClass
-    std::string FNormalText;
+    std::string FNormalText, FNoText;
 };
 
 // Property-table helpers for the shared properties that descendants publish.

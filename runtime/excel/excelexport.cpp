@@ -277,67 +277,81 @@ void TMzExcelExport::RowLimitReached(int Row) {
                     " does not fit, at most " + std::to_string(biff::MaxRows) + " rows; the file ends before it");
 }
 
-void TMzExcelExport::WriteCell(const TColumn& C, std::uint16_t Row, std::uint16_t Col) {
+void TMzExcelExport::WriteRow(std::uint16_t Row) {
     const TMzFormats& fm = *Formats();
-    TField* f = C.Field;
-    TCellKind kind = C.Kind;
-    const bool textEvent = ExportTextCanChange();
-    FText.clear();
-    if (f->IsNull()) {
-        kind = TCellKind::ckText;
-    } else {
-        if (C.Blob) kind = TCellKind::ckText;
-        if (C.Boolean) {
-            FText = f->AsBoolean() ? fm.BooleanTrue() : fm.BooleanFalse();
-        } else if (kind == TCellKind::ckText || textEvent) {
-            // Numbers need their text only for the event.
-            FText = Trim(f->AsString());
-            CutCharacters(FText, biff::MaxTextBytes);
-        }
-    }
-    // A number's own value is written unless the event changed its text: the text
-    // would round it to 15 digits and parse dates through the locale's patterns.
-    bool ownValue = true;
-    if (textEvent) {
-        FBefore = FText;
-        GetExportText(f, FText);
-        ownValue = FText == FBefore;
-    }
-    GetExcelCellParams(f, false, TCellBorders{});
-
+    const TFormatSettings& fs = FormatSettings();
     const int u = FUserXFCount;
-    auto xfOf = [&](int Standard) { return static_cast<std::uint8_t>(C.UserXF >= 0 ? C.UserXF : Standard); };
-    switch (kind) {
-        case TCellKind::ckInteger: {
-            std::int64_t v = ownValue ? f->AsInteger() : StrToInt(FText);
-            if (v >= 0 && v <= 0xFFFF) FWriter->Integer(Row, Col, xfOf(u + 2), static_cast<std::uint16_t>(v));
-            else FWriter->Number(Row, Col, xfOf(0), static_cast<double>(v));
-            return;
+    const bool textEvent = ExportTextCanChange();
+    std::uint16_t col = 0;
+    for (const TColumn& c : FColumns) {
+        TField* f = c.Field;
+        TCellKind kind = c.Kind;
+        FText.clear();
+        if (f->IsNull()) {
+            kind = TCellKind::ckText;
+        } else {
+            if (c.Blob) kind = TCellKind::ckText;
+            if (c.Boolean) {
+                FText = f->AsBoolean() ? fm.BooleanTrue() : fm.BooleanFalse();
+            } else if (kind == TCellKind::ckText || textEvent) {
+                // Numbers need their text only for the event.
+                FText = Trim(f->AsString());
+                CutCharacters(FText, biff::MaxTextBytes);
+            }
         }
-        case TCellKind::ckFloat:
-        case TCellKind::ckCurrency: {
-            double v = ownValue ? f->AsFloat() : StrToFloat(FText, FormatSettings());
-            FWriter->Number(Row, Col, xfOf(kind == TCellKind::ckFloat ? u + 3 : u + 7), v);
-            return;
+        // A number's own value is written unless the event changed its text: the text
+        // would round it to 15 digits and parse dates through the locale's patterns.
+        bool ownValue = true;
+        if (textEvent) {
+            FBefore = FText;
+            GetExportText(f, FText);
+            ownValue = FText == FBefore;
         }
-        case TCellKind::ckDate:
-        case TCellKind::ckTime:
-        case TCellKind::ckDateTime: {
-            const TFormatSettings& fs = FormatSettings();
-            TDateTime v;
-            if (ownValue) v = f->AsDateTime();
-            else if (kind == TCellKind::ckDate) v = StrToDate(FText, fs);
-            else if (kind == TCellKind::ckTime) v = StrToTime(FText, fs);
-            else v = StrToDateTime(FText, fs);
-            const int xf = kind == TCellKind::ckDate ? u + 4 : kind == TCellKind::ckTime ? u + 5 : u + 6;
-            FWriter->Number(Row, Col, xfOf(xf), v);
-            return;
-        }
-        case TCellKind::ckText: {
-            std::size_t replaced = 0;
-            FWriter->Label(Row, Col, xfOf(0), BiffText(FText, FCodePage, FEncoded, &replaced));
-            NoteReplaced(replaced);
-            return;
+        GetExcelCellParams(f, false, TCellBorders{});
+
+        int xf = 0;
+        switch (kind) {
+            case TCellKind::ckInteger: {
+                std::int64_t v = ownValue ? f->AsInteger() : StrToInt(FText);
+                if (v >= 0 && v <= 0xFFFF) {
+                    FWriter->Integer(Row, col, static_cast<std::uint8_t>(c.UserXF >= 0 ? c.UserXF : u + 2),
+                                     static_cast<std::uint16_t>(v));
+                } else {
+                    FWriter->Number(Row, col, static_cast<std::uint8_t>(c.UserXF >= 0 ? c.UserXF : 0),
+                                    static_cast<double>(v));
+                }
+                ++col;
+                continue;
+            }
+            case TCellKind::ckFloat:
+            case TCellKind::ckCurrency: {
+                double v = ownValue ? f->AsFloat() : StrToFloat(FText, fs);
+                xf = kind == TCellKind::ckFloat ? u + 3 : u + 7;
+                FWriter->Number(Row, col, static_cast<std::uint8_t>(c.UserXF >= 0 ? c.UserXF : xf), v);
+                ++col;
+                continue;
+            }
+            case TCellKind::ckDate:
+            case TCellKind::ckTime:
+            case TCellKind::ckDateTime: {
+                TDateTime v;
+                if (ownValue) v = f->AsDateTime();
+                else if (kind == TCellKind::ckDate) v = StrToDate(FText, fs);
+                else if (kind == TCellKind::ckTime) v = StrToTime(FText, fs);
+                else v = StrToDateTime(FText, fs);
+                xf = kind == TCellKind::ckDate ? u + 4 : kind == TCellKind::ckTime ? u + 5 : u + 6;
+                FWriter->Number(Row, col, static_cast<std::uint8_t>(c.UserXF >= 0 ? c.UserXF : xf), v);
+                ++col;
+                continue;
+            }
+            case TCellKind::ckText: {
+                std::size_t replaced = 0;
+                FWriter->Label(Row, col, static_cast<std::uint8_t>(c.UserXF >= 0 ? c.UserXF : 0),
+                               BiffText(FText, FCodePage, FEncoded, &replaced));
+                NoteReplaced(replaced);
+                ++col;
+                continue;
+            }
         }
     }
 }
@@ -404,8 +418,7 @@ void TMzExcelExport::WritePreamble() {
 
 void TMzExcelExport::ExportRecord(std::size_t) {
     if (FRow >= biff::MaxRows) RowLimitReached(FRow);
-    const auto row = static_cast<std::uint16_t>(FRow);
-    ForEachCell([&](std::size_t i, TField*, std::string&) { WriteCell(FColumns[i], row, static_cast<std::uint16_t>(i)); });
+    WriteRow(static_cast<std::uint16_t>(FRow));
     ++FRow;
 }
 

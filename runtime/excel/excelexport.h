@@ -110,7 +110,8 @@ private:
     };
 
     void WriteStart();
-    void WriteCell(const TColumn& C, std::uint16_t Row, std::uint16_t Col);
+    // The cells of the current record: typed values read from the fields (coOwn).
+    void WriteRow(std::uint16_t Row);
     void WriteColumnWidths(bool Stopped);
     [[noreturn]] void RowLimitReached(int Row);
     int ApplyColumnsWidth(const TField* Field, int Width) const;

@@ -330,66 +330,72 @@ void TMzDBFExport::BuildColumns() {
     }
 }
 
-void TMzDBFExport::WriteValue(int Index, TField* f) {
-    const TDBFFieldDescriptor& d = FColumns[static_cast<std::size_t>(Index)];
-    if (f->IsNull()) {
-        FFile->WriteData(Index, {});
-        return;
-    }
-    switch (f->DataType()) {
-        case TFieldType::ftSmallint:
-        case TFieldType::ftInteger:
-        case TFieldType::ftAutoInc:
-        case TFieldType::ftWord:
-        case TFieldType::ftLargeint: {
-            char buf[24];
-            auto r = std::to_chars(buf, buf + sizeof buf, f->AsLargeInt());
-            FFile->WriteData(Index, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
-            break;
+void TMzDBFExport::ExportRecord(std::size_t) {
+    // The values are the format's own (coOwn): read from the fields directly.
+    const auto& fields = RunFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        TField* f = fields[i];
+        const int index = static_cast<int>(i);
+        const TDBFFieldDescriptor& d = FColumns[i];
+        if (f->IsNull()) {
+            FFile->WriteData(index, {});
+            continue;
         }
-        case TFieldType::ftFloat:
-        case TFieldType::ftCurrency:
-        case TFieldType::ftBCD:
-            // A number that cannot fit is passed on too long, which WriteData marks.
-            if (!FormatNumber(f->AsFloat(), d.Width, d.Decimals, FText)) FText.assign(d.Width + 1u, '*');
-            FFile->WriteData(Index, FText);
-            break;
-        case TFieldType::ftBoolean: FFile->WriteData(Index, f->AsBoolean() ? "T" : "F"); break;
-        case TFieldType::ftDate:
-        case TFieldType::ftDateTime: {
-            int y, m, day;
-            DecodeDate(f->AsDateTime(), y, m, day);
-            FText.clear();
-            // Years outside 1..9999 have no yyyymmdd form: the column stays blank.
-            if (y >= 1 && y <= 9999) {
-                AppendDigits(FText, y, 4);
-                AppendDigits(FText, m, 2);
-                AppendDigits(FText, day, 2);
+        switch (f->DataType()) {
+            case TFieldType::ftSmallint:
+            case TFieldType::ftInteger:
+            case TFieldType::ftAutoInc:
+            case TFieldType::ftWord:
+            case TFieldType::ftLargeint: {
+                char buf[24];
+                auto r = std::to_chars(buf, buf + sizeof buf, f->AsLargeInt());
+                FFile->WriteData(index, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+                break;
             }
-            FFile->WriteData(Index, FText);
-            break;
-        }
-        case TFieldType::ftTime: {
-            int h, n, s, ms;
-            DecodeTime(f->AsDateTime(), h, n, s, ms);
-            FText.clear();
-            AppendDigits(FText, h, 2);
-            FText += ':';
-            AppendDigits(FText, n, 2);
-            FText += ':';
-            AppendDigits(FText, s, 2);
-            if (ms != 0) {
-                FText += '.';
-                AppendDigits(FText, ms, 3);
+            case TFieldType::ftFloat:
+            case TFieldType::ftCurrency:
+            case TFieldType::ftBCD:
+                // A number that cannot fit is passed on too long, which WriteData marks.
+                if (!FormatNumber(f->AsFloat(), d.Width, d.Decimals, FText)) FText.assign(d.Width + 1u, '*');
+                FFile->WriteData(index, FText);
+                break;
+            case TFieldType::ftBoolean: FFile->WriteData(index, f->AsBoolean() ? "T" : "F"); break;
+            case TFieldType::ftDate:
+            case TFieldType::ftDateTime: {
+                int y, m, day;
+                DecodeDate(f->AsDateTime(), y, m, day);
+                FText.clear();
+                // Years outside 1..9999 have no yyyymmdd form: the column stays blank.
+                if (y >= 1 && y <= 9999) {
+                    AppendDigits(FText, y, 4);
+                    AppendDigits(FText, m, 2);
+                    AppendDigits(FText, day, 2);
+                }
+                FFile->WriteData(index, FText);
+                break;
             }
-            FFile->WriteData(Index, FText);
-            break;
-        }
-        default: {
-            std::size_t replaced = 0;
-            FEncoded = Utf8ToCodePageFitted(f->AsString(), FCodePage, d.Width, &replaced);
-            NoteReplaced(replaced);
-            FFile->WriteData(Index, FEncoded);
+            case TFieldType::ftTime: {
+                int h, n, s, ms;
+                DecodeTime(f->AsDateTime(), h, n, s, ms);
+                FText.clear();
+                AppendDigits(FText, h, 2);
+                FText += ':';
+                AppendDigits(FText, n, 2);
+                FText += ':';
+                AppendDigits(FText, s, 2);
+                if (ms != 0) {
+                    FText += '.';
+                    AppendDigits(FText, ms, 3);
+                }
+                FFile->WriteData(index, FText);
+                break;
+            }
+            default: {
+                std::size_t replaced = 0;
+                FEncoded = Utf8ToCodePageFitted(f->AsString(), FCodePage, d.Width, &replaced);
+                NoteReplaced(replaced);
+                FFile->WriteData(index, FEncoded);
+            }
         }
     }
 }
@@ -425,9 +431,6 @@ void TMzDBFExport::WritePreamble() {
     FFile->CreateDBF();
 }
 
-void TMzDBFExport::ExportRecord(std::size_t) {
-    ForEachCell([&](std::size_t i, TField* f, std::string&) { WriteValue(static_cast<int>(i), f); });
-}
 
 void TMzDBFExport::WriteClosing() { FFile->WriteEndOfFile(); }
 

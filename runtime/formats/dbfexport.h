@@ -118,7 +118,6 @@ protected:
 
 private:
     void BuildColumns();
-    void WriteValue(int Index, TField* Field);
     std::unique_ptr<TDBF> FFile;
     std::vector<TDBFFieldDescriptor> FColumns;
     int FCodePage = 1252;

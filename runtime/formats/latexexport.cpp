@@ -431,10 +431,7 @@ void TMzLaTeXExport::WritePreamble() {
 
 void TMzLaTeXExport::ExportRecord(std::size_t) {
     FRow.clear();
-    ForEachCell([&](std::size_t, TField*, std::string& text) {
-        FRow += text;
-        FRow += " & ";
-    });
+    AppendCells(FRow, [](std::size_t, TField*) {}, [&](std::size_t, TField*, std::size_t) { FRow += " & "; });
     if (!RunFields().empty()) FRow.resize(FRow.size() - 3);
     FFile->StrWriteln(FRow);
     FFile->NewLine();

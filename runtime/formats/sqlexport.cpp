@@ -530,10 +530,12 @@ void TMzSQLExport::WritePreamble() {
 void TMzSQLExport::ExportRecord(std::size_t) {
     OpenTransaction();
     FLine = FStatementHead;
-    ForEachCell([&](std::size_t i, TField* f, std::string&) {
+    // The values are the format's own (coOwn): read from the fields directly.
+    const auto& fields = RunFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i) FLine.push_back(',');
-        AppendValue(f);
-    });
+        AppendValue(fields[i]);
+    }
     FLine.push_back(')');
     FLine.push_back(FStatementTerm);
     FLine += "\r\n\r\n";

@@ -537,11 +537,9 @@ void TMzXMLExport::WritePreamble() {
 
 void TMzXMLExport::ExportRecord(std::size_t) {
     FLine.assign("<ROW");
-    ForEachCell([&](std::size_t i, TField*, std::string& text) {
-        FLine.append(FPrefixes[i]);
-        FLine.append(text);
-        FLine.append(1, '"');
-    });
+    AppendCells(
+        FLine, [&](std::size_t i, TField*) { FLine.append(FPrefixes[i]); },
+        [&](std::size_t, TField*, std::size_t) { FLine.push_back('"'); });
     FLine += RunFields().empty() ? " />\r\n" : "/>\r\n";
     FFile->XMLWrite(FLine);
 }

@@ -484,8 +484,8 @@ void TMzHTMLExport::WriteRow() {
         if (FCellFontChanged || background != reference) AppendCellStyle(row, background, reference);
         row += '>';
     };
-    ForEachCell(look, [&](std::size_t, TField*, std::string& text) {
-        row += text.empty() ? std::string_view("&nbsp") : std::string_view(text);
+    AppendCells(row, look, [&](std::size_t, TField*, std::size_t text) {
+        if (row.size() == text) row += std::string_view("&nbsp");
         row += std::string_view("</td>\r\n");
     });
     row += std::string_view("  </tr>\r\n");

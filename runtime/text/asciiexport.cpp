@@ -251,15 +251,18 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
             break;
         case TASCIIExportType::etCSV:
             FLine.clear();
-            ForEachCell([&](std::size_t i, TField*, std::string& text) {
-                if (i > 0) FLine.push_back(FCSVComma);
-                const std::size_t cell = FLine.size();
-                // A value of another type whose text would break the record (the
-                // separator, a quote or a line break) is quoted like a string.
-                if (!FIsString[i] && NeedsCsvQuotes(text, FCSVComma)) AppendQuoted(FLine, text);
-                else FLine += text;
-                EncodeFrom(FLine, cell);
-            });
+            AppendCells(
+                FLine, [&](std::size_t i, TField*) { if (i > 0) FLine.push_back(FCSVComma); },
+                [&](std::size_t i, TField*, std::size_t cell) {
+                    // A value of another type whose text would break the record (the
+                    // separator, a quote or a line break) is quoted like a string.
+                    if (!FIsString[i] && NeedsCsvQuotes(std::string_view(FLine).substr(cell), FCSVComma)) {
+                        const std::string text = FLine.substr(cell);
+                        FLine.resize(cell);
+                        AppendQuoted(FLine, text);
+                    }
+                    EncodeFrom(FLine, cell);
+                });
             FFile->WriteLn(FLine);  // converted cell by cell
             break;
         case TASCIIExportType::etDIF:

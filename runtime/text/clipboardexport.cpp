@@ -91,10 +91,9 @@ void TMzClipboardExport::BeginPass(std::size_t Pass) {
 
 void TMzClipboardExport::ExportRecord(std::size_t Pass) {
     if (!Fixed()) {
-        ForEachCell([&](std::size_t i, TField*, std::string& text) {
-            if (i > 0) FPending.push_back(FSeparator);
-            FPending += text;
-        });
+        AppendCells(
+            FPending, [&](std::size_t i, TField*) { if (i > 0) FPending.push_back(FSeparator); },
+            [](std::size_t, TField*, std::size_t) {});
     } else if (Pass == 0) {
         ForEachCell([&](std::size_t, TField* f, std::string& text) {
             std::int32_t len = TextLength(text);
