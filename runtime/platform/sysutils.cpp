@@ -1831,48 +1831,100 @@ Currency Currency::FromInt(std::int64_t Value) {
 
 // ---- numeric and date-time patterns ------------------------------------------------------------
 
-std::string FormatFloat(std::string_view Format, double Value, const TFormatSettings& FS) {
+namespace {
+
+// The texts of FormatFloat, FormatCurr and FormatDateTime: written into Buf where the
+// plain and direct routes apply (most cells), else into Long.
+std::string_view FloatText(std::string_view Format, double Value, const TFormatSettings& FS, char* Buf,
+                           std::string& Long) {
     if (!std::isfinite(Value) || Format.empty())
-        return GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
+        return Long = GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
     const NumPattern& Pat = CachedNumPattern(Format);
     const int Sign = Value > 0 ? 1 : Value < 0 ? 2 : 3;
-    char Plain[kPlainRoom];
-    if (const char* P = FormatPlain(Pat, Sign, Value, 0, false, FS, Plain + kPlainRoom))
-        return std::string(P, static_cast<std::size_t>(Plain + kPlainRoom - P));
+    if (const char* P = FormatPlain(Pat, Sign, Value, 0, false, FS, Buf + kPlainRoom))
+        return std::string_view(P, static_cast<std::size_t>(Buf + kPlainRoom - P));
     TextOut Out;
     if (!FormatNumber(Pat, Sign, Value, 0, false, FS, Out))
-        return GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
-    return Out.str();
+        return Long = GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
+    return Long = Out.str();
 }
 
-std::string FormatCurr(std::string_view Format, Currency Value, const TFormatSettings& FS) {
+std::string_view CurrText(std::string_view Format, Currency Value, const TFormatSettings& FS, char* Buf,
+                          std::string& Long) {
     if (Format.empty())
-        return GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
+        return Long = GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
     const NumPattern& Pat = CachedNumPattern(Format);
     const int Sign = Value.Raw > 0 ? 1 : Value.Raw < 0 ? 2 : 3;
-    char Plain[kPlainRoom];
-    if (const char* P = FormatPlain(Pat, Sign, 0, Value.Raw, true, FS, Plain + kPlainRoom))
-        return std::string(P, static_cast<std::size_t>(Plain + kPlainRoom - P));
+    if (const char* P = FormatPlain(Pat, Sign, 0, Value.Raw, true, FS, Buf + kPlainRoom))
+        return std::string_view(P, static_cast<std::size_t>(Buf + kPlainRoom - P));
     TextOut Out;
     if (!FormatNumber(Pat, Sign, 0, Value.Raw, true, FS, Out))
-        return GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
-    return Out.str();
+        return Long = GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
+    return Long = Out.str();
 }
 
-std::string FormatDateTime(std::string_view Format, TDateTime Value, const TFormatSettings& FS) {
+static_assert(kDirectRoom <= kPlainRoom);
+
+std::string_view DateTimeText(std::string_view Format, TDateTime Value, const TFormatSettings& FS, char* Buf,
+                              std::string& Long) {
     DTCaches& C = PerThread<DTCaches>();
     C.Top.Trim();
     C.NestedDate.Trim();
     C.NestedTime.Trim();
     const DTPattern& Pat = CachedDTPattern(C, Format.empty() ? std::string_view("c") : Format, false, false);
     const DateTimeParts P = DecodeAll(Value);
-    if (Pat.Direct) {
-        char Buf[kDirectRoom];
-        return std::string(Buf, static_cast<std::size_t>(RenderDirect(Pat, P, FS, Buf) - Buf));
-    }
+    if (Pat.Direct)
+        return std::string_view(Buf, static_cast<std::size_t>(RenderDirect(Pat, P, FS, Buf) - Buf));
     TextOut Out;
     RenderDT(C, Pat, P, FS, Out);
-    return Out.str();
+    return Long = Out.str();
+}
+
+}  // namespace
+
+std::string FormatFloat(std::string_view Format, double Value, const TFormatSettings& FS) {
+    char Buf[kPlainRoom];
+    std::string Long;
+    const std::string_view T = FloatText(Format, Value, FS, Buf, Long);
+    if (T.data() == Long.data())
+        return Long;
+    return std::string(T);
+}
+
+void FormatFloatTo(std::string& Out, std::string_view Format, double Value, const TFormatSettings& FS) {
+    char Buf[kPlainRoom];
+    std::string Long;
+    Out += FloatText(Format, Value, FS, Buf, Long);
+}
+
+std::string FormatCurr(std::string_view Format, Currency Value, const TFormatSettings& FS) {
+    char Buf[kPlainRoom];
+    std::string Long;
+    const std::string_view T = CurrText(Format, Value, FS, Buf, Long);
+    if (T.data() == Long.data())
+        return Long;
+    return std::string(T);
+}
+
+void FormatCurrTo(std::string& Out, std::string_view Format, Currency Value, const TFormatSettings& FS) {
+    char Buf[kPlainRoom];
+    std::string Long;
+    Out += CurrText(Format, Value, FS, Buf, Long);
+}
+
+std::string FormatDateTime(std::string_view Format, TDateTime Value, const TFormatSettings& FS) {
+    char Buf[kPlainRoom];
+    std::string Long;
+    const std::string_view T = DateTimeText(Format, Value, FS, Buf, Long);
+    if (T.data() == Long.data())
+        return Long;
+    return std::string(T);
+}
+
+void FormatDateTimeTo(std::string& Out, std::string_view Format, TDateTime Value, const TFormatSettings& FS) {
+    char Buf[kPlainRoom];
+    std::string Long;
+    Out += DateTimeText(Format, Value, FS, Buf, Long);
 }
 
 // ---- Format ---------------------------------------------------------------------------------------
