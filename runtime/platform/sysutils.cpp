@@ -917,6 +917,11 @@ bool FastFixedScaled(double V, int Decimals, std::uint64_t& Q) {
     const double A = std::fabs(V);
     if (!(A >= 0x1p-20 && A < kLimit[Decimals]))
         return false;
+    // A whole number (the value of an integer field) scales exactly.
+    if (const auto W = static_cast<std::uint64_t>(A); static_cast<double>(W) == A) {
+        Q = W * kPow10[Decimals];
+        return true;
+    }
     // A = M * 2^-K exactly (A is normal here).
     const auto Bits = std::bit_cast<std::uint64_t>(A);
     const std::uint64_t M = (Bits & 0x000FFFFFFFFFFFFFULL) | 0x0010000000000000ULL;
