@@ -1157,14 +1157,15 @@ constexpr int kDateDelta = 693594;         // days from 0001-01-01 to 1899-12-30
 constexpr int kMaxDateSerial = 2958465;    // 9999-12-31
 constexpr int kMinDateSerial = -693593;    // 0001-01-01
 
-// Days since 1970-01-01 of a proleptic Gregorian date (and back).
-std::int64_t DaysFromCivil(std::int64_t Y, unsigned M, unsigned D) {
-    Y -= M <= 2;
-    const std::int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
-    const unsigned Yoe = static_cast<unsigned>(Y - Era * 400);
-    const unsigned Doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-    const unsigned Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
-    return Era * 146097 + static_cast<std::int64_t>(Doe) - 719468;
+// Days since 1970-01-01 of a valid proleptic Gregorian date from 0001-01-01 on (32-bit
+// steps).
+std::int64_t DaysFromCivil(int Year, unsigned M, unsigned D) {
+    const auto Y = static_cast<std::uint32_t>(Year) - (M <= 2);
+    const std::uint32_t Era = Y / 400;
+    const std::uint32_t Yoe = Y - Era * 400;
+    const std::uint32_t Doy = (153 * (M > 2 ? M - 3 : M + 9) + 2) / 5 + D - 1;
+    const std::uint32_t Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
+    return static_cast<std::int64_t>(Era * 146097 + Doe) - 719468;
 }
 
 // Days since 1970-01-01 of a date from 0001-01-01 on (so that the day count from
