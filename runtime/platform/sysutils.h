@@ -33,6 +33,10 @@ std::string FormatCurr(std::string_view Format, Currency Value,
                        const TFormatSettings& FS = DefaultFormatSettings());
 std::string FormatDateTime(std::string_view Format, TDateTime Value,
                            const TFormatSettings& FS = DefaultFormatSettings());
+// The number of characters of every text that FormatDateTime(Format, Value, FS) gives,
+// when the pattern makes it independent of the value (digits of a fixed count,
+// separators, the pattern's own text); -1 when it depends on the value.
+int FormatDateTimeWidth(std::string_view Format, const TFormatSettings& FS = DefaultFormatSettings());
 // The same texts appended to Out (no text of their own is allocated for a cell).
 void FormatFloatTo(std::string& Out, std::string_view Format, double Value,
                    const TFormatSettings& FS = DefaultFormatSettings());
