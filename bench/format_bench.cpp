@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/formatsettings.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/formatsettings.h"
+#include "platform/formatting/sysutils.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/codepage.h"
-#include "platform/shell.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/desktop/shell.h"
+#include "platform/formatting/sysutils.h"
 
 namespace mz {
 

@@ -2,8 +2,8 @@
 
 #include <sys/mman.h>
 
-#include "platform/exceptions.h"
-#include "platform/sysutils.h"
+#include "platform/errors/exceptions.h"
+#include "platform/formatting/sysutils.h"
 
 namespace mz {
 

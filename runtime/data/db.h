@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/exceptions.h"
-#include "platform/sysutils.h"
+#include "platform/components/component.h"
+#include "platform/errors/exceptions.h"
+#include "platform/formatting/sysutils.h"
 
 namespace mz {
 

@@ -3,7 +3,7 @@
 #include "data/sqlitedataset.h"
 
 #include "data/valuetext.h"
-#include "platform/strings.h"
+#include "platform/components/strings.h"
 
 #include <sqlite3.h>
 

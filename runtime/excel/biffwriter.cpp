@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/codepage.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/formatting/sysutils.h"
 
 namespace mz {
 

@@ -8,10 +8,10 @@
 #include <set>
 
 #include "core/exportkinds.h"
-#include "platform/codepage.h"
-#include "platform/exceptions.h"
-#include "platform/strings.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/errors/exceptions.h"
+#include "platform/components/strings.h"
+#include "platform/formatting/sysutils.h"
 
 namespace mz {
 

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "core/exportkinds.h"
-#include "platform/sysutils.h"
-#include "platform/textmeasure.h"
+#include "platform/formatting/sysutils.h"
+#include "platform/desktop/textmeasure.h"
 #include "rtf/rtfescape.h"
 
 namespace mz {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/exportkinds.h"
-#include "platform/codepage.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/formatting/sysutils.h"
 
 namespace mz {
 

@@ -3,7 +3,7 @@
 
 #include "core/export.h"
 #include "data/memdataset.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/sysutils.h"
 
 using namespace mz;
 

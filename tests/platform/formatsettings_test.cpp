@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/exceptions.h"
-#include "platform/formatsettings.h"
-#include "platform/sysutils.h"
+#include "platform/errors/exceptions.h"
+#include "platform/formatting/formatsettings.h"
+#include "platform/formatting/sysutils.h"
 
 using namespace mz;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/properties.h"
+#include "platform/components/properties.h"
 
 using namespace mz;
 

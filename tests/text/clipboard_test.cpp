@@ -10,10 +10,10 @@
 #include <fstream>
 
 #include "data/memdataset.h"
-#include "platform/clipboard.h"
-#include "platform/properties.h"
+#include "platform/desktop/clipboard.h"
+#include "platform/components/properties.h"
 #include "support/files.h"
-#include "platform/shell.h"
+#include "platform/desktop/shell.h"
 #include "text/clipboardexport.h"
 
 using namespace mz;

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/sysutils.h"
+#include "platform/formatting/sysutils.h"
 
 namespace mzexport {
 
