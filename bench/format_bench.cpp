@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/formatting/formatsettings.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/numberformat.h"
+#include "platform/formatting/datetimeformat.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 
 #include "platform/formatting/codepage.h"
 #include "platform/desktop/shell.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/datetimeformat.h"
+#include "platform/formatting/numberformat.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "platform/components/properties.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

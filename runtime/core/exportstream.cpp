@@ -3,7 +3,8 @@
 #include <sys/mman.h>
 
 #include "platform/errors/exceptions.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/format.h"
+#include "platform/formatting/integers.h"
 
 namespace mz {
 

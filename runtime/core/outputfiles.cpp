@@ -11,7 +11,7 @@
 
 #include "platform/errors/exceptions.h"
 #include "platform/files/streams.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/files/filenames.h"
 
 namespace mz {
 

@@ -11,7 +11,8 @@
 
 #include "platform/components/component.h"
 #include "platform/errors/exceptions.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/numberformat.h"
 
 namespace mz {
 

@@ -4,6 +4,7 @@
 
 #include "data/valuetext.h"
 #include "platform/components/strings.h"
+#include "platform/formatting/strutils.h"
 
 #include <sqlite3.h>
 

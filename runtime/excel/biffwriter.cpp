@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/formatting/codepage.h"
-#include "platform/formatting/sysutils.h"
 
 namespace mz {
 

@@ -9,7 +9,10 @@
 #include "platform/formatting/codepage.h"
 #include "platform/components/properties.h"
 #include "platform/files/streams.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/conversions.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

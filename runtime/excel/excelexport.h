@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/export.h"
-#include "platform/components/graphics.h"
+#include "platform/components/fonts.h"
 #include "platform/components/sets.h"
 
 namespace mz {

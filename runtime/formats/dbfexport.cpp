@@ -11,7 +11,8 @@
 #include "platform/formatting/codepage.h"
 #include "platform/errors/exceptions.h"
 #include "platform/components/strings.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

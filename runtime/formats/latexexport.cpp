@@ -8,7 +8,7 @@
 
 #include "core/exportkinds.h"
 #include "platform/formatting/codepage.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -8,7 +8,9 @@
 
 #include "core/exportkinds.h"
 #include "platform/formatting/codepage.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/numberformat.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

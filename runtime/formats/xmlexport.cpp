@@ -9,7 +9,7 @@
 
 #include "core/exportkinds.h"
 #include "platform/errors/exceptions.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -8,7 +8,8 @@
 #include "html/htmlescape.h"
 #include "platform/errors/exceptions.h"
 #include "platform/components/properties.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/files/filenames.h"
+#include "platform/formatting/strutils.h"
 #include "platform/files/textwriter.h"
 
 namespace mz {

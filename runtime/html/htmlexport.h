@@ -11,7 +11,7 @@
 #include "core/exportstream.h"
 #include "core/outputfiles.h"
 #include "html/templates.h"
-#include "platform/components/graphics.h"
+#include "platform/components/fonts.h"
 #include "platform/components/lists.h"
 #include "platform/components/sets.h"
 

@@ -3,7 +3,8 @@
 #include <charconv>
 
 #include "core/exportkinds.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
 #include "platform/desktop/textmeasure.h"
 #include "rtf/rtfescape.h"
 

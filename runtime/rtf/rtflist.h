@@ -17,7 +17,7 @@
 #include <string>
 
 #include "core/exportstream.h"
-#include "platform/components/graphics.h"
+#include "platform/components/fonts.h"
 #include "platform/components/lists.h"
 
 namespace mz {

@@ -4,7 +4,8 @@
 
 #include "core/exportkinds.h"
 #include "platform/formatting/codepage.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

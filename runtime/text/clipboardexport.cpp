@@ -3,7 +3,7 @@
 #include "core/exportkinds.h"
 #include "platform/desktop/process.h"
 #include "platform/desktop/shell.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/strutils.h"
 #include "text/asciiexport.h"
 
 namespace mz {

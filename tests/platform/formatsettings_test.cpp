@@ -8,7 +8,11 @@
 
 #include "platform/errors/exceptions.h"
 #include "platform/formatting/formatsettings.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/conversions.h"
+#include "platform/formatting/datetimeformat.h"
+#include "platform/formatting/format.h"
+#include "platform/formatting/numberformat.h"
 
 using namespace mz;
 

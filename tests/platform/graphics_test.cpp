@@ -2,7 +2,7 @@
 
 #include "platform/formatting/codepage.h"
 #include "platform/errors/exceptions.h"
-#include "platform/components/graphics.h"
+#include "platform/components/fonts.h"
 #include "platform/desktop/shell.h"
 
 using namespace mz;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/components/fonts.h"
 #include "platform/components/properties.h"
 
 using namespace mz;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/components/graphics.h"
+#include "platform/components/fonts.h"
 #include "platform/desktop/textmeasure.h"
 #include "support/files.h"
 #include "support/readers.h"

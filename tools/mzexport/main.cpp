@@ -20,7 +20,7 @@
 #include "platform/desktop/process.h"
 #include "platform/desktop/shell.h"
 #include "platform/files/streams.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/strutils.h"
 #include "progress.h"
 #include "sources.h"
 

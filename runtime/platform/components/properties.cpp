@@ -1,7 +1,7 @@
 #include "platform/components/properties.h"
 
 #include "platform/components/strings.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

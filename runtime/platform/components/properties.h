@@ -11,7 +11,7 @@
 
 #include "platform/components/component.h"
 #include "platform/errors/exceptions.h"
-#include "platform/components/graphics.h"
+#include "platform/components/colors.h"
 #include "platform/components/properties_fwd.h"
 #include "platform/components/strings.h"
 

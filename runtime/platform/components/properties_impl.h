@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/integers.h"
 
 namespace mz {
 

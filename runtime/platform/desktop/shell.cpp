@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "platform/desktop/process.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

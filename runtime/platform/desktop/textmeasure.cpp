@@ -13,7 +13,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

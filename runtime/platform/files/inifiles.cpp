@@ -7,7 +7,8 @@
 
 #include "platform/errors/exceptions.h"
 #include "platform/components/strings.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
 #include "platform/files/streams.h"
 
 namespace mz {

@@ -14,7 +14,8 @@
 #include <locale.h>
 
 #include "platform/errors/exceptions.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

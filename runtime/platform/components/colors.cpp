@@ -1,12 +1,12 @@
-#include "platform/components/graphics.h"
+#include "platform/components/colors.h"
 
 #include <array>
 #include <cstdio>
 #include <utility>
 
-#include "platform/components/properties.h"
 #include "platform/components/strings.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -103,36 +103,6 @@ bool StringToColor(const std::string& Text, TColor& Color) {
     if (!TryStrToInt64(t, v) || v < INT32_MIN || v > static_cast<std::int64_t>(UINT32_MAX)) return false;
     Color = static_cast<TColor>(static_cast<std::uint32_t>(v));
     return true;
-}
-
-void TFont::Assign(const TPersistent* Source) {
-    if (auto* f = dynamic_cast<const TFont*>(Source)) {
-        FName = f->FName;
-        FSize = f->FSize;
-        FStyle = f->FStyle;
-        FColor = f->FColor;
-    }
-}
-
-bool TFont::operator==(const TFont& Other) const {
-    return FName == Other.FName && FSize == Other.FSize && FStyle == Other.FStyle && FColor == Other.FColor;
-}
-
-const TPropertyTable& TFont::PublishedProperties() const {
-    static const TPropertyTable table = [] {
-        TPropertyTable t;
-        TPropertyBuilder<TFont>(t)
-            .Color("Color", [](const TFont& f) { return f.Color(); }, [](TFont& f, TColor c) { f.SetColor(c); })
-            .String("Name", [](const TFont& f) { return f.Name(); },
-                    [](TFont& f, const std::string& v) { f.SetName(v); })
-            .Integer("Size", [](const TFont& f) { return f.Size(); },
-                     [](TFont& f, std::int64_t v) { f.SetSize(static_cast<int>(v)); })
-            .Set("Style", "TFontStyles", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"},
-                 [](const TFont& f) { return f.Style().Bits(); },
-                 [](TFont& f, std::uint64_t b) { f.SetStyle(TFontStyles::FromBits(b)); });
-        return t;
-    }();
-    return table;
 }
 
 } // namespace mz

@@ -11,7 +11,14 @@
 #include <vector>
 
 #include "platform/errors/exceptions.h"
-#include "platform/formatting/sysutils.h"
+#include "platform/files/filenames.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/conversions.h"
+#include "platform/formatting/datetimeformat.h"
+#include "platform/formatting/format.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/numberformat.h"
+#include "platform/formatting/strutils.h"
 
 using namespace mz;
 
