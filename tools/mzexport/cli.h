@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "settings.h"
+
 namespace mzexport {
 
 // A usage error: exit status 2.
@@ -20,9 +22,8 @@ struct Options {
     std::string Query;       // --query SQL
     std::string Format;      // --format KIND
     std::string Output;      // -o OUTPUT ("-" = standard output)
-    // --set PROP=VALUE and --set LIST+=LINE, in order: (path, value, append)
-    struct Setting { std::string Path; std::string Value; bool Append; };
-    std::vector<Setting> Settings;
+    // --set PROP=VALUE and --set LIST+=LINE, in order
+    std::vector<mztools::TSetting> Settings;
     std::vector<std::pair<std::string, std::string>> Locale;  // --locale NAME=VALUE
     std::optional<bool> Progress;  // --progress / --no-progress; default: on a terminal
     bool Open = false, Print = false;

@@ -15,12 +15,13 @@
 #include "cli.h"
 #include "core/exportkinds.h"
 #include "data/sqlitedataset.h"
+#include "datasource.h"
 #include "html/htmlexport.h"
 #include "platform/formatsettings.h"
 #include "platform/shell.h"
 #include "platform/sysutils.h"
 #include "progress.h"
-#include "sources.h"
+#include "settings.h"
 #include "text/asciiexport.h"
 #include "text/clipboardexport.h"
 
@@ -131,6 +132,8 @@ struct OutputFile {
     }
 };
 
+mztools::TSourceOptions Source(const mzexport::Options& o) { return {o.Db, o.Pg, o.Table, o.Query}; }
+
 int Run(const mzexport::Options& o) {
     if (o.Help) {
         std::fputs(mzexport::UsageText(), stdout);
@@ -163,8 +166,7 @@ int Run(const mzexport::Options& o) {
     bool templateOnly = !o.SaveTemplate.empty() && o.Db.empty() && o.Pg.empty() && o.Table.empty() &&
                         o.Query.empty() && o.Output.empty();
     if (!templateOnly) {
-        if (o.Db.empty() == o.Pg.empty()) throw UsageError{"give exactly one of --db FILE or --pg CONNINFO"};
-        if (o.Table.empty() == o.Query.empty()) throw UsageError{"give exactly one of --table NAME or --query SQL"};
+        if (std::string e = mztools::SourceUsageError(Source(o)); !e.empty()) throw UsageError{e};
         if (kind->NeedsFile && o.Output.empty()) throw UsageError{"-o OUTPUT is required for --format " + o.Format};
         if (!kind->NeedsFile && !o.Output.empty())
             throw UsageError{"--format " + o.Format + " writes no file; leave out -o"};
@@ -191,8 +193,7 @@ int Run(const mzexport::Options& o) {
     for (const auto& s : o.Settings) {
         if (SameText(s.Path, "FileName")) throw UsageError{"set the output file with -o, not --set FileName"};
         try {
-            if (s.Append) AppendToListProperty(*exporter, s.Path, s.Value);
-            else SetPropertyByPath(*exporter, s.Path, s.Value);
+            mztools::ApplySetting(*exporter, s);
         } catch (const EPropertyError& e) {
             throw UsageError{"--set " + s.Path + ": " + e.Message() + " (see --list-properties " + o.Format + ")"};
         }
@@ -216,7 +217,7 @@ int Run(const mzexport::Options& o) {
     exporter->SetShowFile(!kind->NeedsFile && open);
     exporter->SetPrintFile(!kind->NeedsFile && print);
 
-    std::unique_ptr<TDataSet> data = mzexport::OpenSource(o);
+    std::unique_ptr<TDataSet> data = mztools::OpenSource(Source(o));
 
     OutputFile out;
     if (kind->NeedsFile) {
