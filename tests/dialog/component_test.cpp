@@ -252,3 +252,21 @@ TEST(DialogComponent, TextsReachTheForm) {
     });
     EXPECT_EQ(d.Form(), nullptr);
 }
+
+TEST(DialogComponent, AnExceptionBeforeTheFormIsShownLeavesExecuteAndFreesTheForm) {
+    TScriptedDialogs dialogs;
+    TMzExportDialog d;
+    auto data = Customers();
+    d.SetDataset(data.get());
+    int calls = 0;
+    d.OnGetExportFooter = [&](TMzExport*, TStrings*) {
+        if (++calls == 3) throw Exception("no footer today");
+    };
+    bool shown = false;
+    QTimer::singleShot(0, [&] { shown = QApplication::activeModalWidget() != nullptr; });
+    EXPECT_THROW(d.Execute(), Exception);
+    QApplication::processEvents();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(d.Form(), nullptr);
+    EXPECT_EQ(d.ComponentCount(), 0);
+}

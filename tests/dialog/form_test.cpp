@@ -38,8 +38,10 @@ TEST_F(KindsList, FollowsAllowedExportsInOrdinalOrder) {
 }
 
 TEST_F(KindsList, ClipboardAloneStartsWithoutADestination) {
+    TMemoryClipboardScope clipboard;
     Dialog.SetAllowedExports({K::aeClipboard});
-    Run([](TfrmExport& f) {
+    Dialog.SetShowFile(false);
+    Run([&](TfrmExport& f) {
         EXPECT_EQ(f.GetExportType(), K::aeClipboard);
         EXPECT_EQ(f.CurrentExporter(), f.ClipboardExp);
         EXPECT_FALSE(f.edFileName->isEnabled());
@@ -47,7 +49,13 @@ TEST_F(KindsList, ClipboardAloneStartsWithoutADestination) {
         EXPECT_TRUE(f.edFileName->text().isEmpty());
         EXPECT_TRUE(f.btStart->isEnabled());
         EXPECT_TRUE(f.cbShowFile->isEnabled());
+        // After a run to the clipboard Start is enabled again at once.
+        QTest::mouseClick(f.btStart, Qt::LeftButton);
+        EXPECT_TRUE(Dialogs.Errors.empty());
+        EXPECT_EQ(Dialogs.Messages, (std::vector<std::string>{"3 record(s) are exported!"}));
+        EXPECT_TRUE(f.btStart->isEnabled());
     });
+    EXPECT_NE(clipboard.Clip->GetText().find("Name3"), std::string::npos);
 }
 
 TEST_F(Pages, ShowOrHideByKindAndKeepTheirPlaces) {
