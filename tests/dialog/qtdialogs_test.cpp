@@ -7,20 +7,36 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <chrono>
+
 #include "dialog_support.h"
 
 using namespace dialogtest;
 
 namespace {
 
-// Runs Action on the modal dialog that the next call opens, once it is shown.
+// Runs Action on the modal dialog that the next call opens, once it is shown and active
+// (keyboard shortcuts such as mnemonics reach only the active window). A dialog that does
+// not become active within ten seconds is closed and the test fails.
 template <class D>
 void WhenShown(std::function<void(D&)> Action) {
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, Action] {
+    auto started = std::chrono::steady_clock::now();
+    QObject::connect(timer, &QTimer::timeout, [timer, Action, started] {
         auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
         if (!d || !d->isVisible()) return;
+        if (!d->isActiveWindow()) {
+            if (std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
+                d->activateWindow();
+                return;
+            }
+            ADD_FAILURE() << "the dialog did not become the active window";
+            timer->stop();
+            timer->deleteLater();
+            d->close();
+            return;
+        }
         timer->stop();
         timer->deleteLater();
         Action(*d);
