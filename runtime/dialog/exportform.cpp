@@ -29,12 +29,8 @@ namespace mz {
 namespace {
 
 
-// The registry's entry of a kind of the dialog.
-const TExportKind* RegisteredKind(TAllowedExport Kind) {
-    const auto& names = ExportKindNames();
-    auto i = static_cast<std::size_t>(Kind);
-    return i < names.size() ? FindExportKind(names[i]) : nullptr;
-}
+// The registry's entry of a kind of the dialog (nullptr when the kind is not built).
+const TExportKind* RegisteredKind(TAllowedExport Kind) { return FindExportKindByAllowedExport(static_cast<int>(Kind)); }
 
 } // namespace
 
@@ -542,20 +538,12 @@ void TfrmExport::KeepResponsive() {
     FLastEvents = std::chrono::steady_clock::now();
 }
 
-void TfrmExport::PrepareASCIIExport(TASCIIExportType Type) { ASCIIExp->SetExportType(Type); }
-
-void TfrmExport::PrepareForKind(TAllowedExport Kind) {
-    using K = TAllowedExport;
-    switch (Kind) {
-        case K::aeText: PrepareASCIIExport(TASCIIExportType::etTxt); break;
-        case K::aeCSV: PrepareASCIIExport(TASCIIExportType::etCSV); break;
-        case K::aeDIFF: PrepareASCIIExport(TASCIIExportType::etDIF); break;
-        case K::aeSylk: PrepareASCIIExport(TASCIIExportType::etSYLK); break;
-        // The option pages of Excel, HTML and SQL have no controls yet: their exporters
-        // run with the settings they hold. Word, RTF, LaTeX, the clipboard, XML and DBF
-        // have nothing to prepare.
-        default: break;
-    }
+void TfrmExport::PrepareForKind(TAllowedExport Kind, TMzExport& Exporter) {
+    // The text exporter serves four kinds: the kind's ExportType (etTxt, etCSV, etDIF,
+    // etSYLK) as the registry describes it. The option pages of Excel, HTML and SQL have
+    // no controls yet, so their exporters run with the settings they hold; Word, RTF,
+    // LaTeX, the clipboard, XML and DBF have nothing to prepare.
+    if (const TExportKind* k = RegisteredKind(Kind)) k->Configure(Exporter);
 }
 
 void TfrmExport::btStartExportClick() {
@@ -583,7 +571,7 @@ void TfrmExport::btStartExportClick() {
     FLastEvents = std::chrono::steady_clock::now();
     std::optional<std::string> error;
     try {
-        PrepareForKind(kind);
+        PrepareForKind(kind, *E);
         E->SetDataset(FDataSet);
         E->SetFileName(S(edFileName->text()));
         E->Execute();

@@ -183,8 +183,8 @@ private:
     static void GetMemoLines(const QPlainTextEdit* Memo, TStrings& Lines);
 
     // The run.
-    void PrepareASCIIExport(TASCIIExportType Type);
-    void PrepareForKind(TAllowedExport Kind);
+    // Sets up the kind's exporter for a run.
+    void PrepareForKind(TAllowedExport Kind, TMzExport& Exporter);
     void ShowRecordsExported();
     // Repaints the count and processes pending events when EventInterval has passed.
     void KeepResponsive();

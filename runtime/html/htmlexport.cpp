@@ -607,13 +607,26 @@ const TPropertyTable& TMzHTMLExport::PublishedProperties() const {
 namespace {
 
 const TExportKindRegistration RegisterHtml{[] {
-    TExportKind k;
-    k.Name = "html";
-    k.Description = "HTML page (or numbered pages with an index)";
-    k.Extension = ".html";
-    k.ClassName = "TMzHTMLExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzHTMLExport>(Owner)); };
-    k.MultiFile = true;
+    TExportKind k = ExportKindOf<TMzHTMLExport>({
+        .Name = "html",
+        .Description = "HTML page (or numbered pages with an index)",
+        .Extension = ".html",
+        .ExtraExtensions = {".htm"},
+        .ClassName = "TMzHTMLExport",
+        .AllowedExport = 3,
+        .ItemText = "HTML",
+        .Filter = "HTML files (*.html, *.htm)|*.html;*.htm",
+        .MultiFile = true,
+        .Documentation = "docs/html.md",
+    });
+    // Numbered pages and an external style sheet are files of their own.
+    k.StreamRefusal = [](const TMzExport& e) {
+        const auto& h = static_cast<const TMzHTMLExport&>(e);
+        if (h.MaxRecords() > 0 || h.UsingCSS() == TUsingCSS::usExternal)
+            return std::string("writes only one page with an internal style block to standard output; "
+                               "give a file name for MaxRecords or UsingCSS=usExternal");
+        return std::string();
+    };
     return k;
 }()};
 

@@ -144,7 +144,7 @@ TEST(DialogComponent, EmptyAllowedExportsIsRefusedBeforeAnyForm) {
 }
 
 TEST(DialogComponent, OptionsOperationsOutsideExecuteDoNothing) {
-    TTempDir dir;
+    TempDir dir;
     TMzExportDialog d;
     d.SetSaveOptions({TSaveOption::soExportType});
     d.SaveExportOptions(dir / "a.cfg");

@@ -33,11 +33,14 @@
 #include "dialog/radiogroup.h"
 #include "platform/clipboard.h"
 #include "platform/shell.h"
+#include "support/files.h"
 
 namespace dialogtest {
 
 namespace fs = std::filesystem;
 using namespace mz;
+using mztest::ReadFile;
+using mztest::TempDir;
 
 // The common dialogs answered from queues; every question asked is recorded. A question
 // without a queued answer fails the test and is answered as cancelled (No).
@@ -137,27 +140,6 @@ inline std::unique_ptr<TMemoryDataSet> Customers(int Records = 3) {
     return ds;
 }
 
-// A directory of its own for each test, removed afterwards.
-struct TTempDir {
-    fs::path Path;
-    TTempDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        Path = fs::temp_directory_path() /
-               ("mz-dialog-" + std::to_string(::getpid()) + "-" + std::string(info ? info->name() : "x"));
-        fs::remove_all(Path);
-        fs::create_directories(Path);
-    }
-    ~TTempDir() { fs::remove_all(Path); }
-    std::string operator/(const std::string& Name) const { return (Path / Name).string(); }
-};
-
-inline std::string Slurp(const fs::path& P) {
-    std::ifstream in(P, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // Runs Dialog.Execute(); once the form is shown, Script drives it. Afterwards the form is
 // closed if it is still open and idle. Returns Execute's result.
 inline bool RunDialog(TMzExportDialog& Dialog, const std::function<void(TfrmExport&)>& Script) {
@@ -184,7 +166,7 @@ struct TDialogFixture : ::testing::Test {
     TScriptedDialogs Dialogs;
     std::unique_ptr<TMemoryDataSet> Data;
     TMzExportDialog Dialog;
-    TTempDir Dir;
+    TempDir Dir;
     explicit TDialogFixture(std::unique_ptr<TMemoryDataSet> D = Customers()) : Data(std::move(D)) {
         Dialog.SetDataset(Data.get());
     }

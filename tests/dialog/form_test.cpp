@@ -98,7 +98,7 @@ TEST_F(Pages, CommonOptionsHideTheSharedPagesAndLeaveCaptionsAlone) {
         f.btStartExportClick();
         EXPECT_EQ(f.ASCIIExp->Captions()->Text(), "NAME=Customer\r\n");
     });
-    EXPECT_EQ(Slurp(Dir / "out.csv").substr(0, 24), "Id;Customer;Price;Born\r\n");
+    EXPECT_EQ(ReadFile(Dir / "out.csv").substr(0, 24), "Id;Customer;Price;Born\r\n");
 }
 
 TEST_F(FileName, ExtensionFollowsTheKindButNotForTheClipboard) {

@@ -58,7 +58,7 @@ TEST_F(OptionsFile, WritesTheExampleFileLineForLine) {
         Export(f, {"Name"});
         f.SaveExportOptions(Cfg);
     });
-    EXPECT_EQ(Slurp(Cfg),
+    EXPECT_EQ(ReadFile(Cfg),
               "[General]\r\n"
               "ExportType=7\r\n"
               "FileName=C:\\data\\orders.csv\r\n"
@@ -82,7 +82,7 @@ TEST_F(OptionsFile, WritesOnlyTheChosenGroupsAndNothingForNone) {
         Export(f, {"Name"});
         f.SaveExportOptions(Cfg);
     });
-    EXPECT_EQ(Slurp(Cfg), "[Fields]\r\nId=0\r\nName=1\r\nPrice=0\r\n");
+    EXPECT_EQ(ReadFile(Cfg), "[Fields]\r\nId=0\r\nName=1\r\nPrice=0\r\n");
     fs::remove(Cfg);
     Dialog.SetSaveOptions({});
     Run([&](TfrmExport& f) { f.SaveExportOptions(Cfg); });
@@ -97,7 +97,7 @@ TEST_F(OptionsFile, UpdatesAnExistingFileKeyByKey) {
         ChooseKind(f, K::aeSQL);
         f.SaveExportOptions(Cfg);
     });
-    EXPECT_EQ(Slurp(Cfg),
+    EXPECT_EQ(ReadFile(Cfg),
               "; kept comment\r\n[General]\r\nExportType=11\r\nOther=kept\r\nOpenFileAfterExport=1\r\n[Mine]\r\nA=1\r\n");
 }
 
@@ -110,7 +110,7 @@ TEST_F(OptionsFile, HiddenFieldsAreSavedButNotLoaded) {
         Export(f, {"Price"});
         f.SaveExportOptions(Cfg);
     });
-    EXPECT_EQ(Slurp(Cfg), "[Fields]\r\nId=0\r\nName=0\r\nPrice=1\r\n");
+    EXPECT_EQ(ReadFile(Cfg), "[Fields]\r\nId=0\r\nName=0\r\nPrice=1\r\n");
     Write("[Fields]\r\nId=1\r\nName=1\r\nPrice=0\r\nGone=1\r\n");
     Run([&](TfrmExport& f) {
         f.LoadExportOptions(Cfg);
@@ -226,13 +226,13 @@ TEST_F(OptionsFile, AutomaticSaveAfterTheFormClosedAndARelativeName) {
     Dialog.SetAllowedExports({K::aeHTML, K::aeCSV});
     Dialog.SetSaveFileName("relative.cfg");
     fs::path cwd = fs::current_path();
-    fs::current_path(Dir.Path);
+    fs::current_path(Dir.Path());
     Run([&](TfrmExport& f) {
         ChooseKind(f, K::aeCSV);
         EXPECT_FALSE(fs::exists(Dir / "relative.cfg"));
     });
     fs::current_path(cwd);
-    EXPECT_EQ(Slurp(Dir / "relative.cfg"), "[General]\r\nExportType=7\r\n");
+    EXPECT_EQ(ReadFile(Dir / "relative.cfg"), "[General]\r\nExportType=7\r\n");
 }
 
 TEST_F(OptionsFile, AnAutomaticSaveThatFailsLeavesExecute) {
@@ -276,5 +276,5 @@ TEST_F(OptionsFile, TheComponentForwardsWhileTheFormExists) {
         Dialog.SaveExportOptions("");
         Dialog.SaveExportOptions(Cfg);
     });
-    EXPECT_EQ(Slurp(Cfg), "[General]\r\nExportType=7\r\n");
+    EXPECT_EQ(ReadFile(Cfg), "[General]\r\nExportType=7\r\n");
 }

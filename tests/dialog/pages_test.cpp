@@ -187,7 +187,7 @@ TEST_F(UserFormats, TheListAndTheEditsReachTheExporter) {
         EXPECT_EQ(f.ASCIIExp->UserFormats()->Text(), "Price=0.0\r\n");
         EXPECT_EQ(f.ASCIIExp->Formats()->CurrencyFormat(), TMzFormats().CurrencyFormat());
     });
-    std::string csv = Slurp(Dir / "out.csv");
+    std::string csv = ReadFile(Dir / "out.csv");
     EXPECT_NE(csv.find("\r\n001;\"Name1\";1.5;1990\r\n"), std::string::npos) << csv;
 }
 
@@ -222,7 +222,7 @@ TEST_F(Captions, GridHoldsTheOfferedFieldsAndBecomesTheRunsCaptions) {
         f.btStartExportClick();
         EXPECT_EQ(f.ASCIIExp->Captions()->Text(), "Id=Id\r\nName=Customer\r\nBorn=\r\n");
     });
-    EXPECT_EQ(Slurp(Dir / "out.csv").substr(0, 16), "Id;Customer;\r\n1;") << Slurp(Dir / "out.csv");
+    EXPECT_EQ(ReadFile(Dir / "out.csv").substr(0, 16), "Id;Customer;\r\n1;") << ReadFile(Dir / "out.csv");
 }
 
 TEST_F(HeaderFooter, MemosFollowTheKindUntilARunKeepsThem) {
@@ -264,7 +264,7 @@ TEST_F(HeaderFooter, TypedLinesReachTheOutputOfEveryKindThatShowsThePage) {
             f.btStartExportClick();
             EXPECT_TRUE(Dialogs.Errors.empty()) << (Dialogs.Errors.empty() ? "" : Dialogs.Errors.back());
         });
-        std::string out = *ext ? Slurp(file) : clipboard.Clip->GetText();
+        std::string out = *ext ? ReadFile(file) : clipboard.Clip->GetText();
         auto header = out.find("HEADERLINE"), footer = out.find("FOOTERLINE"), data = out.find("Name2");
         ASSERT_NE(header, std::string::npos);
         ASSERT_NE(footer, std::string::npos);

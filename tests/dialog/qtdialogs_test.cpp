@@ -89,7 +89,7 @@ TEST(QtDialogs, MessageAndInputBoxes) {
 
 TEST(QtDialogs, FileDialogShowsTheRequest) {
     TQtCommonDialogs dialogs;
-    TTempDir dir;
+    TempDir dir;
     TFileDialogRequest r;
     r.Title = "Save as HTML template";
     r.Filter = "Configuration files (*.cfg)|*.cfg|All files (*.*)|*.*";

@@ -42,7 +42,7 @@ TEST_F(FormRun, EndsWithTheRecordsMessageUnlessTheFileIsOpened) {
     });
     EXPECT_TRUE(Dialogs.Errors.empty());
     // 120 records and the caption line.
-    std::string csv = Slurp(Dir / "out.csv");
+    std::string csv = ReadFile(Dir / "out.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 121);
 }
 
@@ -109,7 +109,7 @@ TEST_F(FormRun, StopAsksFirstAndEndsAfterTheCurrentRecord) {
     // No continued the run; Yes stopped it after record 20, and the message says so.
     EXPECT_EQ(Dialogs.Messages, (std::vector<std::string>{"20 record(s) are exported!"}));
     EXPECT_EQ(stops, (std::vector<int>{1}));
-    std::string csv = Slurp(Dir / "out.csv");
+    std::string csv = ReadFile(Dir / "out.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 21);
 }
 
@@ -271,10 +271,10 @@ TEST_F(FormRun, DialogEventsReachTheApplicationWithTheExporterAsSender) {
     EXPECT_GT(htmlCells, 0);
     EXPECT_GT(rtfCells, 0);
     // Only the chosen field, with the text the handler gave it; the header is the memo's.
-    std::string csv = Slurp(Dir / "out.csv");
+    std::string csv = ReadFile(Dir / "out.csv");
     // (CSV quotes before the handler sees the text.)
     EXPECT_EQ(csv.substr(0, 17), "Name\r\n<\"Name1\">\r\n") << csv;
-    EXPECT_EQ(Slurp(Dir / "out.html").find("from the handler"), std::string::npos);
+    EXPECT_EQ(ReadFile(Dir / "out.html").find("from the handler"), std::string::npos);
 }
 
 TEST_F(FormRun, EveryKindRunsFromTheForm) {

@@ -81,7 +81,7 @@ TEST_F(Screenshots, EveryPageOfEveryKind) {
         for (int k = 0; k < AllowedExportCount; ++k) {
             auto kind = static_cast<K>(k);
             ChooseKind(f, kind);
-            const std::string name = ExportKindNames()[static_cast<std::size_t>(k)];
+            const std::string name = FindExportKindByAllowedExport(k)->Name;
             for (int p = 0; p < f.Pages->count(); ++p) {
                 if (!f.Pages->isTabVisible(p)) continue;
                 QWidget* page = f.Pages->widget(p);

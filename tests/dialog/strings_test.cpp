@@ -2,9 +2,10 @@
 // reaching the form, and the conversion of the framework's file filters into Qt's.
 #include <QTranslator>
 
+#include "core/exportkinds.h"
 #include "dialog/expconsts.h"
 #include "dialog_support.h"
-#include "support/readers.h"
+#include "support/run.h"
 
 using namespace dialogtest;
 
@@ -37,16 +38,25 @@ TEST(ExpConsts, TableHoldsTheTextsByName) {
     EXPECT_EQ(names.size(), static_cast<std::size_t>(ExpStringCount));
 }
 
+TEST(ExpConsts, KindTextsAgreeWithTheRegistryInEnglish) {
+    for (int k = 0; k < AllowedExportCount; ++k) {
+        const TExportKind* kind = FindExportKindByAllowedExport(k);
+        ASSERT_NE(kind, nullptr) << k;
+        EXPECT_EQ(ExpKindItemText(k), kind->ItemText) << kind->Name;
+        EXPECT_EQ(ExpKindFilter(k), kind->Filter) << kind->Name;
+    }
+    // No further kind of the registry claims a place in the dialog's list.
+    for (const TExportKind* kind : ExportKinds()) EXPECT_LT(kind->AllowedExport, AllowedExportCount) << kind->Name;
+}
+
 TEST(ExpConsts, LupdateExtractsTheTableAndTheFormsTexts) {
     const char* lupdate = "/usr/lib/qt6/bin/lupdate";
     ASSERT_TRUE(fs::exists(lupdate)) << "lupdate is missing: install the Debian package qt6-l10n-tools";
-    TTempDir dir;
+    TempDir dir;
     std::string ts = dir / "mzexport-dialog.ts";
-    auto r = readers::Run(readers::ShellQuote(lupdate) + " -silent " +
-                          readers::ShellQuote(std::string(MZ_SOURCE_DIR) + "/runtime/dialog") + " -ts " +
-                          readers::ShellQuote(ts));
-    ASSERT_EQ(r.Status, 0) << r.Out;
-    std::string xml = Slurp(ts);
+    auto r = mztest::Run({lupdate, "-silent", std::string(MZ_SOURCE_DIR) + "/runtime/dialog", "-ts", ts});
+    ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+    std::string xml = ReadFile(ts);
     auto context = xml.find("<name>MzExpConsts</name>");
     ASSERT_NE(context, std::string::npos);
     auto end = xml.find("</context>", context);
@@ -91,7 +101,7 @@ TEST(ExpConsts, AnInstalledTranslationReachesTheDialog) {
     QApplication::installTranslator(&german);
     TScriptedDialogs dialogs;
     auto data = Customers(2);
-    TTempDir dir;
+    TempDir dir;
     {
         TMzExportDialog d;
         d.SetDataset(data.get());

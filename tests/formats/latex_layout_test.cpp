@@ -21,7 +21,7 @@ struct TexFixture {
     std::vector<std::string> Events;
 
     explicit TexFixture(std::unique_ptr<TMemoryDataSet> D, const std::string& Name = "doc.tex")
-        : Data(std::move(D)), File(TempDir("tex") / Name) {
+        : Data(std::move(D)), File(TestDir() / Name) {
         Export.SetDataset(Data.get());
         Export.SetFileName(File.string());
         Export.LaTeXOptions()->SetCodePage(CP_UTF8);
@@ -32,7 +32,7 @@ struct TexFixture {
     }
     std::string Run() {
         EXPECT_TRUE(Export.Execute());
-        return Slurp(File);
+        return ReadFile(File);
     }
 };
 

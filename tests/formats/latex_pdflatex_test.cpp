@@ -18,10 +18,9 @@ void NeedTools() {
 
 // Compiles Tex in its folder; returns the text that pdftotext reads from the PDF.
 std::string CompileAndRead(const fs::path& Tex) {
-    const std::string dir = ShellQuote(Tex.parent_path().string());
-    auto r = RunCommand("cd " + dir + " && pdflatex -interaction=nonstopmode -halt-on-error " +
-                        ShellQuote(Tex.filename().string()) + " 2>&1");
-    EXPECT_EQ(r.Status, 0) << Tex << " does not compile:\n" << r.Output.substr(r.Output.size() > 3000 ? r.Output.size() - 3000 : 0);
+    auto r = Run({"pdflatex", "-interaction=nonstopmode", "-halt-on-error", Tex.filename()},
+                 RunOptions().InDir(Tex.parent_path()).Merged());
+    EXPECT_EQ(r.Status, 0) << Tex << " does not compile:\n" << r.Out.substr(r.Out.size() > 3000 ? r.Out.size() - 3000 : 0);
     fs::path pdf = Tex;
     pdf.replace_extension(".pdf");
     // Accented letters that TeX builds from a letter and an accent come out of the PDF
@@ -31,10 +30,11 @@ std::string CompileAndRead(const fs::path& Tex) {
         "t=sys.stdin.buffer.read().decode('utf-8');"
         "t=re.sub('\u0131(?=[\u0300-\u036f])','i',t);"
         "sys.stdout.write(unicodedata.normalize('NFC',t))";
-    auto t = RunCommand("pdftotext -enc UTF-8 " + ShellQuote(pdf.string()) + " - | " MZ_SYSTEM_PYTHON " -c " +
-                        ShellQuote(compose) + " 2>&1");
-    EXPECT_EQ(t.Status, 0) << t.Output;
-    return t.Output;
+    auto text = Run({"pdftotext", "-enc", "UTF-8", pdf, "-"});
+    EXPECT_EQ(text.Status, 0) << text.Err;
+    auto t = Python({"-c", compose}, RunOptions().WithInput(text.Out).Merged());
+    EXPECT_EQ(t.Status, 0) << t.Out;
+    return t.Out;
 }
 
 // Runs of blanks and line ends as one blank: TeX sets them so.
@@ -107,7 +107,7 @@ void ExpectValuesShown(const std::string& PdfText, const std::vector<std::string
 
 TEST(LaTeXPdf, EveryValueCompilesAndShowsInLaTeX2e) {
     NeedTools();
-    auto dir = TempDir("tex-pdf");
+    auto dir = TestDir();
     auto data = Values(TrickyValues);
     TMzLaTeXExport e;
     e.SetDataset(data.get());
@@ -122,7 +122,7 @@ TEST(LaTeXPdf, EveryValueCompilesAndShowsInLaTeX2e) {
 TEST(LaTeXPdf, ValuesShowInT1FontsToo) {
     // With the T1 font encoding from Preambula the glyphs are the ASCII ones.
     NeedTools();
-    auto dir = TempDir("tex-pdf");
+    auto dir = TestDir();
     auto data = Values(TrickyValues);
     TMzLaTeXExport e;
     e.SetDataset(data.get());
@@ -146,7 +146,7 @@ TEST(LaTeXPdf, ValuesShowInT1FontsToo) {
 
 TEST(LaTeXPdf, LaTeX209DocumentShowsAccentedLetters) {
     NeedTools();
-    auto dir = TempDir("tex-pdf");
+    auto dir = TestDir();
     const std::vector<std::string> texts = {"Müller Straße Ærø", "naïve café", "ŁÓDŹ Čeština", "£5 §3",
                                             "50% & more_{x}", "a<b>c|d"};
     auto data = Values(texts);
@@ -155,13 +155,13 @@ TEST(LaTeXPdf, LaTeX209DocumentShowsAccentedLetters) {
     e.SetFileName((dir / "old.tex").string());
     e.LaTeXOptions()->SetLaTeXVersion(TLaTeXVersion::LaTeX209);  // with the default a4paper
     ASSERT_TRUE(e.Execute());
-    EXPECT_EQ(Slurp(dir / "old.tex").rfind("\\documentstyle{article}\r\n", 0), 0u);
+    EXPECT_EQ(ReadFile(dir / "old.tex").rfind("\\documentstyle{article}\r\n", 0), 0u);
     ExpectValuesShown(CompileAndRead(dir / "old.tex"), texts, true);
 }
 
 TEST(LaTeXPdf, CodePage1252DocumentShowsItsLetters) {
     NeedTools();
-    auto dir = TempDir("tex-pdf");
+    auto dir = TestDir();
     const std::vector<std::string> texts = {"Müller Straße Ærø", "café € 5 – Œuvre", "Zürich"};
     auto data = Values(texts);
     TMzLaTeXExport e;
@@ -174,7 +174,7 @@ TEST(LaTeXPdf, CodePage1252DocumentShowsItsLetters) {
 
 TEST(LaTeXPdf, StoppedDocumentCompiles) {
     NeedTools();
-    auto dir = TempDir("tex-pdf");
+    auto dir = TestDir();
     auto data = Values(TrickyValues);
     TMzLaTeXExport e;
     e.SetDataset(data.get());
@@ -194,18 +194,21 @@ TEST(LaTeXPdf, SampleTablesCompileThroughTheTool) {
     // The sample holds Greek and Japanese names, which LaTeX's default fonts cannot
     // print: they become "?" and the document still compiles.
     NeedTools();
-    auto dir = TempDir("tex-pdf");
+    auto dir = TestDir();
     for (const char* table : {"customers", "orders"}) {
         const fs::path tex = dir / (std::string(table) + ".tex");
-        auto r = RunCommand(std::string(MZ_MZEXPORT_EXE) + " --db " + ShellQuote(MZ_SAMPLE_DB) + " --table " + table +
-                            " --format tex -o " + ShellQuote(tex.string()) +
-                            " --set LaTeXOptions.DocumentParams=a4paper,landscape" +
-                            // A tabular does not wrap: the wide orders table keeps a few columns.
-                            (std::string(table) == "orders" ? " --set ExportedFields+=order_id --set ExportedFields+=product"
-                                                              " --set ExportedFields+=comment" : "") +
-                            " --no-progress 2>&1");
-        ASSERT_EQ(r.Status, 0) << r.Output;
-        EXPECT_NE(Slurp(tex).find("\\documentclass[a4paper,landscape]{article}"), std::string::npos);
+        std::vector<std::string> args{"--db",  MZ_SAMPLE_DB, "--table", table, "--format", "tex", "-o", tex, "--set",
+                                      "LaTeXOptions.DocumentParams=a4paper,landscape"};
+        // A tabular does not wrap: the wide orders table keeps a few columns.
+        if (std::string(table) == "orders")
+            for (const char* f : {"order_id", "product", "comment"}) {
+                args.push_back("--set");
+                args.push_back(std::string("ExportedFields+=") + f);
+            }
+        args.push_back("--no-progress");
+        auto r = Mzexport(args, RunOptions().Merged());
+        ASSERT_EQ(r.Status, 0) << r.Out;
+        EXPECT_NE(ReadFile(tex).find("\\documentclass[a4paper,landscape]{article}"), std::string::npos);
         const std::string text = Squeeze(CompileAndRead(tex));
         // The first text of the first record is on the page.
         TSQLiteDataSet ds;

@@ -12,8 +12,8 @@
 using namespace mz;
 using rtftest::FontToolsWidth;
 using rtftest::Lines;
-using rtftest::ReadFile;
-using rtftest::TempDir;
+using mztest::ReadFile;
+using mztest::TempDir;
 
 namespace {
 
@@ -498,7 +498,7 @@ TEST(RTFExportKinds, RtfAndDocAreTheSameComponent) {
         EXPECT_EQ(k->Extension, std::string(".") + name);
         EXPECT_EQ(k->ClassName, "TMzRTFExport");
         EXPECT_FALSE(k->CanStream);
-        EXPECT_NE(dynamic_cast<TMzRTFExport*>(k->Create(nullptr).get()), nullptr);
+        EXPECT_NE(dynamic_cast<TMzRTFExport*>(k->MakeUnique().get()), nullptr);
     }
 }
 

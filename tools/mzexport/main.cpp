@@ -1,4 +1,5 @@
-// mzexport: exports an SQLite table or query to any of the library's formats.
+// mzexport: exports a table or query of an SQLite or PostgreSQL database to any of the
+// library's formats, or to the clipboard.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,14 +17,13 @@
 #include "core/exportkinds.h"
 #include "data/sqlitedataset.h"
 #include "datasource.h"
-#include "html/htmlexport.h"
 #include "platform/formatsettings.h"
+#include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/streams.h"
 #include "platform/sysutils.h"
 #include "progress.h"
 #include "settings.h"
-#include "text/asciiexport.h"
-#include "text/clipboardexport.h"
 
 using namespace mz;
 using mzexport::UsageError;
@@ -54,9 +54,8 @@ std::string TypeAndDefault(const TPropInfo& p) {
 }
 
 void ListProperties(const std::string& KindName) {
-    const TExportKind* kind = FindExportKind(KindName);
-    if (!kind) throw UsageError{"unknown or unavailable export kind '" + KindName + "' (see --list-formats)"};
-    auto exporter = kind->Create(nullptr);
+    const TExportKind* kind = &mzexport::KindNamed(KindName);
+    auto exporter = kind->MakeUnique();
     std::printf("%s (%s)\n", kind->ClassName.c_str(), kind->Name.c_str());
     for (const auto& l : mz::ListProperties(*exporter)) {
         const TPropInfo& p = *l.Info;
@@ -70,11 +69,25 @@ void ListProperties(const std::string& KindName) {
 }
 
 void ListFormats() {
-    for (const auto& name : ExportKindNames()) {
-        const TExportKind* k = FindExportKind(name);
-        if (k) std::printf("%-10s %-6s %-16s %s\n", name.c_str(), k->Extension.c_str(), k->ClassName.c_str(),
-                           k->Description.c_str());
-        else std::printf("%-10s (not available in this version)\n", name.c_str());
+    for (const TExportKind* k : ExportKinds())
+        std::printf("%-10s %-6s %-16s %s\n", k->Name.c_str(), k->Extension.c_str(), k->ClassName.c_str(),
+                    k->Description.c_str());
+}
+
+// The README's table of kinds.
+void ListFormatsAsMarkdown() {
+    std::printf("| Kind | Files | Component | Format | `-o -` | Documentation |\n|---|---|---|---|---|---|\n");
+    for (const TExportKind* k : ExportKinds()) {
+        std::string files;
+        for (const std::string& e : k->Extensions()) files += (files.empty() ? "`" : ", `") + e + "`";
+        if (files.empty()) files = "no file";
+        if (k->MultiFile) files += " (or several files)";
+        std::string component = "`" + k->ClassName + "`";
+        if (!k->ExportType.empty()) component += " (`ExportType=" + k->ExportType + "`)";
+        const char* stream = !k->NeedsFile || !k->CanStream ? "no" : k->StreamRefusal ? "single file only" : "yes";
+        std::string docs = k->Documentation.empty() ? "" : "[" + k->Documentation + "](" + k->Documentation + ")";
+        std::printf("| `%s` | %s | %s | %s | %s | %s |\n", k->Name.c_str(), files.c_str(), component.c_str(),
+                    k->Description.c_str(), stream, docs.c_str());
     }
 }
 
@@ -136,7 +149,7 @@ mztools::TSourceOptions Source(const mzexport::Options& o) { return {o.Db, o.Pg,
 
 int Run(const mzexport::Options& o) {
     if (o.Help) {
-        std::fputs(mzexport::UsageText(), stdout);
+        std::fputs(mzexport::UsageText().c_str(), stdout);
         return 0;
     }
     if (o.Version) {
@@ -144,7 +157,8 @@ int Run(const mzexport::Options& o) {
         return 0;
     }
     if (o.ListFormats) {
-        ListFormats();
+        if (o.ListFormatsMarkdown) ListFormatsAsMarkdown();
+        else ListFormats();
         return 0;
     }
     if (!o.ListProperties.empty()) {
@@ -153,25 +167,23 @@ int Run(const mzexport::Options& o) {
     }
 
     // Usage checks first, before anything is opened.
-    if (o.Format.empty()) throw UsageError{"--format KIND is required (see --list-formats)"};
-    bool known = false;
-    for (const auto& n : ExportKindNames()) known = known || n == o.Format;
-    if (!known) throw UsageError{"unknown export kind '" + o.Format + "' (see --list-formats)"};
-    const TExportKind* kind = FindExportKind(o.Format);
-    if (!kind) throw UsageError{"export kind '" + o.Format + "' is not available in this version"};
+    const TExportKind* kind = &mzexport::ChooseKind(o);
+    const std::string& format = kind->Name;
     bool usesTemplates = !o.LoadTemplate.empty() || !o.SaveTemplate.empty();
-    if (usesTemplates && kind->ClassName != "TMzHTMLExport")
-        throw UsageError{"--load-template and --save-template apply to --format html only"};
+    if (usesTemplates && !kind->LoadTemplate)
+        throw UsageError{"--load-template and --save-template apply to --format " +
+                         mzexport::KindNames([](const TExportKind& k) { return bool(k.LoadTemplate); }, ", ") +
+                         " only"};
     // --save-template without a source and an output only writes the template file.
     bool templateOnly = !o.SaveTemplate.empty() && o.Db.empty() && o.Pg.empty() && o.Table.empty() &&
                         o.Query.empty() && o.Output.empty();
     if (!templateOnly) {
         if (std::string e = mztools::SourceUsageError(Source(o)); !e.empty()) throw UsageError{e};
-        if (kind->NeedsFile && o.Output.empty()) throw UsageError{"-o OUTPUT is required for --format " + o.Format};
+        if (kind->NeedsFile && o.Output.empty()) throw UsageError{"-o OUTPUT is required for --format " + format};
         if (!kind->NeedsFile && !o.Output.empty())
-            throw UsageError{"--format " + o.Format + " writes no file; leave out -o"};
+            throw UsageError{"--format " + format + " writes no file; leave out -o"};
         if (o.Output == "-" && !kind->CanStream)
-            throw UsageError{"--format " + o.Format + " cannot write to standard output; give a file name"};
+            throw UsageError{"--format " + format + " cannot write to standard output; give a file name"};
     }
     if (!o.LoadTemplate.empty() && ::access(o.LoadTemplate.c_str(), R_OK) != 0) {
         int e = errno;
@@ -187,24 +199,23 @@ int Run(const mzexport::Options& o) {
         }
     }
 
-    auto exporter = kind->Create(nullptr);
-    auto* html = dynamic_cast<TMzHTMLExport*>(exporter.get());
-    if (html && !o.LoadTemplate.empty()) html->LoadTemplateFromFile(o.LoadTemplate);
+    auto exporter = kind->MakeUnique();
+    if (!o.LoadTemplate.empty()) kind->LoadTemplate(*exporter, o.LoadTemplate);
     for (const auto& s : o.Settings) {
         if (SameText(s.Path, "FileName")) throw UsageError{"set the output file with -o, not --set FileName"};
         try {
             mztools::ApplySetting(*exporter, s);
         } catch (const EPropertyError& e) {
-            throw UsageError{"--set " + s.Path + ": " + e.Message() + " (see --list-properties " + o.Format + ")"};
+            throw UsageError{"--set " + s.Path + ": " + e.Message() + " (see --list-properties " + format + ")"};
         }
     }
-    if (html && !o.SaveTemplate.empty()) {
-        html->SaveTemplateToFile(o.SaveTemplate);
+    if (!o.SaveTemplate.empty()) {
+        kind->SaveTemplate(*exporter, o.SaveTemplate);
         if (templateOnly) return 0;
     }
-    if (html && o.Output == "-" && (html->MaxRecords() > 0 || html->UsingCSS() == TUsingCSS::usExternal))
-        throw UsageError{"--format html writes only one page with an internal style block to standard output; "
-                         "give a file name for MaxRecords or UsingCSS=usExternal"};
+    if (o.Output == "-" && kind->StreamRefusal)
+        if (std::string why = kind->StreamRefusal(*exporter); !why.empty())
+            throw UsageError{"--format " + format + " " + why};
     // A script needs a table to insert into: unless one was set, it is the exported table
     // (or "query_result" for a query).
     if (const TPropInfo* tableName = PublishedPropertiesOf(*exporter).Find("TableName");
@@ -234,10 +245,8 @@ int Run(const mzexport::Options& o) {
         if (Interrupted) exporter->Stop();
     };
     exporter->OnRecordExported = [&](TObject*, int) { onRecord("exporting"); };
-    if (auto* ascii = dynamic_cast<TMzASCIIExport*>(exporter.get()))
-        ascii->OnRecordFetched = [&](TObject*, int) { onRecord("measuring"); };
-    if (auto* clip = dynamic_cast<TMzClipboardExport*>(exporter.get()))
-        clip->OnRecordFetched = [&](TObject*, int) { onRecord("measuring"); };
+    if (kind->SetOnRecordFetched)
+        kind->SetOnRecordFetched(*exporter, [&](TObject*, int) { onRecord("measuring"); });
     bool stopped = false;
     exporter->OnStopExport = [&](TObject*) { stopped = true; };
 
@@ -257,8 +266,12 @@ int Run(const mzexport::Options& o) {
                                                                              : "; partial output kept in " + partial));
     }
     out.Commit();
-    if (kind->NeedsFile && open) ShellExecute("open", out.Target);
-    if (kind->NeedsFile && print) ShellExecute("print", out.Target);
+    try {
+        if (kind->NeedsFile && open) ShellExecute("open", out.Target);
+        if (kind->NeedsFile && print) ShellExecute("print", out.Target);
+    } catch (const EProcessError& e) {
+        Fail(1, out.Target + " is written; " + e.Message());
+    }
     return 0;
 }
 
