@@ -141,12 +141,13 @@ public:
     void btClearUserFormatsClick();
     void SetUserFormatsButtons();
 
+    // Escape (and any other rejection) acts as the second button: it closes the idle
+    // form, and during a run asks to stop; it never closes the form in the middle of a run.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
-    // Escape acts as the second button: it closes the idle form, and during a run asks
-    // to stop; it never closes the form in the middle of a run.
-    void reject() override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
