@@ -15,6 +15,8 @@
 
 namespace mz {
 
+class TOutputFiles;
+
 // Every member has an initializer, so that a registration names only what it sets
 // (designated initializers, in the order below).
 struct TExportKind {
@@ -48,6 +50,9 @@ struct TExportKind {
     // Set by a kind that can stream only in some configurations: why this component, as
     // it is set up, cannot write to standard output ("" when it can).
     std::function<std::string(const TMzExport&)> StreamRefusal{};
+    // Kinds whose component stages its files itself (all of a multi-file run): makes it
+    // stage them into the caller's set, which then decides what replaces what.
+    std::function<void(TMzExport&, TOutputFiles*)> SetOutputFiles{};
 
     // Creates the component, configured for this kind. With an owner, the owner frees it
     // (the component's owner rule); without one, the caller does.
@@ -104,7 +109,8 @@ std::vector<const TExportKind*> ExportKindsWithExtension(std::string_view Ext);
 std::string SuggestExportKind(std::string_view Name);
 
 // A kind served by component class T: Kind describes it, this adds what follows from
-// the class (how to create it, a first measuring pass, template files).
+// the class (how to create it, a first measuring pass, template files, staging its own
+// files).
 template <class T>
 TExportKind ExportKindOf(TExportKind Kind) {
     Kind.Construct = [](TComponent* Owner) -> TMzExport* { return new T(Owner); };
@@ -119,6 +125,8 @@ TExportKind ExportKindOf(TExportKind Kind) {
         Kind.LoadTemplate = [](TMzExport& e, const std::string& f) { static_cast<T&>(e).LoadTemplateFromFile(f); };
         Kind.SaveTemplate = [](TMzExport& e, const std::string& f) { static_cast<T&>(e).SaveTemplateToFile(f); };
     }
+    if constexpr (requires(T& e, TOutputFiles* f) { e.SetOutputFiles(f); })
+        Kind.SetOutputFiles = [](TMzExport& e, TOutputFiles* f) { static_cast<T&>(e).SetOutputFiles(f); };
     return Kind;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +194,21 @@ TEST(Tool, OpenAndPrintStartTheDesktopProgramsAndReportOneThatIsMissing) {
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "mzexport: " + out.string() + " is written; Cannot start xdg-open: no such program on PATH\n");
     EXPECT_TRUE(fs::exists(out));
+}
+
+TEST(Tool, APipeAsOutputIsWrittenAndNotReplaced) {
+    const fs::path dir = Dir() / "fifo";
+    fs::create_directories(dir);
+    const fs::path pipe = dir / "rows.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    mztest::Child reader({"cat", pipe.string()}, mztest::RunOptions().WithTimeout(std::chrono::seconds(30)));
+    RunResult r = Tool({"--db", Db, "--query", "SELECT 1 AS x", "--format", "csv", "-o", pipe});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(fs::is_fifo(pipe)) << "the pipe was replaced by a file";
+    EXPECT_EQ(reader.Finish().Out, "x\r\n1\r\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"rows.csv"}));
 }
 
 TEST(Tool, CtrlCStopsTheExportAndExitsWith130) {

@@ -1,7 +1,5 @@
 // mzexport: exports a table or query of an SQLite or PostgreSQL database to any of the
 // library's formats, or to the clipboard.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +13,7 @@
 
 #include "cli.h"
 #include "core/exportkinds.h"
+#include "core/outputfiles.h"
 #include "data/sqlitedataset.h"
 #include "datasource.h"
 #include "platform/formatsettings.h"
@@ -91,59 +90,13 @@ void ListFormatsAsMarkdown() {
     }
 }
 
-// Single-file outputs are written to a temporary file beside the target and renamed over
-// it only when the export succeeds, so a failure never destroys the existing file.
-struct OutputFile {
-    std::string Target;
-    std::string WritePath;
-    bool Temporary = false;
-
-    void Prepare(const std::string& Path, bool UseTemporary) {
-        Target = Path;
-        WritePath = Path;
-        if (!UseTemporary) return;
-        std::string dir = ExtractFilePath(Path);
-        std::string ext = ExtractFileExt(Path);
-        std::string tmpl = dir + "." + ExtractFileName(Path) + ".XXXXXX" + ext;
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        int fd = ::mkstemps(buf.data(), static_cast<int>(ext.size()));
-        if (fd < 0) {
-            int e = errno;
-            throw EFCreateError(SystemErrorMessage("Cannot create file", Path, e), Path, e);
-        }
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        ::close(fd);
-        WritePath = buf.data();
-        Temporary = true;
-    }
-
-    void Commit() {
-        if (!Temporary) return;
-        if (std::rename(WritePath.c_str(), Target.c_str()) != 0) {
-            int e = errno;
-            throw EFCreateError(SystemErrorMessage("Cannot replace file", Target, e), Target, e);
-        }
-        Temporary = false;
-    }
-
-    // Keeps a non-empty partial file beside the target; returns its name or "".
-    std::string KeepPartial() {
-        if (!Temporary) return WritePath;
-        Temporary = false;
-        struct stat st;
-        if (::stat(WritePath.c_str(), &st) != 0) return {};
-        if (st.st_size == 0) {
-            std::remove(WritePath.c_str());
-            return {};
-        }
-        std::string partial = Target + ".partial";
-        if (std::rename(WritePath.c_str(), partial.c_str()) != 0) return WritePath;
-        return partial;
-    }
-};
+// "NAME" or "NAME and N more files" for the message about the partial output.
+std::string PartialFiles(const std::vector<std::string>& Kept) {
+    if (Kept.empty()) return {};
+    std::string s = Kept.front();
+    if (Kept.size() > 1) s += " and " + std::to_string(Kept.size() - 1) + (Kept.size() == 2 ? " more file" : " more files");
+    return s;
+}
 
 mztools::TSourceOptions Source(const mzexport::Options& o) { return {o.Db, o.Pg, o.Table, o.Query}; }
 
@@ -230,11 +183,19 @@ int Run(const mzexport::Options& o) {
 
     std::unique_ptr<TDataSet> data = mztools::OpenSource(Source(o));
 
-    OutputFile out;
+    // Every output file is written under a temporary name beside its target and renamed
+    // into place only when the export succeeds, so a failed or stopped export never
+    // destroys an existing file. A multi-file kind (html) stages all its files in it.
+    TOutputFiles out;
     if (kind->NeedsFile) {
-        if (o.Output == "-") out.Prepare(StandardOutputName, false);
-        else out.Prepare(o.Output, !kind->MultiFile);
-        exporter->SetFileName(out.WritePath);
+        if (o.Output == "-") {
+            exporter->SetFileName(StandardOutputName);
+        } else if (kind->SetOutputFiles) {
+            exporter->SetFileName(o.Output);
+            kind->SetOutputFiles(*exporter, &out);
+        } else {
+            exporter->SetFileName(out.Add(o.Output));
+        }
     }
     exporter->SetDataset(data.get());
 
@@ -255,22 +216,22 @@ int Run(const mzexport::Options& o) {
         exporter->Execute();
     } catch (const Exception& e) {
         progress.Finish();
-        std::string partial = out.KeepPartial();
-        if (e.Message().empty() || partial.empty() || partial == StandardOutputName) throw;
+        std::string partial = PartialFiles(out.KeepPartial());
+        if (e.Message().empty() || partial.empty()) throw;
         Fail(1, e.Message() + " (partial output kept in " + partial + ")");
     }
     progress.Finish();
     if (stopped || Interrupted) {
-        std::string partial = out.KeepPartial();
-        Fail(130, "stopped" + (partial.empty() || partial == StandardOutputName ? std::string()
-                                                                             : "; partial output kept in " + partial));
+        std::string partial = PartialFiles(out.KeepPartial());
+        Fail(130, "stopped" + (partial.empty() ? std::string() : "; partial output kept in " + partial));
     }
     out.Commit();
+    bool toFile = kind->NeedsFile && o.Output != "-";
     try {
-        if (kind->NeedsFile && open) ShellExecute("open", out.Target);
-        if (kind->NeedsFile && print) ShellExecute("print", out.Target);
+        if (toFile && open) ShellExecute("open", o.Output);
+        if (toFile && print) ShellExecute("print", o.Output);
     } catch (const EProcessError& e) {
-        Fail(1, out.Target + " is written; " + e.Message());
+        Fail(1, o.Output + " is written; " + e.Message());
     }
     return 0;
 }
