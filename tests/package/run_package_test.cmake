@@ -34,6 +34,11 @@ execute_process(COMMAND ${prefix}/bin/mzexport --version RESULT_VARIABLE rc OUTP
 if(NOT rc EQUAL 0 OR NOT version MATCHES "^mzexport ")
   message(FATAL_ERROR "the installed mzexport does not run: ${version}${version_err}")
 endif()
+execute_process(COMMAND ${prefix}/bin/mzexport-gui --version RESULT_VARIABLE rc OUTPUT_VARIABLE version
+                ERROR_VARIABLE version_err)
+if(NOT rc EQUAL 0 OR NOT version MATCHES "^mzexport-gui ")
+  message(FATAL_ERROR "the installed mzexport-gui does not run: ${version}${version_err}")
+endif()
 
 # The installed library finds its clipboard owner program in the installed tree.
 execute_process(COMMAND ${WORK_DIR}/consumer/consumer --clipboard-owner RESULT_VARIABLE rc
