@@ -27,6 +27,7 @@ struct Options {
     // --set PROP=VALUE and --set LIST+=LINE, in order
     std::vector<mztools::TSetting> Settings;
     std::vector<std::pair<std::string, std::string>> Locale;  // --locale NAME=VALUE
+    std::optional<int> CodePage;  // --codepage N
     std::optional<bool> Progress;  // --progress / --no-progress; default: on a terminal
     bool Open = false, Print = false;
     bool ListFormats = false, Help = false, Version = false;
