@@ -1,5 +1,6 @@
 // Micro-benchmarks of the per-cell formatting functions: FormatFloat with the default
-// float format and FormatDateTime with the default date, time and date-time patterns.
+// float and integer formats, FormatCurr with the default currency format, and
+// FormatDateTime with the default date, time and date-time patterns.
 // Each iteration formats one value; the values cycle through a fixed pseudo-random set.
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,19 @@ void FormatFloatBench(benchmark::State& State, const char* Pattern, double Lo, d
     State.SetItemsProcessed(State.iterations());
 }
 
+void FormatCurrBench(benchmark::State& State, const char* Pattern, double Lo, double Hi) {
+    const mz::TFormatSettings FS = mz::TFormatSettings::CLocale();
+    std::vector<mz::Currency> V;
+    for (double X : Values(Lo, Hi))
+        V.push_back(mz::Currency::FromDouble(X));
+    std::size_t I = 0;
+    for (auto _ : State) {
+        std::string S = mz::FormatCurr(Pattern, V[I++ & 4095], FS);
+        benchmark::DoNotOptimize(S);
+    }
+    State.SetItemsProcessed(State.iterations());
+}
+
 void FormatDateTimeBench(benchmark::State& State, int Which) {
     mz::TFormatSettings FS = mz::TFormatSettings::CLocale();
     FS.ShortDateFormat = "dd/mm/yyyy";
@@ -59,6 +73,9 @@ BENCHMARK_CAPTURE(FormatFloatBench, DefaultFloatFormat, "#,###,##0.00", -1e6, 1e
 BENCHMARK_CAPTURE(FormatFloatBench, DefaultFloatFormatLarge, "#,###,##0.00", -1e15, 1e15);
 BENCHMARK_CAPTURE(FormatFloatBench, DefaultIntegerFormat, "#,###,##0", -1e9, 1e9);
 BENCHMARK_CAPTURE(FormatFloatBench, Scientific, "0.000E+00", -1e30, 1e30);
+
+// The default CurrencyFormat of the C locale, on amounts up to ten thousand.
+BENCHMARK_CAPTURE(FormatCurrBench, DefaultCurrencyFormat, "00.00$", -1e4, 1e4);
 
 BENCHMARK_CAPTURE(FormatDateTimeBench, DateTimeFormat, 0);
 BENCHMARK_CAPTURE(FormatDateTimeBench, DateFormat, 1);

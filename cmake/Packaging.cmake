@@ -12,9 +12,16 @@ install(EXPORT MzExportTargets
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/MzExportConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/MzExportConfig.cmake
   INSTALL_DESTINATION ${MZ_CMAKE_INSTALL_DIR})
+# Before 1.0 every minor version may break the interface: find_package(MzExport 0.1)
+# accepts 0.1.x only. From 1.0 on, any later version of the same major version.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set(MZ_VERSION_COMPATIBILITY SameMinorVersion)
+else()
+  set(MZ_VERSION_COMPATIBILITY SameMajorVersion)
+endif()
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/MzExportConfigVersion.cmake
   VERSION ${PROJECT_VERSION}
-  COMPATIBILITY SameMajorVersion)
+  COMPATIBILITY ${MZ_VERSION_COMPATIBILITY})
 install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/MzExportConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/MzExportConfigVersion.cmake

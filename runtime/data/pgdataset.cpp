@@ -4,6 +4,7 @@
 #include "data/pgdataset.h"
 
 #include "data/valuetext.h"
+#include "platform/strings.h"
 
 #include <libpq-fe.h>
 
@@ -497,12 +498,16 @@ struct TPGDataSet::Impl {
         char* end = Line + N;
         if (end > p && end[-1] == '\n') --end;
         const std::size_t columns = Columns.size();
+        // Most lines hold no backslash (no null, no escape): their values are taken as they are.
+        const bool escapes = std::memchr(p, '\\', static_cast<std::size_t>(end - p)) != nullptr;
         for (std::size_t i = 0;; ++i) {
             char* stop = static_cast<char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p)));
             if (!stop) stop = end;
             if (i >= columns) break;
-            Nulls[i] = stop - p == 2 && p[0] == '\\' && p[1] == 'N';
-            Values[i] = Nulls[i] ? std::string_view() : Unescape(p, stop);
+            Nulls[i] = escapes && stop - p == 2 && p[0] == '\\' && p[1] == 'N';
+            Values[i] = Nulls[i] ? std::string_view()
+                        : escapes ? Unescape(p, stop)
+                                  : std::string_view(p, static_cast<std::size_t>(stop - p));
             if (stop == end) {
                 if (i + 1 != columns) break;
                 return;
@@ -596,8 +601,8 @@ void TPGDataSet::Impl::FindAutoIncrements() {
     for (const Column& c : Columns) {
         if ((c.Type != TFieldType::ftInteger && c.Type != TFieldType::ftSmallint) || c.Table == 0 || c.TableColumn <= 0)
             continue;
-        rels += (any ? "," : "") + std::to_string(c.Table);
-        nums += (any ? "," : "") + std::to_string(c.TableColumn);
+        rels += Prefixed(any ? "," : "", std::to_string(c.Table));
+        nums += Prefixed(any ? "," : "", std::to_string(c.TableColumn));
         any = true;
     }
     if (!any) return;
@@ -632,7 +637,7 @@ TFieldValue TPGDataSet::Impl::Read(int I) const {
     if (Nulls[static_cast<std::size_t>(I)]) return v;
     const std::string_view text = Values[static_cast<std::size_t>(I)];
     const Column& c = Columns[static_cast<std::size_t>(I)];
-    auto quoted = [&text]() { return "'" + std::string(text) + "'"; };
+    auto quoted = [&text]() { return Prefixed("'", text) + "'"; };
     switch (c.Read) {
     case ReadAs::Text:
         v.Type = Kind::Text;

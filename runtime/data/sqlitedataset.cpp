@@ -3,6 +3,7 @@
 #include "data/sqlitedataset.h"
 
 #include "data/valuetext.h"
+#include "platform/strings.h"
 
 #include <sqlite3.h>
 
@@ -394,7 +395,7 @@ TFieldValue TSQLiteDataSet::Impl::Read(int I) const {
         if (!p) throw EDatabaseError("out of memory reading field '" + c.Name + "'");
         return std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(Stmt, I)));
     };
-    auto quoted = [&]() { return "'" + std::string(text()) + "'"; };
+    auto quoted = [&]() { return Prefixed("'", text()) + "'"; };
     auto numberText = [&]() {  // the value as sqlite renders it, for messages
         return storage == SQLITE_BLOB ? std::string("a BLOB") : storage == SQLITE_TEXT ? quoted() : std::string(text());
     };

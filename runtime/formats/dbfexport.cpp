@@ -10,6 +10,7 @@
 #include "core/exportkinds.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
+#include "platform/strings.h"
 #include "platform/sysutils.h"
 
 namespace mz {
@@ -142,7 +143,7 @@ std::vector<std::string> DBFColumnNames(const std::vector<std::string>& FieldNam
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (taken.insert(names[i]).second) continue;
         for (int k = 1;; ++k) {
-            std::string suffix = "_" + std::to_string(k);
+            std::string suffix = Prefixed("_", std::to_string(k));
             std::string candidate = EncodeFitted(upper[i], CodePage, 10 - suffix.size()) + suffix;
             if (!natural.count(candidate) && taken.insert(candidate).second) {
                 names[i] = std::move(candidate);

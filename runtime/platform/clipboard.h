@@ -75,11 +75,17 @@ private:
 std::unique_ptr<TClipboard> CreateDesktopClipboard();
 
 // The CLIPBOARD selection of an X display (":0", ":1.0", "host:2"). Text placed on it is
-// served by a small owner process that keeps the text on the clipboard after this process
-// has ended, until another program takes the clipboard. Every wait for the X server or
-// another program is bounded by Timeout.
+// served by the owner program (ClipboardOwnerProgram), which keeps the text on the
+// clipboard after this process has ended, until another program takes the clipboard.
+// Every wait for the X server or another program is bounded by Timeout.
 std::unique_ptr<TClipboard> CreateX11Clipboard(const std::string& Display,
                                                std::chrono::milliseconds Timeout = std::chrono::seconds(10));
+
+// The owner program of the X11 clipboard, mzexport-clipboard-owner: the file named by the
+// environment variable MZEXPORT_CLIPBOARD_OWNER when it is set, else the one installed
+// with the library (its libexec directory, or the library's own directory in a build
+// tree). Raises EClipboardError naming the places looked in when it is missing.
+std::string ClipboardOwnerProgram();
 
 // Wayland's clipboard through wl-copy and wl-paste (Debian's wl-clipboard), started
 // directly without a shell. The program names may be paths.

@@ -389,7 +389,7 @@ void LoadNumeric(TFormatSettings& FS, const Category& Num, const Category& Mon) 
     // failing that ',' (or '.' when ',' is the decimal separator), since the patterns
     // need a character to stand for grouping.
     if (TS.empty() && Mon.Loaded())
-        TS = Mon.Text(__MON_THOUSANDS_SEP);
+        TS = Mon.Text(MON_THOUSANDS_SEP);
     if (!TS.empty())
         FS.ThousandSeparator = MapSeparator(TS, false);
     else
@@ -399,18 +399,18 @@ void LoadNumeric(TFormatSettings& FS, const Category& Num, const Category& Mon) 
 }
 
 void LoadMonetary(TFormatSettings& FS, const Category& Mon) {
-    std::string Sym = Mon.Text(__CURRENCY_SYMBOL);
+    std::string Sym = Mon.Text(CURRENCY_SYMBOL);
     if (Sym.empty()) {
-        Sym = Mon.Text(__INT_CURR_SYMBOL);
+        Sym = Mon.Text(INT_CURR_SYMBOL);
         while (!Sym.empty() && Sym.back() == ' ')
             Sym.pop_back();
     }
     if (!Sym.empty())
         FS.CurrencyString = Sym;
-    FS.CurrencyFormat = PositiveCurrencyFormat(Mon.Number(__P_CS_PRECEDES), Mon.Number(__P_SEP_BY_SPACE));
-    FS.NegCurrFormat = NegativeCurrencyFormat(Mon.Number(__N_CS_PRECEDES), Mon.Number(__N_SEP_BY_SPACE),
-                                              Mon.Number(__N_SIGN_POSN));
-    int Frac = Mon.Number(__FRAC_DIGITS);
+    FS.CurrencyFormat = PositiveCurrencyFormat(Mon.Number(P_CS_PRECEDES), Mon.Number(P_SEP_BY_SPACE));
+    FS.NegCurrFormat = NegativeCurrencyFormat(Mon.Number(N_CS_PRECEDES), Mon.Number(N_SEP_BY_SPACE),
+                                              Mon.Number(N_SIGN_POSN));
+    int Frac = Mon.Number(FRAC_DIGITS);
     if (Frac >= 0 && Frac <= 18)
         FS.CurrencyDecimals = Frac;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/properties.h"
+#include "platform/strings.h"
 #include "platform/sysutils.h"
 
 namespace mz {
@@ -98,7 +99,7 @@ bool StringToColor(const std::string& Text, TColor& Color) {
     for (const auto& [c, n] : ColorNames)
         if (SameText(t, n)) { Color = c; return true; }
     std::int64_t v;
-    if (t.size() > 2 && (t[0] == '0') && (t[1] == 'x' || t[1] == 'X')) t = "$" + t.substr(2);
+    if (t.size() > 2 && (t[0] == '0') && (t[1] == 'x' || t[1] == 'X')) t = Prefixed("$", std::string_view(t).substr(2));
     if (!TryStrToInt64(t, v) || v < INT32_MIN || v > static_cast<std::int64_t>(UINT32_MAX)) return false;
     Color = static_cast<TColor>(static_cast<std::uint32_t>(v));
     return true;

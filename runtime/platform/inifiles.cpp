@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/exceptions.h"
+#include "platform/strings.h"
 #include "platform/sysutils.h"
 #include "platform/streams.h"
 
@@ -88,7 +89,7 @@ std::int32_t TIniFile::ReadInteger(const std::string& Section, const std::string
     std::int64_t v;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         // Hexadecimal: the 32-bit pattern, so 0x8000000F reads as a system colour.
-        std::string hex = "$" + s.substr(2);
+        std::string hex = Prefixed("$", std::string_view(s).substr(2));
         if (TryStrToInt64(hex, v) && v >= 0 && v <= static_cast<std::int64_t>(UINT32_MAX))
             return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
         return Default;

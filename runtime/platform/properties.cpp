@@ -1,5 +1,6 @@
 #include "platform/properties.h"
 
+#include "platform/strings.h"
 #include "platform/sysutils.h"
 
 namespace mz {
@@ -46,7 +47,7 @@ bool TextToBool(const std::string& S, bool& B) {
 
 std::string CharToText(char C) {
     unsigned char u = static_cast<unsigned char>(C);
-    if (u < 32 || u == 127 || u >= 128) return "#" + std::to_string(u);
+    if (u < 32 || u == 127 || u >= 128) return Prefixed("#", std::to_string(u));
     return std::string(1, C);
 }
 

@@ -1,6 +1,6 @@
-// Published properties: one table per class describes its published properties in
-// declaration order. Tools (mzexport --set, --list-properties), the dialog and the
-// designer read and write properties through these tables only.
+// Published properties: each class's table lists its published properties, those of its
+// base class first, with their type, default and access to the value as text.
+// mzexport's --set and --list-properties read and write properties through these tables.
 #pragma once
 
 #include <cstdint>

@@ -9,8 +9,9 @@ namespace mz {
 
 // Carries out a shell verb on a file: "open" with xdg-open, "print" with lp, an empty
 // verb runs the file as a program. The program is started directly (never through a
-// shell) with the file as one argument; the call does not wait and its outcome is
-// ignored.
+// shell) with the file as one argument that cannot be taken for an option; the call
+// does not wait, and what the program then does is not examined. A program that cannot
+// be started at all (not installed) raises EProcessError.
 void ShellExecute(const std::string& Verb, const std::string& FileName);
 
 // The command line that ShellExecute starts for a verb (program and arguments).

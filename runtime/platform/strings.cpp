@@ -125,4 +125,12 @@ bool SameNameAscii(const std::string& A, const std::string& B) {
     return true;
 }
 
+std::string Prefixed(std::string_view Prefix, std::string_view Text) {
+    std::string r;
+    r.reserve(Prefix.size() + Text.size());
+    r.append(Prefix);
+    r.append(Text);
+    return r;
+}
+
 } // namespace mz

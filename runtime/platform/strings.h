@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/component.h"
@@ -69,5 +70,10 @@ bool SplitNameValue(const std::string& Line, std::string& Name, std::string& Val
 
 // Compares two names after turning a-z into A-Z; every other byte must match exactly.
 bool SameNameAscii(const std::string& A, const std::string& B);
+
+// Prefix followed by Text. Takes the place of "literal" + a temporary std::string, on
+// which GCC 12 at -O3 reports a false -Wrestrict overlap inside libstdc++ (GCC bug
+// 105651), and which therefore fails a Release build with warnings as errors.
+std::string Prefixed(std::string_view Prefix, std::string_view Text);
 
 } // namespace mz

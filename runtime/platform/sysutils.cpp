@@ -22,12 +22,9 @@
 #include <unordered_map>
 
 #include <locale.h>
-#include <wctype.h>
 
-#if defined(MZ_USE_ICU)
 #include <unicode/unistr.h>
 #include <unicode/stringoptions.h>
-#endif
 
 #include "platform/exceptions.h"
 
@@ -77,7 +74,8 @@ public:
     void append(const char* B, const char* E) { *this += std::string_view(B, static_cast<std::size_t>(E - B)); }
     std::string str() const {
         std::string R(FBuf, FLen);
-        R += FMore;
+        if (!FMore.empty())
+            R += FMore;
         return R;
     }
 
@@ -110,6 +108,34 @@ std::uint64_t AbsU64(std::int64_t V) {
     return V < 0 ? static_cast<std::uint64_t>(-(V + 1)) + 1 : static_cast<std::uint64_t>(V);
 }
 
+// Equality of two short texts (patterns are a few bytes long) without a library call:
+// words of eight or four bytes, the last one overlapping the one before.
+inline bool SameKey(std::string_view A, std::string_view B) {
+    const std::size_t N = A.size();
+    if (N != B.size())
+        return false;
+    const char* X = A.data();
+    const char* Y = B.data();
+    auto Same = [&](std::size_t At, auto Word) {
+        std::memcpy(&Word, X + At, sizeof Word);
+        decltype(Word) Other;
+        std::memcpy(&Other, Y + At, sizeof Word);
+        return Word == Other;
+    };
+    if (N >= 8) {
+        for (std::size_t I = 0; I + 8 < N; I += 8)
+            if (!Same(I, std::uint64_t{}))
+                return false;
+        return Same(N - 8, std::uint64_t{});
+    }
+    if (N >= 4)
+        return Same(0, std::uint32_t{}) && Same(N - 4, std::uint32_t{});
+    for (std::size_t I = 0; I < N; ++I)
+        if (X[I] != Y[I])
+            return false;
+    return true;
+}
+
 // A small per-thread cache of parsed patterns. Entries are never removed while a
 // formatting call may hold one: Trim() is called only at the start of a top-level call.
 template <class T>
@@ -117,13 +143,21 @@ class PatternCache {
 public:
     template <class Build>
     const T& Get(std::string_view Key, Build&& BuildFn) {
-        // An export alternates between a handful of patterns (one per column type): the
-        // recent ones are found by comparison, without hashing.
-        for (auto& r : FRecent)
-            if (r.Value != nullptr && Key == r.Key) return *r.Value;
+        // An export alternates between a handful of patterns (one per column type), asked
+        // for in the same order row after row: the recent ones are found by comparison,
+        // without hashing, starting with the last one found.
+        for (std::size_t k = 0; k < kRecent; ++k) {
+            const std::size_t i = (FLast + k) % kRecent;
+            const Recent& r = FRecent[i];
+            if (r.Value != nullptr && SameKey(Key, r.Key)) {
+                FLast = i;
+                return *r.Value;
+            }
+        }
         auto It = FMap.find(Key);
         if (It == FMap.end())
             It = FMap.emplace(std::string(Key), std::make_unique<T>(BuildFn(Key))).first;
+        FLast = FNext;
         Recent& slot = FRecent[FNext];
         FNext = (FNext + 1) % kRecent;
         slot.Key = It->first;
@@ -155,7 +189,27 @@ private:
     };
     std::array<Recent, kRecent> FRecent{};
     std::size_t FNext = 0;
+    std::size_t FLast = kRecent - 1;  // the slot found last
 };
+
+// The calling thread's object of type T, made on first use and freed when the thread
+// ends. Reached through one pointer of the initial-exec model: a plain load from the
+// thread's block, where a thread_local of a shared library otherwise costs a call into
+// the dynamic linker on every access.
+template <class T>
+[[gnu::noinline]] T* MakePerThread() {
+    thread_local std::unique_ptr<T> Owned;
+    Owned = std::make_unique<T>();
+    return Owned.get();
+}
+
+template <class T>
+T& PerThread() {
+    [[gnu::tls_model("initial-exec")]] static thread_local T* Fast = nullptr;
+    if (Fast == nullptr) [[unlikely]]
+        Fast = MakePerThread<T>();
+    return *Fast;
+}
 
 // ---- decimal digits of a value -----------------------------------------------------------
 
@@ -553,6 +607,10 @@ struct NumSection {
     int LastDigit = 0;        // minus the number of mandatory decimals
     int RequestedDigits = 0;  // all placeholders
     int ExpSize = 0;          // digits of the exponent (at most 4)
+    // The placeholders stand together, with literal text only before and after them, and
+    // there is no exponent: the number is written in one piece (WritePlainNumber).
+    bool Plain = false;
+    std::string Prefix, Suffix;  // the literal text around the placeholders of a plain section
 };
 
 struct NumPattern {
@@ -561,6 +619,32 @@ struct NumPattern {
 };
 
 bool IsQuote(char C) { return C == '"' || C == '\''; }
+
+// Sets Plain, Prefix and Suffix: a section qualifies when its digit steps form one run, as
+// many as it has placeholders, and it has no exponent.
+void FindPlainLayout(NumSection& Sec) {
+    if (Sec.Scientific || Sec.RequestedDigits == 0)
+        return;
+    std::size_t First = Sec.Steps.size(), Last = 0;
+    for (std::size_t I = 0; I < Sec.Steps.size(); ++I) {
+        if (Sec.Steps[I].Op == NumOp::Exponent)
+            return;
+        if (Sec.Steps[I].Op == NumOp::Digit) {
+            First = std::min(First, I);
+            Last = I;
+        }
+    }
+    if (First == Sec.Steps.size() || static_cast<int>(Last - First + 1) != Sec.RequestedDigits)
+        return;
+    for (std::size_t I = First; I <= Last; ++I)
+        if (Sec.Steps[I].Op != NumOp::Digit)
+            return;
+    for (std::size_t I = 0; I < First; ++I)
+        Sec.Prefix += Sec.Steps[I].C;
+    for (std::size_t I = Last + 1; I < Sec.Steps.size(); ++I)
+        Sec.Suffix += Sec.Steps[I].C;
+    Sec.Plain = true;
+}
 
 NumSection AnalyzeSection(std::string_view S) {
     NumSection Sec;
@@ -672,6 +756,7 @@ NumSection AnalyzeSection(std::string_view S) {
             }
         }
     }
+    FindPlainLayout(Sec);
     return Sec;
 }
 
@@ -715,14 +800,8 @@ NumPattern ParseNumPattern(std::string_view P) {
     return R;
 }
 
-thread_local PatternCache<NumPattern> tNumCache;
-
-// Each access of a thread_local in a shared library costs calls into the dynamic
-// linker; the formatting functions take the thread's cache once, through these.
-[[gnu::noinline]] PatternCache<NumPattern>& ThreadNumCache() { return tNumCache; }
-
 const NumPattern& CachedNumPattern(std::string_view P) {
-    PatternCache<NumPattern>& C = ThreadNumCache();
+    PatternCache<NumPattern>& C = PerThread<PatternCache<NumPattern>>();
     C.Trim();
     return C.Get(P, [](std::string_view K) { return ParseNumPattern(K); });
 }
@@ -804,18 +883,35 @@ void AppendExponent(TextOut& Out, char Sign, int Exp, int Size, bool ValueIsZero
     AppendUInt(Out, static_cast<std::uint64_t>(Exp < 0 ? -Exp : Exp), Size);
 }
 
-// Sign: 1 positive, 2 negative, 3 zero. Returns false when the general format is to be
-// used instead (empty section, value too large for the pattern).
-// The digits of |V| rounded to Decimals places, straight from the exact binary value,
-// when that gives what the framework's route (17 significant digits, then rounding)
-// gives: at most 17 significant digits are kept, and the value is far enough from a
-// rounding tie for the 17-digit step not to matter (its error is at most half a unit of
-// the 17th digit, plus the round-up of 4-9-8 endings). Returns false when the general
-// route must decide.
-bool FastFixedDigits(double V, int Decimals, FloatRec& R) {
+constexpr std::uint64_t kPow10[20] = {1ULL,
+                                      10ULL,
+                                      100ULL,
+                                      1000ULL,
+                                      10000ULL,
+                                      100000ULL,
+                                      1000000ULL,
+                                      10000000ULL,
+                                      100000000ULL,
+                                      1000000000ULL,
+                                      10000000000ULL,
+                                      100000000000ULL,
+                                      1000000000000ULL,
+                                      10000000000000ULL,
+                                      100000000000000ULL,
+                                      1000000000000000ULL,
+                                      10000000000000000ULL,
+                                      100000000000000000ULL,
+                                      1000000000000000000ULL,
+                                      10000000000000000000ULL};
+
+// |V| rounded to Decimals places, as a count of units of the last place (Q), straight
+// from the exact binary value, when that gives what the framework's route (17 significant
+// digits, then rounding) gives: at most 17 significant digits are kept, and the value is
+// far enough from a rounding tie for the 17-digit step not to matter (its error is at
+// most half a unit of the 17th digit, plus the round-up of 4-9-8 endings). Returns false
+// when the general route must decide.
+bool FastFixedScaled(double V, int Decimals, std::uint64_t& Q) {
     static constexpr double kLimit[10] = {1e17, 1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8};
-    static constexpr std::uint64_t kPow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
-                                                 100000000, 1000000000};
     if (Decimals < 0 || Decimals > 9)
         return false;
     const double A = std::fabs(V);
@@ -826,7 +922,6 @@ bool FastFixedDigits(double V, int Decimals, FloatRec& R) {
     const std::uint64_t M = (Bits & 0x000FFFFFFFFFFFFFULL) | 0x0010000000000000ULL;
     const int K = 1075 - static_cast<int>(Bits >> 52);  // -1 <= K <= 72 here
     const U128 N = static_cast<U128>(M) * kPow10[Decimals];
-    std::uint64_t Q;
     double Frac;
     if (K <= 0) {
         Q = static_cast<std::uint64_t>(N << -K);
@@ -846,6 +941,14 @@ bool FastFixedDigits(double V, int Decimals, FloatRec& R) {
         return false;
     if (Frac > 0.5)
         ++Q;
+    return true;
+}
+
+// The digits of FastFixedScaled as a FloatRec (see there).
+bool FastFixedDigits(double V, int Decimals, FloatRec& R) {
+    std::uint64_t Q;
+    if (!FastFixedScaled(V, Decimals, Q))
+        return false;
     R.Negative = std::signbit(V);
     R.NonZero = true;
     if (Q == 0) {
@@ -862,15 +965,147 @@ bool FastFixedDigits(double V, int Decimals, FloatRec& R) {
     return true;
 }
 
+// |Raw| ten-thousandths rounded half away from zero to Decimals (0..4) places, as a count
+// of units of the last place. Exact: the digits of a currency value need no cut.
+std::uint64_t CurrencyScaled(std::int64_t Raw, int Decimals) {
+    const std::uint64_t Div = kPow10[4 - Decimals];
+    return (AbsU64(Raw) + Div / 2) / Div;
+}
+
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The number of a plain section for Q units of the Decimals-th place (Decimals <= 9),
+// written backwards so that it ends at End; returns its start. The integer digits (none
+// for a value below one) are padded with zeros to the mandatory ones and grouped; the
+// decimal separator and the fraction digits follow when any remain once the zeros at
+// their end that no mandatory decimal keeps are dropped. The same text as the
+// digit-by-digit writer (NumWriter) gives.
+char* WritePlainBackward(char* End, const NumSection& Sec, std::uint64_t Q, int Decimals, const TFormatSettings& FS) {
+    char* P = End;
+    std::uint64_t Whole = Q, Part = 0;
+    switch (Decimals) {  // constant divisors for the usual places
+    case 0: break;
+    case 1: Whole = Q / 10; break;
+    case 2: Whole = Q / 100; break;
+    case 3: Whole = Q / 1000; break;
+    case 4: Whole = Q / 10000; break;
+    default: Whole = Q / kPow10[Decimals]; break;
+    }
+    Part = Q - Whole * kPow10[Decimals];
+    int FracLen = Decimals;
+    while (FracLen > -Sec.LastDigit && Part % 10 == 0) {
+        Part /= 10;
+        --FracLen;
+    }
+    if (FracLen > 0) {
+        int I = FracLen;
+        for (; I >= 2; I -= 2) {
+            P -= 2;
+            std::memcpy(P, kTwoDigits + 2 * (Part % 100), 2);
+            Part /= 100;
+        }
+        if (I == 1)
+            *--P = static_cast<char>('0' + Part);
+        *--P = FS.DecimalSeparator;
+    }
+    // A separator stands before every third digit from the right, except the first one.
+    const char TS = FS.ThousandSeparator;
+    const bool Group = Sec.Comma && TS != '\0';
+    int Digits = 0, UntilSeparator = 3;
+    if (Group) {
+        for (; Whole >= 1000; Whole /= 1000, Digits += 3) {
+            const auto Chunk = static_cast<unsigned>(Whole % 1000);
+            P -= 3;
+            P[0] = static_cast<char>('0' + Chunk / 100);
+            std::memcpy(P + 1, kTwoDigits + 2 * (Chunk % 100), 2);
+            *--P = TS;
+        }
+    } else {
+        for (; Whole >= 100; Whole /= 100, Digits += 2) {
+            P -= 2;
+            std::memcpy(P, kTwoDigits + 2 * (Whole % 100), 2);
+        }
+    }
+    auto Put = [&](char D) {
+        if (Group && UntilSeparator == 0) {
+            *--P = TS;
+            UntilSeparator = 3;
+        }
+        *--P = D;
+        ++Digits;
+        --UntilSeparator;
+    };
+    for (; Whole != 0; Whole /= 10)
+        Put(static_cast<char>('0' + Whole % 10));
+    while (Digits < Sec.FirstDigit)
+        Put('0');
+    return P;
+}
+
+// The section that formats a value of Sign (1 positive, 2 negative, 3 zero): the first
+// one when the pattern has none for it or it is empty. Its number is given in S.
+const NumSection& ChooseSection(const NumPattern& Pat, int Sign, int& S) {
+    S = Sign;
+    if (Pat.Count < S || Pat.Sections[S - 1].Empty)
+        S = 1;
+    return Pat.Sections[S - 1];
+}
+
+// Room for what a plain section writes: sign, literals, at most 20 integer digits or the
+// mandatory ones, their separators, the decimal separator and at most nine decimals.
+constexpr std::size_t kPlainRoom = 160;
+
+// Formats the value when the chosen section is plain and the value's rounded digits come
+// straight from it (zero, a currency value to at most four places, a double as
+// FastFixedScaled allows): the text ends at End, its start is returned. nullptr leaves
+// the value to FormatNumber.
+const char* FormatPlain(const NumPattern& Pat, int Sign, double Value, std::int64_t Raw, bool IsCurrency,
+                        const TFormatSettings& FS, char* End) {
+    int S;
+    const NumSection& Sec = ChooseSection(Pat, Sign, S);
+    if (!Sec.Plain)
+        return nullptr;
+    const int Decimals = Sec.RequestedDigits - Sec.DecimalPos + 1;
+    if (Decimals > 9 || Sec.Prefix.size() + Sec.Suffix.size() + 2 * static_cast<std::size_t>(Sec.FirstDigit) > 100)
+        return nullptr;
+    std::uint64_t Q = 0;
+    bool Negative = false;
+    // Zero has no sign; a non-zero value keeps its sign when it rounds to zero.
+    if (Sign != 3) {
+        if (IsCurrency) {
+            if (Decimals > 4)
+                return nullptr;
+            Q = CurrencyScaled(Raw, Decimals);
+            Negative = Raw < 0;
+        } else {
+            if (!FastFixedScaled(Value, Decimals, Q))
+                return nullptr;
+            Negative = std::signbit(Value);
+        }
+    }
+    char* P = End - Sec.Suffix.size();
+    if (!Sec.Suffix.empty())
+        std::memcpy(P, Sec.Suffix.data(), Sec.Suffix.size());
+    P = WritePlainBackward(P, Sec, Q, Decimals, FS);
+    if (!Sec.Prefix.empty()) {
+        P -= Sec.Prefix.size();
+        std::memcpy(P, Sec.Prefix.data(), Sec.Prefix.size());
+    }
+    if (Negative && S == 1)
+        *--P = '-';
+    return P;
+}
+
 // Sign: 1 positive, 2 negative, 3 zero. Returns false when the general format is to be
 // used instead (empty section, value too large for the pattern). The digits come from
 // the currency value when IsCurrency, else from the double.
 bool FormatNumber(const NumPattern& Pat, int Sign, double Value, std::int64_t Raw, bool IsCurrency,
                   const TFormatSettings& FS, TextOut& Out) {
-    int S = Sign;
-    if (Pat.Count < S || Pat.Sections[S - 1].Empty)
-        S = 1;
-    const NumSection& Sec = Pat.Sections[S - 1];
+    int S;
+    const NumSection& Sec = ChooseSection(Pat, Sign, S);
     if (Sec.Empty)
         return false;
     const bool ValueIsZero = Sign == 3;
@@ -927,16 +1162,18 @@ std::int64_t DaysFromCivil(std::int64_t Y, unsigned M, unsigned D) {
     return Era * 146097 + static_cast<std::int64_t>(Doe) - 719468;
 }
 
-void CivilFromDays(std::int64_t Z, int& Y, int& M, int& D) {
-    Z += 719468;
-    const std::int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
-    const unsigned Doe = static_cast<unsigned>(Z - Era * 146097);
-    const unsigned Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
-    const unsigned Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
-    const unsigned Mp = (5 * Doy + 2) / 153;
+// Days since 1970-01-01 of a date from 0001-01-01 on (so that the day count from
+// 0000-03-01 is never negative and all steps fit 32 bits).
+void CivilFromDays(std::int64_t Days, int& Y, int& M, int& D) {
+    const auto Z = static_cast<std::uint32_t>(Days + 719468);
+    const std::uint32_t Era = Z / 146097;
+    const std::uint32_t Doe = Z - Era * 146097;
+    const std::uint32_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
+    const std::uint32_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
+    const std::uint32_t Mp = (5 * Doy + 2) / 153;
     D = static_cast<int>(Doy - (153 * Mp + 2) / 5 + 1);
     M = static_cast<int>(Mp < 10 ? Mp + 3 : Mp - 9);
-    Y = static_cast<int>(static_cast<std::int64_t>(Yoe) + Era * 400 + (M <= 2));
+    Y = static_cast<int>(Yoe + Era * 400 + (M <= 2));
 }
 
 constexpr std::int64_t kUnixToSerial = 25569;  // 1970-01-01 as a day serial
@@ -965,15 +1202,20 @@ DateTimeParts DecodeAll(double V) {
     DateTimeParts P;
     std::int64_t Day, Time;
     SplitDateTime(V, Day, Time);
-    P.Hour = static_cast<int>(Time / 3600000);
-    P.Minute = static_cast<int>(Time / 60000 % 60);
-    P.Second = static_cast<int>(Time / 1000 % 60);
-    P.MSec = static_cast<int>(Time % 1000);
+    // The time of day is below 86,400,000 ms: 32-bit steps.
+    const auto Ms = static_cast<std::uint32_t>(Time);
+    const std::uint32_t Secs = Ms / 1000, Mins = Secs / 60, Hours = Mins / 60;
+    P.MSec = static_cast<int>(Ms - Secs * 1000);
+    P.Second = static_cast<int>(Secs - Mins * 60);
+    P.Minute = static_cast<int>(Mins - Hours * 60);
+    P.Hour = static_cast<int>(Hours);
     if (std::isnan(V))
         return P;
     if (Day > kMaxDateSerial)
         Day = kMaxDateSerial;
-    P.DayOfWeek = static_cast<int>(((Day + kDateDelta) % 7 + 7) % 7) + 1;
+    // Days since 0000-12-31, a Sunday: the weekday counts from 1 for Sunday.
+    const std::int64_t FromSunday = Day + kDateDelta;
+    P.DayOfWeek = static_cast<int>(FromSunday >= 0 ? FromSunday % 7 : (FromSunday % 7 + 7) % 7) + 1;
     if (V <= -kDateDelta || Day < kMinDateSerial)
         return P;  // before 0001-01-01: year, month and day stay 0
     CivilFromDays(Day - kUnixToSerial, P.Year, P.Month, P.Day);
@@ -997,7 +1239,36 @@ struct DTToken {
 struct DTPattern {
     std::vector<DTToken> Tokens;
     bool Illegal = false;  // an 'a' that starts none of ampm, am/pm, a/p
+    // The tokens write digits, separators and the pattern's own text only, at most
+    // DirectLength characters: RenderDirect writes them straight into a buffer.
+    bool Direct = false;
+    std::size_t DirectLength = 0;
 };
+
+constexpr std::size_t kDirectRoom = 96;
+
+// Sets Direct and DirectLength of a parsed pattern.
+void FindDirectLayout(DTPattern& Pat) {
+    if (Pat.Illegal)
+        return;
+    std::size_t Length = 0;
+    for (const DTToken& T : Pat.Tokens) {
+        switch (T.Kind) {
+        case DT::Literal: Length += T.Text.size(); break;
+        case DT::AmPmText: Length += std::max(T.Text.size(), T.Text2.size()); break;
+        case DT::DateSep:
+        case DT::TimeSep: Length += 1; break;
+        case DT::Year2: case DT::Year4: case DT::Month: case DT::Month2: case DT::Minute: case DT::Minute2:
+        case DT::Day: case DT::Day2: case DT::Hour: case DT::Hour2: case DT::Hour12: case DT::Hour12_2:
+        case DT::Second: case DT::Second2: case DT::MSec: case DT::MSec3: Length += 4; break;
+        default: return;  // names, locale patterns and words of the settings
+        }
+    }
+    if (Length <= kDirectRoom) {
+        Pat.Direct = true;
+        Pat.DirectLength = Length;
+    }
+}
 
 char UpCase(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
 
@@ -1124,14 +1395,13 @@ DTPattern ParseDTPattern(std::string_view F, bool Nested, bool TimeFlag) {
         }
         I += Count;
     }
+    FindDirectLayout(R);
     return R;
 }
 
 struct DTCaches {
     PatternCache<DTPattern> Top, NestedDate, NestedTime;
 };
-thread_local DTCaches tDTCaches;
-[[gnu::noinline]] DTCaches& ThreadDTCaches() { return tDTCaches; }
 
 const DTPattern& CachedDTPattern(DTCaches& C, std::string_view F, bool Nested, bool TimeFlag) {
     if (!Nested)
@@ -1139,6 +1409,72 @@ const DTPattern& CachedDTPattern(DTCaches& C, std::string_view F, bool Nested, b
     if (TimeFlag)
         return C.NestedTime.Get(F, [](std::string_view K) { return ParseDTPattern(K, true, true); });
     return C.NestedDate.Get(F, [](std::string_view K) { return ParseDTPattern(K, true, false); });
+}
+
+// Writes V (below 100) with two digits, or with one when it is below ten and One is set.
+char* PutSmall(char* O, unsigned V, bool One) {
+    if (One && V < 10) {
+        *O++ = static_cast<char>('0' + V);
+        return O;
+    }
+    std::memcpy(O, kTwoDigits + 2 * V, 2);
+    return O + 2;
+}
+
+// Writes V (below 10000) with at least MinDigits digits (1 to 4).
+char* PutUpTo4(char* O, unsigned V, int MinDigits) {
+    const int Len = V >= 1000 ? 4 : V >= 100 ? 3 : V >= 10 ? 2 : 1;
+    for (int I = Len; I < MinDigits; ++I)
+        *O++ = '0';
+    char* E = O + Len;
+    for (char* P = E; P != O; V /= 10)
+        *--P = static_cast<char>('0' + V % 10);
+    return E;
+}
+
+// A Direct pattern's text, written at O; returns its end.
+char* RenderDirect(const DTPattern& Pat, const DateTimeParts& P, const TFormatSettings& FS, char* O) {
+    for (const DTToken& T : Pat.Tokens) {
+        switch (T.Kind) {
+        case DT::Literal:
+            std::memcpy(O, T.Text.data(), T.Text.size());
+            O += T.Text.size();
+            break;
+        case DT::DateSep: *O++ = FS.DateSeparator; break;
+        case DT::TimeSep: *O++ = FS.TimeSeparator; break;
+        case DT::Year2: O = PutSmall(O, static_cast<unsigned>(P.Year % 100), false); break;
+        case DT::Year4:  // years 0 to 9999
+            O = PutSmall(O, static_cast<unsigned>(P.Year / 100), false);
+            O = PutSmall(O, static_cast<unsigned>(P.Year % 100), false);
+            break;
+        case DT::Month: O = PutSmall(O, static_cast<unsigned>(P.Month), true); break;
+        case DT::Month2: O = PutSmall(O, static_cast<unsigned>(P.Month), false); break;
+        case DT::Minute: O = PutSmall(O, static_cast<unsigned>(P.Minute), true); break;
+        case DT::Minute2: O = PutSmall(O, static_cast<unsigned>(P.Minute), false); break;
+        case DT::Day: O = PutSmall(O, static_cast<unsigned>(P.Day), true); break;
+        case DT::Day2: O = PutSmall(O, static_cast<unsigned>(P.Day), false); break;
+        case DT::Hour: O = PutSmall(O, static_cast<unsigned>(P.Hour), true); break;
+        case DT::Hour2: O = PutSmall(O, static_cast<unsigned>(P.Hour), false); break;
+        case DT::Hour12:
+        case DT::Hour12_2: {
+            const int H = P.Hour % 12;
+            O = PutSmall(O, static_cast<unsigned>(H == 0 ? 12 : H), T.Kind == DT::Hour12);
+            break;
+        }
+        case DT::Second: O = PutSmall(O, static_cast<unsigned>(P.Second), true); break;
+        case DT::Second2: O = PutSmall(O, static_cast<unsigned>(P.Second), false); break;
+        case DT::MSec: O = PutUpTo4(O, static_cast<unsigned>(P.MSec), 1); break;
+        case DT::MSec3: O = PutUpTo4(O, static_cast<unsigned>(P.MSec), 3); break;
+        case DT::AmPmText: {
+            const std::string& W = P.Hour < 12 ? T.Text : T.Text2;
+            std::memcpy(O, W.data(), W.size());
+            O += W.size();
+            break;
+        }
+        default: break;  // not in a Direct pattern
+        }
+    }
+    return O;
 }
 
 void AppendName(TextOut& Out, const std::string* Names, int Count, int Index) {
@@ -1450,39 +1786,6 @@ locale_t CNumericLocale() {
     return L;
 }
 
-// ---- case-insensitive comparison of UTF-8 text ------------------------------------------------
-
-#if !defined(MZ_USE_ICU)
-// Decodes one UTF-8 sequence; invalid bytes come back as themselves (0xDC80 + byte).
-char32_t NextCodePoint(std::string_view S, std::size_t& I) {
-    auto B = static_cast<unsigned char>(S[I]);
-    int Len = B < 0x80 ? 1 : (B >> 5) == 6 ? 2 : (B >> 4) == 14 ? 3 : (B >> 3) == 30 ? 4 : 0;
-    if (Len == 0 || I + static_cast<std::size_t>(Len) > S.size()) {
-        ++I;
-        return 0xDC80 + B;
-    }
-    char32_t C = Len == 1 ? B : B & (0x7F >> Len);
-    for (int K = 1; K < Len; ++K) {
-        auto Cont = static_cast<unsigned char>(S[I + static_cast<std::size_t>(K)]);
-        if ((Cont & 0xC0) != 0x80) {
-            ++I;
-            return 0xDC80 + B;
-        }
-        C = (C << 6) | (Cont & 0x3F);
-    }
-    I += static_cast<std::size_t>(Len);
-    return C;
-}
-
-locale_t UnicodeCaseLocale() {
-    static locale_t L = [] {
-        locale_t R = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        return R != static_cast<locale_t>(nullptr) ? R : CNumericLocale();
-    }();
-    return L;
-}
-#endif
-
 }  // namespace
 
 // ---- Currency ---------------------------------------------------------------------------------
@@ -1533,6 +1836,9 @@ std::string FormatFloat(std::string_view Format, double Value, const TFormatSett
         return GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
     const NumPattern& Pat = CachedNumPattern(Format);
     const int Sign = Value > 0 ? 1 : Value < 0 ? 2 : 3;
+    char Plain[kPlainRoom];
+    if (const char* P = FormatPlain(Pat, Sign, Value, 0, false, FS, Plain + kPlainRoom))
+        return std::string(P, static_cast<std::size_t>(Plain + kPlainRoom - P));
     TextOut Out;
     if (!FormatNumber(Pat, Sign, Value, 0, false, FS, Out))
         return GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
@@ -1544,6 +1850,9 @@ std::string FormatCurr(std::string_view Format, Currency Value, const TFormatSet
         return GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
     const NumPattern& Pat = CachedNumPattern(Format);
     const int Sign = Value.Raw > 0 ? 1 : Value.Raw < 0 ? 2 : 3;
+    char Plain[kPlainRoom];
+    if (const char* P = FormatPlain(Pat, Sign, 0, Value.Raw, true, FS, Plain + kPlainRoom))
+        return std::string(P, static_cast<std::size_t>(Plain + kPlainRoom - P));
     TextOut Out;
     if (!FormatNumber(Pat, Sign, 0, Value.Raw, true, FS, Out))
         return GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
@@ -1551,12 +1860,16 @@ std::string FormatCurr(std::string_view Format, Currency Value, const TFormatSet
 }
 
 std::string FormatDateTime(std::string_view Format, TDateTime Value, const TFormatSettings& FS) {
-    DTCaches& C = ThreadDTCaches();
+    DTCaches& C = PerThread<DTCaches>();
     C.Top.Trim();
     C.NestedDate.Trim();
     C.NestedTime.Trim();
     const DTPattern& Pat = CachedDTPattern(C, Format.empty() ? std::string_view("c") : Format, false, false);
     const DateTimeParts P = DecodeAll(Value);
+    if (Pat.Direct) {
+        char Buf[kDirectRoom];
+        return std::string(Buf, static_cast<std::size_t>(RenderDirect(Pat, P, FS, Buf) - Buf));
+    }
     TextOut Out;
     RenderDT(C, Pat, P, FS, Out);
     return Out.str();
@@ -2032,26 +2345,10 @@ bool SameText(std::string_view A, std::string_view B) { return A.size() == B.siz
 bool AnsiSameText(std::string_view A, std::string_view B) {
     if (SameText(A, B))
         return true;
-#if defined(MZ_USE_ICU)
     // Full Unicode case folding ("STRASSE" equals "straße").
     icu::UnicodeString UA = icu::UnicodeString::fromUTF8(icu::StringPiece(A.data(), static_cast<int32_t>(A.size())));
     icu::UnicodeString UB = icu::UnicodeString::fromUTF8(icu::StringPiece(B.data(), static_cast<int32_t>(B.size())));
     return UA.caseCompare(UB, U_FOLD_CASE_DEFAULT) == 0;
-#else
-    // Simple case folding through the C library's Unicode tables, one code point each.
-    locale_t L = UnicodeCaseLocale();
-    std::size_t I = 0, J = 0;
-    while (I < A.size() && J < B.size()) {
-        char32_t CA = NextCodePoint(A, I), CB = NextCodePoint(B, J);
-        if (CA == CB)
-            continue;
-        auto FA = towlower_l(towupper_l(static_cast<wint_t>(CA), L), L);
-        auto FB = towlower_l(towupper_l(static_cast<wint_t>(CB), L), L);
-        if (FA != FB)
-            return false;
-    }
-    return I == A.size() && J == B.size();
-#endif
 }
 
 std::size_t Utf8Length(std::string_view S) {

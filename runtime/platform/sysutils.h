@@ -95,9 +95,8 @@ std::string LowerCase(std::string_view S);  // A-Z only
 // <0, 0, >0 comparing after turning a-z into A-Z.
 int CompareText(std::string_view A, std::string_view B);
 bool SameText(std::string_view A, std::string_view B);
-// Locale-aware case-insensitive equality (UTF-8 letters of any script fold). Built with
-// ICU (MZ_USE_ICU) it uses full case folding ("STRASSE" equals "straße"); without, the
-// C library's one-to-one case mappings.
+// Locale-aware case-insensitive equality (UTF-8 letters of any script fold), with ICU's
+// full case folding ("STRASSE" equals "straße").
 bool AnsiSameText(std::string_view A, std::string_view B);
 // Number of characters (code points) of a UTF-8 string.
 std::size_t Utf8Length(std::string_view S);

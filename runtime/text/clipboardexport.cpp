@@ -1,11 +1,7 @@
 #include "text/clipboardexport.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "core/exportkinds.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/sysutils.h"
 
@@ -144,21 +140,9 @@ bool TMzClipboardExport::FixedRows() {
 }
 
 std::string ViewerDirectory(const std::string& Program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    std::size_t pos = 0;
-    while (pos <= dirs.size()) {
-        std::size_t end = dirs.find(':', pos);
-        if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(pos, end - pos);
-        pos = end + 1;
-        // An empty entry would mean the current directory: never searched.
-        if (dir.empty() || dir[0] != '/') continue;
-        std::string file = dir + "/" + Program;
-        struct stat st;
-        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0) return dir;
-    }
-    return "/usr/bin";
+    std::string file = Program.find('/') == std::string::npos ? FindProgram(Program) : std::string();
+    if (file.empty()) return "/usr/bin";
+    return file.substr(0, file.rfind('/'));
 }
 
 std::string TMzClipboardExport::ViewerPath() const {

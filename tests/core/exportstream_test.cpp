@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/readers.h"
+#include "support/files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,29 +11,22 @@
 
 using namespace mz;
 namespace fs = std::filesystem;
-using readers::Slurp;
+using mztest::ReadFile;
 
-namespace {
-fs::path Temp(const std::string& name) {
-    auto d = fs::temp_directory_path() / ("mz-core-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d / name;
-}
-} // namespace
 
 TEST(ExportStream, TextWritingIsByteExact) {
-    auto p = Temp("a.txt");
+    auto p = (mztest::TestDir() / "a.txt");
     {
         TMzExportStream s(p.string());
         s.StrWriteln("");
         s.StrWrite(std::string_view("a\0b", 3));
         s.NewLine();
     }
-    EXPECT_EQ(Slurp(p), std::string("\r\na\0b\r\n", 7));
+    EXPECT_EQ(ReadFile(p), std::string("\r\na\0b\r\n", 7));
 }
 
 TEST(ExportStream, InsertMovesTheTail) {
-    auto p = Temp("b.bin");
+    auto p = (mztest::TestDir() / "b.bin");
     std::string original;
     for (int i = 0; i < 100; ++i) original.push_back(static_cast<char>('0' + i % 10));
     TMzExportStream s(p.string());
@@ -46,12 +39,12 @@ TEST(ExportStream, InsertMovesTheTail) {
     s.Insert(105, "!", 1);  // at the very end: an append
     s.StrWrite("?");
     s.Close();
-    EXPECT_EQ(Slurp(p), original.substr(0, 10) + "ABCDE" + original.substr(10) + "!?");
+    EXPECT_EQ(ReadFile(p), original.substr(0, 10) + "ABCDE" + original.substr(10) + "!?");
 }
 
 TEST(ExportStream, InsertMovesATailLongerThanItsBlock) {
     // The tail moves in blocks of 1 MiB from its end: every block boundary keeps its bytes.
-    auto p = Temp("long.bin");
+    auto p = (mztest::TestDir() / "long.bin");
     std::string original;
     for (int i = 0; i < (5 << 19) + 7; ++i) original.push_back(static_cast<char>(i * 31 % 251));
     TMzExportStream s(p.string());
@@ -60,17 +53,17 @@ TEST(ExportStream, InsertMovesATailLongerThanItsBlock) {
     EXPECT_EQ(s.Position(), static_cast<std::int64_t>(original.size()) + 8);
     s.StrWrite("!");
     s.Close();
-    EXPECT_TRUE(Slurp(p) == original.substr(0, 3) + "INSERTED" + original.substr(3) + "!");
+    EXPECT_TRUE(ReadFile(p) == original.substr(0, 3) + "INSERTED" + original.substr(3) + "!");
 }
 
 TEST(ExportStream, InsertBeyondTheEndIsAnError) {
-    TMzExportStream s(Temp("c.bin").string());
+    TMzExportStream s((mztest::TestDir() / "c.bin").string());
     s.StrWrite("abc");
     EXPECT_THROW(s.Insert(4, "x", 1), EStreamError);
 }
 
 TEST(HexIniFile, WritesHexWithAtLeastSixUpperCaseDigits) {
-    auto p = Temp("t.htf");
+    auto p = (mztest::TestDir() / "t.htf");
     fs::remove(p);
     {
         THexIniFile ini(p.string());
@@ -79,7 +72,7 @@ TEST(HexIniFile, WritesHexWithAtLeastSixUpperCaseDigits) {
         ini.WriteHex("S", "c", -2147483633);
         ini.WriteHex("S", "d", 0x993333);
     }
-    EXPECT_EQ(Slurp(p), "[S]\r\na=0x0000FF\r\nb=0xFFFFFF\r\nc=0x8000000F\r\nd=0x993333\r\n");
+    EXPECT_EQ(ReadFile(p), "[S]\r\na=0x0000FF\r\nb=0xFFFFFF\r\nc=0x8000000F\r\nd=0x993333\r\n");
     TIniFile back(p.string());
     EXPECT_EQ(back.ReadInteger("S", "c", 0), -2147483633);
     EXPECT_EQ(back.ReadInteger("S", "d", 0), 0x993333);

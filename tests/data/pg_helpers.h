@@ -1,19 +1,17 @@
 // Helpers of the PostgreSQL tests: the test server's environment, a schema of its own for
-// every test (ctest runs tests in parallel against one database), SQL run through psql,
-// and the mzexport tool run with its output captured.
+// every test (ctest runs tests in parallel against one database), SQL run through psql.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "support/run.h"
 
 namespace pgtest {
 
@@ -31,60 +29,6 @@ inline std::string Env(const char* Name) {
             GTEST_SKIP() << "MZ_PG_CONNINFO is not set: start scripts/services/postgres "         \
                             "(scripts/test does) and export the lines it prints";                \
     } while (0)
-
-inline std::string ShellQuote(const std::string& S) {
-    std::string q = "'";
-    for (char c : S) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
-inline std::string Slurp(const fs::path& P) {
-    std::ifstream in(P, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A directory of its own under the temp directory, removed at the end.
-class TempDir {
-public:
-    TempDir() {
-        static std::atomic<int> n{0};
-        Path = fs::temp_directory_path() / ("mz-pg-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        fs::remove_all(Path);
-        fs::create_directories(Path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(Path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    fs::path Path;
-};
-
-struct Run {
-    int Status = -1;
-    std::string Out, Err;
-};
-
-// Runs a shell command line with standard output and standard error captured.
-inline Run Sh(const std::string& Command, const fs::path& Dir) {
-    static std::atomic<int> n{0};
-    const int k = n++;
-    const fs::path out = Dir / ("stdout" + std::to_string(k)), err = Dir / ("stderr" + std::to_string(k));
-    const std::string line =
-        Command + " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string()) + " </dev/null";
-    const int rc = std::system(line.c_str());
-    Run r;
-    r.Status = WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc);
-    r.Out = Slurp(out);
-    r.Err = Slurp(err);
-    return r;
-}
 
 // A connection string with libpq's "options" added (command-line options for the server
 // session, such as -c search_path=...), in the string's own form.
@@ -144,16 +88,11 @@ public:
 
 private:
     void Psql(const std::string& Sql, bool InSchema) const {
-        const fs::path file = Dir.Path / "script.sql";
-        {
-            std::ofstream f(file, std::ios::binary);
-            if (InSchema) f << "SET search_path = " << Name << ";\n";
-            f << Sql << "\n";
-        }
-        const Run r = Sh("psql -X -q -v ON_ERROR_STOP=1 -d " + ShellQuote(Base) + " -f " + ShellQuote(file.string()), Dir.Path);
+        const std::string script = (InSchema ? "SET search_path = " + Name + ";\n" : std::string()) + Sql + "\n";
+        const mztest::RunResult r = mztest::Run({"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", Base, "-f", "-"},
+                                                mztest::RunOptions().WithInput(script));
         ASSERT_EQ(r.Status, 0) << "psql failed: " << r.Err;
     }
-    TempDir Dir;
 };
 
 } // namespace pgtest

@@ -12,11 +12,16 @@
 #include <tuple>
 
 #include "pg_helpers.h"
+#include "support/files.h"
+#include "support/run.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 using pgtest::Env;
-using pgtest::ShellQuote;
+using mztest::ReadFile;
+using mztest::RunResult;
+using Args = std::vector<std::string>;
+using EnvVars = std::vector<std::pair<std::string, std::string>>;
 
 namespace {
 
@@ -33,7 +38,7 @@ protected:
         if (Host.empty() || Role.empty() || Passfile.empty())
             GTEST_SKIP() << "MZ_PG_HOST, MZ_PG_PASSWORD_ROLE or MZ_PG_PASSFILE is not set (scripts/services/postgres prints them)";
         // The password file's line is *:*:*:ROLE:PASSWORD.
-        const std::string line = pgtest::Slurp(Passfile);
+        const std::string line = ReadFile(Passfile);
         Password = line.substr(line.rfind(':') + 1);
         while (!Password.empty() && (Password.back() == '\n' || Password.back() == '\r')) Password.pop_back();
         ASSERT_FALSE(Password.empty());
@@ -44,19 +49,19 @@ protected:
     }
 
     // The tool with the given arguments; a fixed environment of libpq variables comes first.
-    pgtest::Run Tool(const std::string& Args, const std::string& Env = "") {
-        return pgtest::Sh("env -u PGPASSWORD -u PGPASSFILE PGPASSFILE=/nonexistent " + Env + " " +
-                              ShellQuote(MZ_MZEXPORT_EXE) + " " + Args,
-                          Dir.Path);
+    RunResult Tool(const Args& A, const EnvVars& Env = {}) {
+        auto o = mztest::RunOptions().InDir(Dir).WithEnv("PGPASSWORD", std::nullopt).WithEnv("PGPASSFILE", "/nonexistent");
+        for (const auto& [name, value] : Env) o.WithEnv(name, value);
+        return mztest::Mzexport(A, o);
     }
     std::string Where(const std::string& User, const std::string& Db = "mztest") const {
         return "(host " + Host + ", port " + Port + ", database " + Db + ", user " + User + ")";
     }
-    std::string Out() const { return (Dir.Path / "out.csv").string(); }
+    std::string Out() const { return (Dir / "out.csv").string(); }
 
     std::string Host, Port, Role, Passfile, Password;
     std::unique_ptr<pgtest::Schema> S;
-    pgtest::TempDir Dir;
+    mztest::TempDir Dir{"pg"};
 };
 
 TEST_F(PgTool, ErrorsAreOneLineNamingWhatIsWrongAndNoPassword) {
@@ -64,38 +69,42 @@ TEST_F(PgTool, ErrorsAreOneLineNamingWhatIsWrongAndNoPassword) {
     const std::string base = "host=" + Host + " port=" + Port;
     const std::string mine = S->Conninfo();
     struct Case {
-        std::string Name, Args, Message;
+        std::string Name;
+        Args A;
+        std::string Message;
     };
     const std::vector<Case> cases = {
         {"wrong password",
-         "--pg " + ShellQuote(base + " dbname=mztest user=" + Role + " password=" + wrong) + " --table items",
+         {"--pg", base + " dbname=mztest user=" + Role + " password=" + wrong, "--table", "items"},
          "cannot connect to PostgreSQL " + Where(Role) + ": password authentication failed for user \"" + Role + "\""},
-        {"no password", "--pg " + ShellQuote(base + " dbname=mztest user=" + Role) + " --table items",
+        {"no password", {"--pg", base + " dbname=mztest user=" + Role, "--table", "items"},
          "cannot connect to PostgreSQL " + Where(Role) + ": fe_sendauth: no password supplied"},
         {"right password, unknown database",
-         "--pg " + ShellQuote(base + " dbname=nosuch user=" + Role + " password=" + Password) + " --table items",
+         {"--pg", base + " dbname=nosuch user=" + Role + " password=" + Password, "--table", "items"},
          "cannot connect to PostgreSQL " + Where(Role, "nosuch") + ": database \"nosuch\" does not exist"},
-        {"unknown table", "--pg " + ShellQuote(mine) + " --table nosuch",
+        {"unknown table", {"--pg", mine, "--table", "nosuch"},
          "PostgreSQL table 'nosuch' does not exist " + Where("mztest")},
-        {"syntax error", "--pg " + ShellQuote(mine) + " --query " + ShellQuote("SELECT id, FROM items"),
+        {"syntax error", {"--pg", mine, "--query", "SELECT id, FROM items"},
          "PostgreSQL query failed: syntax error at or near \"FROM\" at character 12 of the query " + Where("mztest")},
-        {"no server", "--pg " + ShellQuote("host=/nonexistent/dir port=" + Port + " dbname=mztest user=u password=" + wrong) +
-                          " --table items",
+        {"no server",
+         {"--pg", "host=/nonexistent/dir port=" + Port + " dbname=mztest user=u password=" + wrong, "--table", "items"},
          "cannot connect to PostgreSQL (host /nonexistent/dir, port " + Port +
              ", database mztest, user u): No such file or directory (is the server running locally and accepting "
              "connections on that socket?)"},
         {"URI that libpq cannot parse",
-         "--pg " + ShellQuote("postgresql://" + Role + ":" + wrong + "@[::1/mztest") + " --table items",
+         {"--pg", "postgresql://" + Role + ":" + wrong + "@[::1/mztest", "--table", "items"},
          "invalid PostgreSQL connection string: end of string reached when looking for matching \"]\" in IPv6 host "
          "address in URI: \"...\""},
-        {"pass phrase with blanks", "--pg " + ShellQuote(base + " password=correct " + wrong + " staple") + " --table items",
+        {"pass phrase with blanks", {"--pg", base + " password=correct " + wrong + " staple", "--table", "items"},
          "invalid PostgreSQL connection string: missing \"=\" after \"...\" in connection info string"},
-        {"misspelt option", "--pg " + ShellQuote(base + " dbnmae=mztest") + " --table items",
+        {"misspelt option", {"--pg", base + " dbnmae=mztest", "--table", "items"},
          "invalid PostgreSQL connection string: invalid connection option \"dbnmae\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const pgtest::Run r = Tool(c.Args + " --format csv -o " + ShellQuote(Out()));
+        Args a = c.A;
+        a.insert(a.end(), {"--format", "csv", "-o", Out()});
+        const RunResult r = Tool(a);
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Err, "mzexport: " + c.Message + "\n");
         EXPECT_THAT(r.Err, Not(HasSubstr(wrong)));
@@ -108,29 +117,30 @@ TEST_F(PgTool, ErrorsAreOneLineNamingWhatIsWrongAndNoPassword) {
 TEST_F(PgTool, ConnectionStringFormsEnvironmentAndPasswordFileAreHonoured) {
     const std::string search = "-c search_path=" + S->Name;
     struct Case {
-        std::string Name, Env, ConnInfo;
+        std::string Name;
+        EnvVars Env;
+        std::string ConnInfo;
     };
     const std::vector<Case> cases = {
-        {"key=value", "", S->Conninfo()},
-        {"URI", "", pgtest::WithOptions("postgresql:///mztest?host=" + Host + "&port=" + Port + "&user=mztest", search)},
-        {"environment only", "PGHOST=" + Host + " PGPORT=" + Port + " PGDATABASE=mztest PGUSER=mztest PGOPTIONS=" +
-                                 ShellQuote(search),
+        {"key=value", {}, S->Conninfo()},
+        {"URI", {}, pgtest::WithOptions("postgresql:///mztest?host=" + Host + "&port=" + Port + "&user=mztest", search)},
+        {"environment only",
+         {{"PGHOST", Host}, {"PGPORT", Port}, {"PGDATABASE", "mztest"}, {"PGUSER", "mztest"}, {"PGOPTIONS", search}},
          "postgresql://"},
-        {"password file", "PGPASSFILE=" + ShellQuote(Passfile),
+        {"password file", {{"PGPASSFILE", Passfile}},
          pgtest::WithOptions("host=" + Host + " port=" + Port + " dbname=mztest user=" + Role, search)},
-        {"PGPASSWORD", "PGPASSWORD=" + ShellQuote(Password),
+        {"PGPASSWORD", {{"PGPASSWORD", Password}},
          pgtest::WithOptions("host=" + Host + " port=" + Port + " dbname=mztest user=" + Role, search)},
-        {"password in the URI", "",
+        {"password in the URI", {},
          pgtest::WithOptions("postgresql://" + Role + ":" + Password + "@/mztest?host=" + Host + "&port=" + Port, search)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         fs::remove(Out());
-        const pgtest::Run r =
-            Tool("--pg " + ShellQuote(c.ConnInfo) + " --table items --format csv -o " + ShellQuote(Out()) + " --progress",
-                 c.Env);
+        const RunResult r =
+            Tool({"--pg", c.ConnInfo, "--table", "items", "--format", "csv", "-o", Out(), "--progress"}, c.Env);
         ASSERT_EQ(r.Status, 0) << r.Err;
-        const std::string csv = pgtest::Slurp(Out());
+        const std::string csv = ReadFile(Out());
         EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 31);
         EXPECT_THAT(csv, HasSubstr("30;\"item 30\""));
         // The progress line knows the total from the server's count; no password in it.
@@ -207,7 +217,7 @@ std::string LoadScript(sqlite3* Db, const std::string& Table) {
 std::map<std::string, std::string> Files(const fs::path& Dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(Dir))
-        if (e.is_regular_file()) files[fs::relative(e.path(), Dir).string()] = pgtest::Slurp(e.path());
+        if (e.is_regular_file()) files[fs::relative(e.path(), Dir).string()] = ReadFile(e.path());
     return files;
 }
 
@@ -221,7 +231,7 @@ TEST_F(PgTool, ExportsOfTheSampleTablesEqualTheSqliteExportsFormatByFormat) {
     S->Exec(script);
 
     // The kinds this build has, from the tool itself.
-    const pgtest::Run list = Tool("--list-formats");
+    const RunResult list = Tool({"--list-formats"});
     ASSERT_EQ(list.Status, 0);
     std::vector<std::pair<std::string, std::string>> kinds;  // name, extension
     std::istringstream lines(list.Out);
@@ -237,23 +247,27 @@ TEST_F(PgTool, ExportsOfTheSampleTablesEqualTheSqliteExportsFormatByFormat) {
     ASSERT_TRUE(has("txt") && has("csv")) << list.Out;
 
     // Fixed-width text also with the widths of the string fields' sizes in place of measured ones.
-    std::vector<std::tuple<std::string, std::string, std::string>> runs;  // kind, extension, settings
+    std::vector<std::tuple<std::string, std::string, Args>> runs;  // kind, extension, settings
     for (const auto& [kind, ext] : kinds) {
-        runs.emplace_back(kind, ext, "");
-        if (kind == "txt") runs.emplace_back(kind, ext, "--set TxtOptions.AutoCalc=False");
+        runs.emplace_back(kind, ext, Args{});
+        if (kind == "txt") runs.emplace_back(kind, ext, Args{"--set", "TxtOptions.AutoCalc=False"});
     }
     int n = 0;
     for (const auto& [kind, ext, settings] : runs) {
         for (const std::string& table : tables) {
-            SCOPED_TRACE(kind + " " + settings + " " + table);
+            SCOPED_TRACE(kind + " " + (settings.empty() ? std::string() : settings.back()) + " " + table);
             const std::string run = std::to_string(n++);
-            const fs::path a = Dir.Path / ("sqlite-" + run), b = Dir.Path / ("pg-" + run);
+            const fs::path a = Dir / ("sqlite-" + run), b = Dir / ("pg-" + run);
             fs::create_directories(a);
             fs::create_directories(b);
-            const std::string common = " --table " + table + " --format " + kind + " " + settings + " --no-progress -o ";
-            const pgtest::Run fromSqlite =
-                Tool("--db " + ShellQuote(MZ_SAMPLE_DB) + common + ShellQuote((a / (table + ext)).string()));
-            const pgtest::Run fromPg = Tool("--pg " + ShellQuote(S->Conninfo()) + common + ShellQuote((b / (table + ext)).string()));
+            auto args = [&](const std::string& Source, const std::string& Name, const fs::path& To) {
+                Args x{Source, Name, "--table", table, "--format", kind};
+                x.insert(x.end(), settings.begin(), settings.end());
+                x.insert(x.end(), {"--no-progress", "-o", To / (table + ext)});
+                return x;
+            };
+            const RunResult fromSqlite = Tool(args("--db", MZ_SAMPLE_DB, a));
+            const RunResult fromPg = Tool(args("--pg", S->Conninfo(), b));
             ASSERT_EQ(fromSqlite.Status, 0) << fromSqlite.Err;
             ASSERT_EQ(fromPg.Status, 0) << fromPg.Err;
             const auto expected = Files(a), actual = Files(b);

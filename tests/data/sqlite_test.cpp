@@ -3,14 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "data/sqlitedataset.h"
+#include "support/files.h"
 
 using namespace mz;
 using ::testing::HasSubstr;
@@ -21,15 +20,7 @@ namespace {
 // A database file made from an SQL script, removed at the end of the test.
 class TempDb {
 public:
-    explicit TempDb(const std::string& Script) {
-        static std::atomic<int> counter{0};
-        Path = (std::filesystem::temp_directory_path() /
-                ("mz_data_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + ".sqlite"))
-                   .string();
-        std::filesystem::remove(Path);
-        Exec(Script);
-    }
-    ~TempDb() { std::filesystem::remove(Path); }
+    explicit TempDb(const std::string& Script) : Path((Dir / "test.sqlite").string()) { Exec(Script); }
     TempDb(const TempDb&) = delete;
     TempDb& operator=(const TempDb&) = delete;
 
@@ -60,6 +51,7 @@ public:
         return ds;
     }
 
+    mztest::TempDir Dir{"db"};
     std::string Path;
 };
 

@@ -6,9 +6,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,13 +41,6 @@ inline std::vector<Record> Parse(const std::string& Bytes) {
         at += 4 + len;
     }
     return r;
-}
-
-inline std::string Slurp(const std::filesystem::path& P) {
-    std::ifstream in(P, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // The text of a counted-string record (HEADER, FOOTER, FORMAT).

@@ -8,18 +8,13 @@
 #include "data/memdataset.h"
 #include "excel/excelexport.h"
 #include "platform/codepage.h"
+#include "support/files.h"
 
 using namespace mz;
 using namespace biffread;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path Temp(const std::string& name) {
-    auto d = fs::temp_directory_path() / ("mz-excel-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d / name;
-}
 
 // Hex digits of the bytes of S, blank-separated.
 std::string A(const std::string& S) {
@@ -44,7 +39,8 @@ struct Sheet {
     fs::path File;
     std::vector<std::string> Events;
 
-    Sheet(std::unique_ptr<TMemoryDataSet> d, const std::string& name) : Data(std::move(d)), File(Temp(name)) {
+    Sheet(std::unique_ptr<TMemoryDataSet> d, const std::string& name)
+        : Data(std::move(d)), File(mztest::TestDir() / name) {
         Export.SetFormatSettings(&FS);
         Export.Formats()->ResetFormats();
         Export.SetDataset(Data.get());
@@ -56,7 +52,7 @@ struct Sheet {
     }
     std::string Bytes() {
         EXPECT_TRUE(Export.Execute());
-        return Slurp(File);
+        return mztest::ReadFile(File);
     }
     std::vector<Record> Run() { return Parse(Bytes()); }
 };
@@ -326,7 +322,7 @@ TEST(ExcelExport, AnUnconvertibleTextEndsTheExportWithoutEof) {
         if (f->DataSet()->RecNo() == 2) text = "two";
     };
     EXPECT_THROW(s.Export.Execute(), EConvertError);
-    auto rs = Parse(Slurp(s.File));
+    auto rs = Parse(mztest::ReadFile(s.File));
     ASSERT_FALSE(rs.empty());
     EXPECT_NE(rs.back().Id, 0x000A);
     EXPECT_EQ(Cells(rs).size(), 2u);  // the caption and the first record
@@ -635,7 +631,7 @@ TEST(ExcelExport, ReachingTheRowLimitUnannouncedEndsAReadableFileAndRaises) {
     TCountingDataSet ds(70000);
     ds.Open();
     TMzExcelExport e;
-    auto file = Temp("unannounced.xls");
+    auto file = mztest::TestDir() / "unannounced.xls";
     e.SetDataset(&ds);
     e.SetFileName(file.string());
     bool ended = false, stopped = false;
@@ -650,7 +646,7 @@ TEST(ExcelExport, ReachingTheRowLimitUnannouncedEndsAReadableFileAndRaises) {
     }
     EXPECT_FALSE(ended);
     EXPECT_FALSE(stopped);
-    auto rs = Parse(Slurp(file));
+    auto rs = Parse(mztest::ReadFile(file));
     EXPECT_EQ(rs.back().Id, 0x000A);
     EXPECT_EQ(rs[rs.size() - 2].Id, 0x0024);
     auto cells = Cells(rs);
@@ -661,7 +657,7 @@ TEST(ExcelExport, ReachingTheRowLimitUnannouncedEndsAReadableFileAndRaises) {
 
 TEST(ExcelExport, AFileThatCannotBeCreated) {
     Sheet s(Shop(), "x.xls");
-    s.Export.SetFileName((Temp("no-such-dir") / "x.xls").string());
+    s.Export.SetFileName((mztest::TestDir() / "no-such-dir" / "x.xls").string());
     EXPECT_THROW(s.Export.Execute(), EFCreateError);
     EXPECT_EQ(s.Events, (std::vector<std::string>{"begin"}));
 }

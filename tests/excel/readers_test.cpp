@@ -3,6 +3,7 @@
 
 #include "data/memdataset.h"
 #include "excel/excelexport.h"
+#include "support/files.h"
 #include "support/readers.h"
 
 using namespace mz;
@@ -52,7 +53,7 @@ struct HardSheet {
     TMzExcelExport Export;
     fs::path File;
 
-    explicit HardSheet(const std::string& Name) : File(readers::WorkDir() / Name) {
+    explicit HardSheet(const std::string& Name) : File(mztest::TestDir() / Name) {
         Export.SetFormatSettings(&FS);
         Export.Formats()->ResetFormats();
         Export.Formats()->SetTimeFormat("h:nn:ss am/pm");
@@ -68,9 +69,9 @@ struct HardSheet {
 } // namespace
 
 TEST(ExcelReaders, XlrdReadsTypesValuesFormatsWidthsAndFonts) {
-    ASSERT_TRUE(readers::HavePythonModule("xlrd", "python3-xlrd"));
+    ASSERT_TRUE(mztest::HavePythonModule("xlrd", "python3-xlrd"));
     HardSheet sheet("hard-xlrd.xls");
-    auto r = readers::Python(MZ_SOURCE_DIR "/tests/excel/read_xls.py", {sheet.File.string()});
+    auto r = mztest::Python({MZ_SOURCE_DIR "/tests/excel/read_xls.py", sheet.File}, mztest::RunOptions().Merged());
     ASSERT_EQ(r.Status, 0) << r.Out;
     const std::string caption = " [Red]General";
     EXPECT_EQ(r.Out, Lines({
@@ -124,9 +125,9 @@ TEST(ExcelReaders, XlrdReadsTypesValuesFormatsWidthsAndFonts) {
 }
 
 TEST(ExcelReaders, LibreOfficeShowsNumbersDatesAndTexts) {
-    ASSERT_TRUE(readers::HaveLibreOffice());
+    ASSERT_TRUE(mztest::HaveLibreOffice());
     HardSheet sheet("hard-lo.xls");
-    auto csv = readers::LibreOfficeCsv({sheet.File});
+    auto csv = mztest::LibreOfficeCsv({sheet.File});
     EXPECT_EQ(csv[sheet.File.string()],
               Lines({
                   "\"ID\"\t\"NAME\"\t\"PRICE\"\t\"AMOUNT\"\t\"DAY\"\t\"AT\"\t\"STAMP\"\t\"FLAG\"",

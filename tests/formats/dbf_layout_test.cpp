@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <limits>
 
 #include "data/memdataset.h"
@@ -83,7 +84,7 @@ struct Fixture {
     std::vector<std::string> Events;
 
     explicit Fixture(std::unique_ptr<TMemoryDataSet> D, const std::string& Name = "t.dbf")
-        : Data(std::move(D)), File(Temp(Name)) {
+        : Data(std::move(D)), File(TestDir() / Name) {
         Export.SetDataset(Data.get());
         Export.SetFileName(File.string());
         Export.Clock = [] { return EncodeDate(2024, 3, 5); };
@@ -94,7 +95,7 @@ struct Fixture {
     }
     std::string Run() {
         EXPECT_TRUE(Export.Execute());
-        return Slurp(File);
+        return ReadFile(File);
     }
 };
 
@@ -359,9 +360,9 @@ TEST(DbfLayout, TextInTheTablesCodePage) {
     SetSystemCodePage(99999);
     {
         Fixture f(OneColumn(TFieldType::ftString, {std::string("x")}, 1));
-        Spit(f.File, "precious");
+        WriteFile(f.File, "precious");
         EXPECT_THROW(f.Export.Execute(), EConvertError);
-        EXPECT_EQ(Slurp(f.File), "precious");
+        EXPECT_EQ(ReadFile(f.File), "precious");
         EXPECT_TRUE(f.Events.empty());
     }
 }
@@ -431,7 +432,7 @@ TEST(DbfLayout, TheFileIsAValidTableAfterEveryRecord) {
 }
 
 TEST(DbfWriter, RecordCountAfterEveryRecord) {
-    auto path = Temp("writer.dbf");
+    auto path = TestDir() / "writer.dbf";
     TDBF dbf(path.string());
     TDBFFieldDescriptor a, b;
     std::memcpy(a.Name.data(), "A", 1);
@@ -445,7 +446,7 @@ TEST(DbfWriter, RecordCountAfterEveryRecord) {
     dbf.AddFieldDef(b);
     dbf.SetDate(2001, 2, 3);
     dbf.CreateDBF();
-    EXPECT_EQ(Slurp(path), Header(2001, 2, 3, 0, 97, 5, 0) + Descriptor("A", 'N', 0, 3) + Descriptor("B", 'L', 3, 1) + "\x0D");
+    EXPECT_EQ(ReadFile(path), Header(2001, 2, 3, 0, 97, 5, 0) + Descriptor("A", 'N', 0, 3) + Descriptor("B", 'L', 3, 1) + "\x0D");
     std::string records;
     const char* numbers[] = {"1", "22", "333", "4444", ""};
     const char* logical[] = {"True", "false", "T", "f", "?"};
@@ -456,7 +457,7 @@ TEST(DbfWriter, RecordCountAfterEveryRecord) {
         dbf.WriteData(1, logical[n - 1]);
         EXPECT_EQ(dbf.RecordCount(), n);
         dbf.Flush();
-        std::string file = Slurp(path);
+        std::string file = ReadFile(path);
         EXPECT_EQ(ReadU32(file, 4), n);
         records += std::string(" ") + written[n - 1];
         EXPECT_EQ(file.substr(97), records);
@@ -464,7 +465,7 @@ TEST(DbfWriter, RecordCountAfterEveryRecord) {
     // A record cut short (a column not written) never reaches the file.
     dbf.WriteData(0, "1");
     dbf.Close();
-    std::string file = Slurp(path);
+    std::string file = ReadFile(path);
     EXPECT_EQ(ReadU32(file, 4), 5u);
     EXPECT_EQ(file.substr(97), records);
     EXPECT_THROW(TDBF(path.string()).WriteData(1, "x"), Exception);
@@ -480,7 +481,7 @@ TEST(DbfLayout, AValueThatCannotBeReadFailsTheExportAndKeepsAValidTable) {
     ds->Open();
     Fixture f(std::move(ds));
     EXPECT_THROW(f.Export.Execute(), EConvertError);
-    std::string file = Slurp(f.File);
+    std::string file = ReadFile(f.File);
     EXPECT_EQ(file, Header(2024, 3, 5, 2, 65, 12) + Descriptor("N", 'N', 0, 11) + "\x0D" + "           1" +
                         "           2");
     EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "record 2", "record 3"}));

@@ -20,7 +20,7 @@ std::string Text(const std::string& Utf8) { return "s:" + Hex(Utf8); }
 
 Table ReadBack(const fs::path& File) {
     Table t;
-    Result r = Python("dbf_read.py", Quote(File.string()));
+    RunResult r = Reader("dbf_read.py", {File});
     EXPECT_EQ(r.Status, 0) << r.Err;
     std::istringstream lines(r.Out);
     std::string line;
@@ -33,12 +33,12 @@ Table ReadBack(const fs::path& File) {
     return t;
 }
 
-bool HaveDbfread() { return HavePythonModule("dbfread", "python3-dbfread"); }
+bool HaveDbfread() { return NeedPythonModule("dbfread", "python3-dbfread"); }
 
 fs::path Export(TDataSet& Data, const std::string& Name, const std::function<void(TMzDBFExport&)>& Setup = {}) {
     TMzDBFExport x;
     x.SetDataset(&Data);
-    fs::path file = Temp(Name);
+    fs::path file = TestDir() / Name;
     x.SetFileName(file.string());
     if (Setup) Setup(x);
     EXPECT_TRUE(x.Execute());
@@ -139,7 +139,7 @@ TEST(DbfReaders, StoppedAndFailedExportsAreValidTables) {
 
     TMzDBFExport x;
     x.SetDataset(ds.get());
-    fs::path failed = Temp("failed.dbf");
+    fs::path failed = TestDir() / "failed.dbf";
     x.SetFileName(failed.string());
     EXPECT_THROW(x.Execute(), EConvertError);
     EXPECT_EQ(ReadBack(failed).Rows.size(), 10u);
@@ -148,22 +148,21 @@ TEST(DbfReaders, StoppedAndFailedExportsAreValidTables) {
 TEST(DbfReaders, SampleDatabaseThroughTheTool) {
     if (!HaveDbfread()) return;
     for (const std::string table : {"customers", "orders"}) {
-        fs::path file = Temp("sample-" + table + ".dbf");
-        Result r = Sh(Quote(MZ_MZEXPORT_EXE) + " --db " + Quote(MZ_SAMPLE_DB) + " --table " + table +
-                      " --format dbf -o " + Quote(file.string()));
+        fs::path file = TestDir() / ("sample-" + table + ".dbf");
+        RunResult r = mztest::Mzexport({"--db", MZ_SAMPLE_DB, "--table", table, "--format", "dbf", "-o", file});
         ASSERT_EQ(r.Status, 0) << r.Err;
-        Result check = Python("dbf_check_sqlite.py", Quote(file.string()) + " " + Quote(MZ_SAMPLE_DB) + " " + table);
+        RunResult check = Reader("dbf_check_sqlite.py", {file, MZ_SAMPLE_DB, table});
         EXPECT_EQ(check.Status, 0) << table << ": " << check.Out << check.Err;
     }
     // A table is not written to standard output: the header changes while it is written.
-    Result r = Sh(Quote(MZ_MZEXPORT_EXE) + " --db " + Quote(MZ_SAMPLE_DB) + " --table customers --format dbf -o -");
+    RunResult r = mztest::Mzexport({"--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "dbf", "-o", "-"});
     EXPECT_EQ(r.Status, 2);
     EXPECT_NE(r.Err.find("--format dbf cannot write to standard output"), std::string::npos) << r.Err;
 }
 
 TEST(DbfReaders, SecondReaderOpensTheTable) {
     // python3-dbf, a reader with its own header checks.
-    if (!HavePythonModule("dbf", "python3-dbf")) return;
+    if (!NeedPythonModule("dbf", "python3-dbf")) return;
     auto ds = std::make_unique<TMemoryDataSet>();
     ds->AddFieldDef("NAME", TFieldType::ftString, 10);
     ds->AddFieldDef("QTY", TFieldType::ftInteger);
@@ -179,9 +178,9 @@ TEST(DbfReaders, SecondReaderOpensTheTable) {
         "t = dbf.Table(sys.argv[1]); t.open()\n"
         "print(t.codepage.name, len(t), t.field_names)\n"
         "r = t[0]; print(repr(r.name.strip()), r.qty, r.price, r.paid, r.due)\n";
-    fs::path py = Temp("second.py");
-    Spit(py, script);
-    Result r = Sh(Quote(MZ_SYSTEM_PYTHON) + " " + Quote(py.string()) + " " + Quote(file.string()));
+    fs::path py = TestDir() / "second.py";
+    WriteFile(py, script);
+    RunResult r = mztest::Python({py, file});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "cp1252 2 ['name', 'qty', 'price', 'paid', 'due']\n'café' 42 2.5 True 2024-02-29\n");
 }

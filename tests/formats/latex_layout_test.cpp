@@ -21,7 +21,7 @@ struct TexFixture {
     std::vector<std::string> Events;
 
     explicit TexFixture(std::unique_ptr<TMemoryDataSet> D, const std::string& Name = "doc.tex")
-        : Data(std::move(D)), File(TempDir("tex") / Name) {
+        : Data(std::move(D)), File(TestDir() / Name) {
         Export.SetDataset(Data.get());
         Export.SetFileName(File.string());
         Export.LaTeXOptions()->SetCodePage(CP_UTF8);
@@ -32,7 +32,7 @@ struct TexFixture {
     }
     std::string Run() {
         EXPECT_TRUE(Export.Execute());
-        return Slurp(File);
+        return ReadFile(File);
     }
 };
 
@@ -225,17 +225,14 @@ TEST(LaTeXLayout, ALateScriptMovesALargeDocument) {
 
 TEST(LaTeXLayout, StandardOutputDeclaresEveryEncoding) {
     // Nothing can be inserted into a pipe: the preamble names every encoding at once.
-    auto dir = TempDir("tex-stdout");
-    const fs::path db = dir / "plain.sqlite";
-    fs::remove(db);
-    auto r = RunCommand("sqlite3 " + ShellQuote(db.string()) + " \"CREATE TABLE t(v TEXT); INSERT INTO t VALUES ('plain');\"");
-    ASSERT_EQ(r.Status, 0) << r.Output;
-    r = RunCommand(std::string(MZ_MZEXPORT_EXE) + " --db " + ShellQuote(db.string()) +
-                   " --table t --format tex -o - --no-progress | cat");
-    ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_NE(r.Output.find("\\usepackage[utf8]{inputenc}\r\n\\usepackage[T2A,LGR,T1]{fontenc}\r\n"), std::string::npos)
-        << r.Output;
-    EXPECT_NE(r.Output.find("\r\nplain\r\n"), std::string::npos);
+    const fs::path db = TestDir() / "plain.sqlite";
+    auto r = mztest::Run({"sqlite3", db, "CREATE TABLE t(v TEXT); INSERT INTO t VALUES ('plain');"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    r = Mzexport({"--db", db, "--table", "t", "--format", "tex", "-o", "-", "--no-progress"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("\\usepackage[utf8]{inputenc}\r\n\\usepackage[T2A,LGR,T1]{fontenc}\r\n"), std::string::npos)
+        << r.Out;
+    EXPECT_NE(r.Out.find("\r\nplain\r\n"), std::string::npos);
 }
 
 TEST(LaTeXLayout, RussianAddsTheRusLine) {

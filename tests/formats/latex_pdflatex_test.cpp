@@ -19,17 +19,16 @@ void NeedTools() {
     // The scalable fonts of the three encodings, so that the PDF carries text.
     for (auto [file, package] : {std::pair{"sfrm1000.pfb", "cm-super-minimal"}, {"t2aenc.def", "texlive-lang-cyrillic"},
                                  {"lgrenc.def", "texlive-lang-greek"}})
-        ASSERT_EQ(RunCommand(std::string("kpsewhich ") + file).Status, 0)
+        ASSERT_EQ(Run({"kpsewhich", file}).Status, 0)
             << file << " (Debian package " << package << ") is needed";
 }
 
 // Compiles Tex in its folder; returns the text that pdftotext reads from the PDF, in the
 // order of the page's content.
 std::string CompileAndRead(const fs::path& Tex) {
-    const std::string dir = ShellQuote(Tex.parent_path().string());
-    auto r = RunCommand("cd " + dir + " && pdflatex -interaction=nonstopmode -halt-on-error " +
-                        ShellQuote(Tex.filename().string()) + " 2>&1");
-    EXPECT_EQ(r.Status, 0) << Tex << " does not compile:\n" << r.Output.substr(r.Output.size() > 3000 ? r.Output.size() - 3000 : 0);
+    auto r = Run({"pdflatex", "-interaction=nonstopmode", "-halt-on-error", Tex.filename()},
+                 RunOptions().InDir(Tex.parent_path()).Merged());
+    EXPECT_EQ(r.Status, 0) << Tex << " does not compile:\n" << r.Out.substr(r.Out.size() > 3000 ? r.Out.size() - 3000 : 0);
     fs::path pdf = Tex;
     pdf.replace_extension(".pdf");
     // Accented letters that TeX builds from a letter and an accent come out of the PDF
@@ -40,10 +39,11 @@ std::string CompileAndRead(const fs::path& Tex) {
         "t=re.sub('\u0131(?=[\u0300-\u036f])','i',t);"
         "t=re.sub('\u0237(?=[\u0300-\u036f])','j',t);"
         "sys.stdout.write(unicodedata.normalize('NFC',t))";
-    auto t = RunCommand("pdftotext -raw -enc UTF-8 " + ShellQuote(pdf.string()) + " - | " MZ_SYSTEM_PYTHON " -c " +
-                        ShellQuote(compose) + " 2>&1");
-    EXPECT_EQ(t.Status, 0) << t.Output;
-    return t.Output;
+    auto text = Run({"pdftotext", "-raw", "-enc", "UTF-8", pdf, "-"});
+    EXPECT_EQ(text.Status, 0) << text.Err;
+    auto t = Python({"-c", compose}, RunOptions().WithInput(text.Out).Merged());
+    EXPECT_EQ(t.Status, 0) << t.Out;
+    return t.Out;
 }
 
 // Runs of blanks and line ends as one blank: TeX sets them so.
@@ -108,7 +108,7 @@ std::unique_ptr<TMemoryDataSet> Values(const std::vector<std::string>& Texts) {
 // Exports Texts as a document named Name (after Setup) and returns the text of its PDF.
 std::string ExportAndRead(const std::vector<std::string>& Texts, const std::string& Name,
                           const std::function<void(TMzLaTeXExport&)>& Setup = {}) {
-    auto dir = TempDir("tex-pdf");
+    const fs::path& dir = TestDir();
     auto data = Values(Texts);
     TMzLaTeXExport e;
     e.SetDataset(data.get());
@@ -212,12 +212,11 @@ TEST(LaTeXPdf, EveryCharacterOfTheFontTablesPrints) {
     std::string text;
     for (std::size_t d = 0; d < documents.size(); ++d)
         text += ExportAndRead(documents[d], "table" + std::to_string(d) + ".tex");
-    const fs::path textFile = TempDir("tex-pdf") / "table.txt";
-    Spit(textFile, text);
-    auto r = RunCommand(MZ_SYSTEM_PYTHON " " + ShellQuote(MZ_SOURCE_DIR "/tests/formats/latex_read_chars.py") + " " +
-                        ShellQuote(textFile.string()) + " 2>&1");
-    EXPECT_EQ(r.Status, 0) << r.Output;
-    EXPECT_NE(r.Output.find(std::to_string(codes.size()) + " items"), std::string::npos) << r.Output;
+    const fs::path textFile = TestDir() / "table.txt";
+    WriteFile(textFile, text);
+    auto r = Python({MZ_SOURCE_DIR "/tests/formats/latex_read_chars.py", textFile}, RunOptions().Merged());
+    EXPECT_EQ(r.Status, 0) << r.Out;
+    EXPECT_NE(r.Out.find(std::to_string(codes.size()) + " items"), std::string::npos) << r.Out;
 }
 
 TEST(LaTeXPdf, ApplicationFontsTakeTheCharactersAsTheyAre) {
@@ -234,7 +233,6 @@ TEST(LaTeXPdf, LaTeX209DocumentShowsAccentedLettersAndCodePoints) {
     NeedTools();
     const std::vector<std::string> texts = {"Müller Straße Ærø", "naïve café", "ŁÓDŹ Čeština", "£5 §3",
                                             "50% & more_{x}", "a<b>c|d"};
-    auto dir = TempDir("tex-pdf");
     std::vector<std::string> all = texts;
     all.push_back("Жук 山");
     const std::string text = ExportAndRead(all, "old.tex", [](TMzLaTeXExport& e) {
@@ -267,7 +265,6 @@ TEST(LaTeXPdf, StoppedDocumentCompiles) {
     NeedTools();
     std::vector<std::string> texts = TrickyValues;
     texts.insert(texts.begin() + 1, "Жук αβ");
-    auto dir = TempDir("tex-pdf");
     TMzLaTeXExport* exporter = nullptr;
     const std::string text = ExportAndRead(texts, "stopped.tex", [&](TMzLaTeXExport& e) {
         exporter = &e;
@@ -285,20 +282,21 @@ TEST(LaTeXPdf, SampleTablesCompileThroughTheTool) {
     // The sample's Greek and Ukrainian names print; its Japanese, Chinese, Korean and
     // Arabic names show their code points.
     NeedTools();
-    auto dir = TempDir("tex-pdf");
+    const fs::path& dir = TestDir();
     for (const char* table : {"customers", "orders"}) {
         const fs::path tex = dir / (std::string(table) + ".tex");
-        auto r = RunCommand(std::string(MZ_MZEXPORT_EXE) + " --db " + ShellQuote(MZ_SAMPLE_DB) + " --table " + table +
-                            " --format tex -o " + ShellQuote(tex.string()) +
-                            " --set LaTeXOptions.DocumentParams=a4paper,landscape" +
-                            // A tabular does not wrap: the wide tables keep a few columns.
-                            (std::string(table) == "orders" ? " --set ExportedFields+=order_id --set ExportedFields+=product"
-                                                              " --set ExportedFields+=comment"
-                                                            : " --set ExportedFields+=id --set ExportedFields+=name"
-                                                              " --set ExportedFields+=city") +
-                            " --no-progress 2>&1");
-        ASSERT_EQ(r.Status, 0) << r.Output;
-        EXPECT_NE(Slurp(tex).find("\\documentclass[a4paper,landscape]{article}"), std::string::npos);
+        std::vector<std::string> args{"--db",  MZ_SAMPLE_DB, "--table", table, "--format", "tex", "-o", tex, "--set",
+                                      "LaTeXOptions.DocumentParams=a4paper,landscape"};
+        // A tabular does not wrap: the wide tables keep a few columns.
+        for (const char* f : std::string(table) == "orders" ? std::vector<const char*>{"order_id", "product", "comment"}
+                                                            : std::vector<const char*>{"id", "name", "city"}) {
+            args.push_back("--set");
+            args.push_back(std::string("ExportedFields+=") + f);
+        }
+        args.push_back("--no-progress");
+        auto r = Mzexport(args, RunOptions().Merged());
+        ASSERT_EQ(r.Status, 0) << r.Out;
+        EXPECT_NE(ReadFile(tex).find("\\documentclass[a4paper,landscape]{article}"), std::string::npos);
         const std::string text = Squeeze(CompileAndRead(tex));
         // The first text of the first record is on the page.
         TSQLiteDataSet ds;

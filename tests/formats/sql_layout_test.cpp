@@ -23,7 +23,7 @@ struct SqlFixture {
     std::vector<std::string> Events;
 
     explicit SqlFixture(std::unique_ptr<TMemoryDataSet> D, const std::string& Name = "script.sql")
-        : Data(std::move(D)), File(TempDir("sql") / Name) {
+        : Data(std::move(D)), File(TestDir() / Name) {
         Export.SetDataset(Data.get());
         Export.SetFileName(File.string());
         Export.OnBeginExport = [this](TObject*) { Events.push_back("begin"); };
@@ -33,7 +33,7 @@ struct SqlFixture {
     }
     std::string Run() {
         EXPECT_TRUE(Export.Execute());
-        return Slurp(File);
+        return ReadFile(File);
     }
 };
 
@@ -451,11 +451,11 @@ TEST(SqlLayout, FailuresLeaveTheirMessageAndThePartialScript) {
     f.Export.SetTableName("T");
     f.Export.SetSQLDialect(TSQLDialect::sdPostgreSQL);
     EXPECT_THROW(f.Export.Execute(), EConvertError);
-    EXPECT_EQ(Slurp(f.File), "SET client_encoding = 'UTF8';\r\n" + Insert("T", "NOTE", "'ok'"));
+    EXPECT_EQ(ReadFile(f.File), "SET client_encoding = 'UTF8';\r\n" + Insert("T", "NOTE", "'ok'"));
     EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "rec 1"}));
 
     SqlFixture g(Ids(1));
-    g.Export.SetFileName((TempDir("sql") / "missing-dir" / "x.sql").string());
+    g.Export.SetFileName((TestDir() / "missing-dir" / "x.sql").string());
     EXPECT_THROW(g.Export.Execute(), EFCreateError);
     EXPECT_EQ(g.Events, (std::vector<std::string>{"begin"}));
 }

@@ -123,8 +123,8 @@ bool IsTextType(TFieldType T) {
 void LoadIntoSQLite(const fs::path& Script, const fs::path& Db) {
     ASSERT_TRUE(HaveProgram("sqlite3")) << "sqlite3 (Debian package sqlite3) is needed to load the scripts";
     fs::remove(Db);
-    auto r = RunCommand("sqlite3 -bail " + ShellQuote(Db.string()) + " < " + ShellQuote(Script.string()) + " 2>&1");
-    ASSERT_EQ(r.Status, 0) << r.Output;
+    auto r = Run({"sqlite3", "-bail", Db}, RunOptions().WithInput(ReadFile(Script)).Merged());
+    ASSERT_EQ(r.Status, 0) << r.Out;
 }
 
 // Compares every exported field of every record with the loaded table.
@@ -198,7 +198,7 @@ void ExpectSQLiteTableEquals(const fs::path& Db, const std::string& Table, TData
 } // namespace
 
 TEST(SqlReaders, SQLiteDialectLoadsIntoSQLiteWithEqualValues) {
-    auto dir = TempDir("sql-sqlite");
+    auto dir = TestDir();
     auto data = HardValues(true);
     TMzSQLExport e;
     ExportAll(e, *data, dir / "hard.sql", TSQLDialect::sdSQLite, "hard values");
@@ -208,7 +208,7 @@ TEST(SqlReaders, SQLiteDialectLoadsIntoSQLiteWithEqualValues) {
 
 TEST(SqlReaders, DefaultDialectLoadsIntoSQLite) {
     // The classic script: CHAR[n] and DATE columns, True/False words, dates quoted.
-    auto dir = TempDir("sql-sqlite");
+    auto dir = TestDir();
     auto data = HardValues(false);
     TMzSQLExport e;
     e.SetCommitAfterScript(true);
@@ -216,7 +216,7 @@ TEST(SqlReaders, DefaultDialectLoadsIntoSQLite) {
     e.Header()->Add("BEGIN;");
     // No interval commits: SQLite needs a BEGIN before each, which this dialect does not write.
     ExportAll(e, *data, dir / "classic.sql", TSQLDialect::sdDefault, "classic", 0);
-    const std::string script = Slurp(dir / "classic.sql");
+    const std::string script = ReadFile(dir / "classic.sql");
     EXPECT_NE(script.find("  \"day\"  DATE,\r\n"), std::string::npos);
     EXPECT_NE(script.find("  name  CHAR[41],\r\n"), std::string::npos);
     LoadIntoSQLite(dir / "classic.sql", dir / "classic.sqlite");
@@ -224,7 +224,7 @@ TEST(SqlReaders, DefaultDialectLoadsIntoSQLite) {
 }
 
 TEST(SqlReaders, SampleTablesRoundTripThroughSQLite) {
-    auto dir = TempDir("sql-sqlite");
+    auto dir = TestDir();
     for (const char* table : {"customers", "orders"}) {
         TSQLiteDataSet source;
         source.SetDatabaseName(MZ_SAMPLE_DB);
@@ -260,8 +260,10 @@ const char* PgConnInfo() {
     return c && *c ? c : nullptr;
 }
 
-TRunResult Psql(const std::string& Args) {
-    return RunCommand("psql " + ShellQuote(PgConnInfo()) + " -X -q -v ON_ERROR_STOP=1 " + Args + " 2>&1");
+RunResult Psql(const std::vector<std::string>& Args) {
+    std::vector<std::string> argv{"psql", PgConnInfo(), "-X", "-q", "-v", "ON_ERROR_STOP=1"};
+    argv.insert(argv.end(), Args.begin(), Args.end());
+    return Run(argv, RunOptions().Merged());
 }
 
 // A query whose result has one text per value: hex for texts, blobs and doubles, so
@@ -324,9 +326,9 @@ std::string PgExpected(TField* F) {
 }
 
 void ExpectPgTableEquals(TDataSet& Data, const std::string& Table) {
-    auto r = Psql("-At -F '|' -c " + ShellQuote(PgSelect(Data, Table)));
-    ASSERT_EQ(r.Status, 0) << r.Output;
-    std::stringstream rows(r.Output);
+    auto r = Psql({"-At", "-F", "|", "-c", PgSelect(Data, Table)});
+    ASSERT_EQ(r.Status, 0) << r.Out;
+    std::stringstream rows(r.Out);
     std::string line;
     for (Data.First(); !Data.Eof(); Data.Next()) {
         ASSERT_TRUE(std::getline(rows, line)) << Table << ": missing record " << Data.RecNo();
@@ -353,22 +355,22 @@ protected:
         ASSERT_TRUE(HaveProgram("psql")) << "psql (Debian package postgresql-client) is needed to load the scripts";
         Suffix = "_" + std::to_string(::getpid());
     }
-    void Drop(const std::string& Table) { Psql("-c " + ShellQuote("DROP TABLE IF EXISTS " + SQLTableName(Table, TSQLDialect::sdPostgreSQL))); }
+    void Drop(const std::string& Table) { Psql({"-c", "DROP TABLE IF EXISTS " + SQLTableName(Table, TSQLDialect::sdPostgreSQL)}); }
     std::string Suffix;
 };
 
 } // namespace
 
 TEST_F(SqlPostgres, PostgreSQLDialectLoadsWithEqualValues) {
-    auto dir = TempDir("sql-pg");
+    auto dir = TestDir();
     auto data = HardValues(false);  // PostgreSQL text cannot hold NUL characters
     const std::string table = "Hard Values" + Suffix;
     Drop(table);
     TMzSQLExport e;
     ExportAll(e, *data, dir / "hard.sql", TSQLDialect::sdPostgreSQL, table);
-    auto r = Psql("-f " + ShellQuote((dir / "hard.sql").string()));
-    ASSERT_EQ(r.Status, 0) << r.Output;
-    EXPECT_EQ(r.Output.find("WARNING"), std::string::npos) << r.Output;
+    auto r = Psql({"-f", dir / "hard.sql"});
+    ASSERT_EQ(r.Status, 0) << r.Out;
+    EXPECT_EQ(r.Out.find("WARNING"), std::string::npos) << r.Out;
     ExpectPgTableEquals(*data, table);
     Drop(table);
 }
@@ -376,7 +378,7 @@ TEST_F(SqlPostgres, PostgreSQLDialectLoadsWithEqualValues) {
 TEST_F(SqlPostgres, ScriptsReadTheSameWithOldStringSyntax) {
     // With standard_conforming_strings off, backslashes in plain literals would be
     // escapes; the script's escape strings read the same either way.
-    auto dir = TempDir("sql-pg");
+    auto dir = TestDir();
     auto data = HardValues(false);
     const std::string table = "old_strings" + Suffix;
     Drop(table);
@@ -384,14 +386,14 @@ TEST_F(SqlPostgres, ScriptsReadTheSameWithOldStringSyntax) {
     e.Header()->Add("SET standard_conforming_strings = off;");
     e.Header()->Add("SET escape_string_warning = off;");
     ExportAll(e, *data, dir / "old.sql", TSQLDialect::sdPostgreSQL, table);
-    auto r = Psql("-f " + ShellQuote((dir / "old.sql").string()));
-    ASSERT_EQ(r.Status, 0) << r.Output;
+    auto r = Psql({"-f", dir / "old.sql"});
+    ASSERT_EQ(r.Status, 0) << r.Out;
     ExpectPgTableEquals(*data, table);
     Drop(table);
 }
 
 TEST_F(SqlPostgres, SampleTablesLoadWithEqualValues) {
-    auto dir = TempDir("sql-pg");
+    auto dir = TestDir();
     for (const char* name : {"customers", "orders"}) {
         TSQLiteDataSet source;
         source.SetDatabaseName(MZ_SAMPLE_DB);
@@ -402,8 +404,8 @@ TEST_F(SqlPostgres, SampleTablesLoadWithEqualValues) {
         TMzSQLExport e;
         e.SetCommitAfterScript(true);
         ExportAll(e, source, dir / (table + ".sql"), TSQLDialect::sdPostgreSQL, table);
-        auto r = Psql("-f " + ShellQuote((dir / (table + ".sql")).string()));
-        ASSERT_EQ(r.Status, 0) << r.Output;
+        auto r = Psql({"-f", dir / (table + ".sql")});
+        ASSERT_EQ(r.Status, 0) << r.Out;
         ExpectPgTableEquals(source, table);
         Drop(table);
     }
@@ -412,7 +414,7 @@ TEST_F(SqlPostgres, SampleTablesLoadWithEqualValues) {
 TEST_F(SqlPostgres, TheClassicScriptFailsWherePostgreSQLDisagrees) {
     // What the default dialect keeps from the classic layout: CHAR[n] is an array type
     // in PostgreSQL, so its string inserts fail. The PostgreSQL dialect exists for this.
-    auto dir = TempDir("sql-pg");
+    auto dir = TestDir();
     auto data = std::make_unique<TMemoryDataSet>();
     data->AddFieldDef("ID", TFieldType::ftInteger);
     data->AddFieldDef("NAME", TFieldType::ftString, 20);
@@ -422,35 +424,40 @@ TEST_F(SqlPostgres, TheClassicScriptFailsWherePostgreSQLDisagrees) {
     Drop(table);
     TMzSQLExport e;
     ExportAll(e, *data, dir / "classic.sql", TSQLDialect::sdDefault, table);
-    auto r = Psql("-f " + ShellQuote((dir / "classic.sql").string()));
+    auto r = Psql({"-f", dir / "classic.sql"});
     EXPECT_NE(r.Status, 0);
-    EXPECT_NE(r.Output.find("malformed array literal"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Out.find("malformed array literal"), std::string::npos) << r.Out;
     Drop(table);
 }
 
 TEST(SqlReaders, ToolWritesTheScriptThatItsSettingsAskFor) {
-    auto dir = TempDir("sql-tool");
+    auto dir = TestDir();
     const fs::path script = dir / "customers.sql";
     TSQLiteDataSet source;
     source.SetDatabaseName(MZ_SAMPLE_DB);
     source.SetTableName("customers");
     source.Open();
-    std::string fields;  // every field, the BLOB ones too
-    for (int i = 0; i < source.FieldCount(); ++i) fields += " --set " + ShellQuote("ExportedFields+=" + source.Fields(i)->FieldName());
-    auto r = RunCommand(std::string(MZ_MZEXPORT_EXE) + " --db " + ShellQuote(MZ_SAMPLE_DB) +
-                        " --table customers --format sql -o " + ShellQuote(script.string()) + fields +
-                        " --set SQLDialect=sdSQLite --set 'TableName=my customers' --set CreateTableStatement=True"
-                        " --set CommitRecCount=5 --set CommitAfterScript=True --set 'Header+=-- exported'"
-                        " --set 'StatementTerm=;' --set NullString=NULL --no-progress 2>&1");
-    ASSERT_EQ(r.Status, 0) << r.Output;
-    const std::string text = Slurp(script);
+    std::vector<std::string> args{"--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "sql", "-o", script};
+    for (int i = 0; i < source.FieldCount(); ++i) {  // every field, the BLOB ones too
+        args.push_back("--set");
+        args.push_back("ExportedFields+=" + source.Fields(i)->FieldName());
+    }
+    for (const char* s : {"SQLDialect=sdSQLite", "TableName=my customers", "CreateTableStatement=True", "CommitRecCount=5",
+                          "CommitAfterScript=True", "Header+=-- exported", "StatementTerm=;", "NullString=NULL"}) {
+        args.push_back("--set");
+        args.push_back(s);
+    }
+    args.push_back("--no-progress");
+    auto r = Mzexport(args, RunOptions().Merged());
+    ASSERT_EQ(r.Status, 0) << r.Out;
+    const std::string text = ReadFile(script);
     EXPECT_EQ(text.rfind("-- exported\r\nBEGIN;\r\n\r\nCREATE TABLE \"my customers\"(\r\n", 0), 0u) << text.substr(0, 200);
     LoadIntoSQLite(script, dir / "customers.sqlite");
     ExpectSQLiteTableEquals(dir / "customers.sqlite", "my customers", source);
 
-    auto bad = RunCommand(std::string(MZ_MZEXPORT_EXE) + " --db " + ShellQuote(MZ_SAMPLE_DB) +
-                          " --table customers --format sql -o " + ShellQuote(script.string()) +
-                          " --set SQLDialect=sdOracle --no-progress 2>&1");
+    auto bad = Mzexport({"--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "sql", "-o", script, "--set",
+                         "SQLDialect=sdOracle", "--no-progress"},
+                        RunOptions().Merged());
     EXPECT_EQ(bad.Status, 2);
-    EXPECT_NE(bad.Output.find("SQLDialect"), std::string::npos) << bad.Output;
+    EXPECT_NE(bad.Out.find("SQLDialect"), std::string::npos) << bad.Out;
 }

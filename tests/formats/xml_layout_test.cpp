@@ -29,7 +29,7 @@ struct Fixture {
     std::vector<std::string> Events;
 
     explicit Fixture(std::unique_ptr<TMemoryDataSet> D, const std::string& Name = "t.xml")
-        : Data(std::move(D)), File(Temp(Name)) {
+        : Data(std::move(D)), File(TestDir() / Name) {
         Export.SetDataset(Data.get());
         Export.SetFileName(File.string());
         Export.OnBeginExport = [this](TObject*) { Events.push_back("begin"); };
@@ -39,7 +39,7 @@ struct Fixture {
     }
     std::string Run() {
         EXPECT_TRUE(Export.Execute());
-        return Slurp(File);
+        return ReadFile(File);
     }
 };
 
@@ -186,7 +186,7 @@ TEST(XmlLayout, AFailureLeavesAWellFormedPartialDocument) {
         EXPECT_EQ(e.Message(), "handler failed");
     }
     // The row in progress is not written; the open elements are closed.
-    EXPECT_EQ(Slurp(f.File), Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)",
+    EXPECT_EQ(ReadFile(f.File), Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)",
                                     "<ROWDATA>", R"(<ROW ID="1" NAME="Smith &amp; Co"/>)", "</ROWDATA>",
                                     "</DATAPACKET>"}));
     EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "record 2"}));
@@ -205,7 +205,7 @@ TEST(XmlLayout, BadOptionsFailBeforeTheFileIsTouched) {
     };
     for (const auto& c : cases) {
         Fixture f(IdName());
-        Spit(f.File, "precious");
+        WriteFile(f.File, "precious");
         f.Export.XMLOptions()->SetVersion(c.Version);
         f.Export.XMLOptions()->SetEncoding(c.Encoding);
         try {
@@ -214,7 +214,7 @@ TEST(XmlLayout, BadOptionsFailBeforeTheFileIsTouched) {
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), c.Message);
         }
-        EXPECT_EQ(Slurp(f.File), "precious");
+        EXPECT_EQ(ReadFile(f.File), "precious");
         EXPECT_TRUE(f.Events.empty());
     }
 }

@@ -13,14 +13,14 @@ using namespace xmldbf;
 namespace {
 
 bool HaveXmllint() {
-    Result r = Sh("xmllint --version");
+    RunResult r = mztest::Run({"xmllint", "--version"});
     if (r.Status != 0) ADD_FAILURE() << "xmllint is missing (Debian package libxml2-utils, in scripts/packages-test.txt)";
     return r.Status == 0;
 }
 
 // xmllint must find the document well-formed and say nothing.
 void ExpectWellFormed(const fs::path& File) {
-    Result r = Sh("xmllint --noout " + Quote(File.string()));
+    RunResult r = mztest::Run({"xmllint", "--noout", File});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
 }
@@ -29,7 +29,7 @@ void ExpectWellFormed(const fs::path& File) {
 using Element = std::vector<std::pair<std::string, std::string>>;
 
 std::vector<Element> ReadBack(const fs::path& File) {
-    Result r = Python("xml_read.py", Quote(File.string()));
+    RunResult r = Reader("xml_read.py", {File});
     EXPECT_EQ(r.Status, 0) << r.Err;
     std::vector<Element> elements;
     std::istringstream lines(r.Out);
@@ -99,7 +99,7 @@ std::unique_ptr<TMemoryDataSet> HardData() {
 } // namespace
 
 TEST(XmlReaders, HardValuesInEveryEncoding) {
-    if (!HaveXmllint() || !HavePythonModule("xml.etree.ElementTree", "python3")) return;
+    if (!HaveXmllint() || !NeedPythonModule("xml.etree.ElementTree", "python3")) return;
     for (const std::string encoding : {"", "UTF-8", "windows-1252", "ISO-8859-1", "US-ASCII", "UTF-16"}) {
         SCOPED_TRACE("encoding " + encoding);
         auto ds = HardData();
@@ -109,7 +109,7 @@ TEST(XmlReaders, HardValuesInEveryEncoding) {
         x.Formats()->SetFloatFormat("0.00");
         x.Formats()->SetDateFormat("yyyy-mm-dd");
         x.XMLOptions()->SetEncoding(encoding);
-        fs::path file = Temp("hard-" + (encoding.empty() ? std::string("default") : encoding) + ".xml");
+        fs::path file = TestDir() / ("hard-" + (encoding.empty() ? std::string("default") : encoding) + ".xml");
         x.SetFileName(file.string());
         // What the value formats give for the record, computed before the export.
         std::vector<std::vector<std::string>> formatted;
@@ -144,7 +144,7 @@ TEST(XmlReaders, StoppedPacketParses) {
     auto ds = HardData();
     TMzXMLExport x;
     x.SetDataset(ds.get());
-    fs::path file = Temp("stopped.xml");
+    fs::path file = TestDir() / "stopped.xml";
     x.SetFileName(file.string());
     x.OnRecordExported = [&](TObject*, int N) {
         if (N == 4) x.Stop();
@@ -160,7 +160,7 @@ namespace {
 // A query whose column names are no XML names (the data set itself renames a repeated
 // name to "first name_1").
 fs::path AwkwardNamesDb() {
-    fs::path db = Temp("names.sqlite");
+    fs::path db = TestDir() / "names.sqlite";
     fs::remove(db);
     sqlite3* con = nullptr;
     EXPECT_EQ(sqlite3_open(db.string().c_str(), &con), SQLITE_OK);
@@ -186,7 +186,7 @@ TEST(XmlReaders, FieldNamesThatAreNoXmlNamesParseAndMap) {
     ds.Open();
     TMzXMLExport x;
     x.SetDataset(&ds);
-    fs::path file = Temp("names.xml");
+    fs::path file = TestDir() / "names.xml";
     x.SetFileName(file.string());
     ASSERT_TRUE(x.Execute());
     ExpectWellFormed(file);
@@ -214,29 +214,30 @@ TEST(XmlReaders, SampleDatabaseThroughTheTool) {
     if (!HaveXmllint()) return;
     for (const std::string encoding : {"", "windows-1252", "UTF-16"}) {
         SCOPED_TRACE("encoding " + encoding);
-        fs::path file = Temp("customers-" + (encoding.empty() ? std::string("default") : encoding) + ".xml");
-        Result r = Sh(Quote(MZ_MZEXPORT_EXE) + " --db " + Quote(MZ_SAMPLE_DB) + " --table customers --format xml -o " +
-                      Quote(file.string()) + " --set Formats.IntegerFormat=0 --set XMLOptions.StandAlone=False" +
-                      (encoding.empty() ? std::string() : " --set XMLOptions.Encoding=" + encoding));
+        fs::path file = TestDir() / ("customers-" + (encoding.empty() ? std::string("default") : encoding) + ".xml");
+        std::vector<std::string> args{"--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "xml", "-o", file, "--set",
+                                      "Formats.IntegerFormat=0", "--set", "XMLOptions.StandAlone=False"};
+        if (!encoding.empty()) args.insert(args.end(), {"--set", "XMLOptions.Encoding=" + encoding});
+        RunResult r = mztest::Mzexport(args);
         ASSERT_EQ(r.Status, 0) << r.Err;
         ExpectWellFormed(file);
-        Result check = Python("xml_check_sqlite.py", Quote(file.string()) + " " + Quote(MZ_SAMPLE_DB) + " customers");
+        RunResult check = Reader("xml_check_sqlite.py", {file, MZ_SAMPLE_DB, "customers"});
         EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
     }
     // Written to standard output, the packet is the same.
-    fs::path file = Temp("customers-default.xml");
-    Result out = Sh(Quote(MZ_MZEXPORT_EXE) + " --db " + Quote(MZ_SAMPLE_DB) +
-                    " --table customers --format xml -o - --set Formats.IntegerFormat=0 --set XMLOptions.StandAlone=False");
+    fs::path file = TestDir() / "customers-default.xml";
+    RunResult out = mztest::Mzexport({"--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "xml", "-o", "-", "--set",
+                                      "Formats.IntegerFormat=0", "--set", "XMLOptions.StandAlone=False"});
     ASSERT_EQ(out.Status, 0) << out.Err;
-    EXPECT_EQ(out.Out, Slurp(file));
+    EXPECT_EQ(out.Out, ReadFile(file));
 }
 
 TEST(XmlReaders, ToolReportsABadEncoding) {
-    fs::path file = Temp("bad-encoding.xml");
-    Spit(file, "keep me");
-    Result r = Sh(Quote(MZ_MZEXPORT_EXE) + " --db " + Quote(MZ_SAMPLE_DB) + " --table customers --format xml -o " +
-                  Quote(file.string()) + " --set XMLOptions.Encoding=klingon");
+    fs::path file = TestDir() / "bad-encoding.xml";
+    WriteFile(file, "keep me");
+    RunResult r = mztest::Mzexport(
+        {"--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "xml", "-o", file, "--set", "XMLOptions.Encoding=klingon"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "mzexport: The XML encoding \"klingon\" is not supported: no converter from UTF-8\n");
-    EXPECT_EQ(Slurp(file), "keep me");
+    EXPECT_EQ(ReadFile(file), "keep me");
 }

@@ -1,12 +1,12 @@
 // Exported pages opened in a real browser (headless Chromium): the rendered table, the
 // computed colours and the index links.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 
 #include "html/htmlescape.h"
 #include "html_util.h"
+#include "support/readers.h"
 
 using namespace mz;
 using namespace htmltest;
@@ -48,39 +48,22 @@ std::vector<std::string> Fields(const std::string& line) {
     return f;
 }
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 std::string FileUrl(const fs::path& p) { return "file://" + UrlEncodePath(fs::absolute(p).lexically_normal().string()); }
 
 // Loads Url in Chromium (following link Follow when it is not 0) and returns what the
 // browser shows. Fails the test when the browser cannot be run.
 Rendered Render(const std::string& Url, int Follow = 0) {
-    auto err = TempDir("render-err") / "stderr";
-    std::string cmd = "timeout -k 5 120 " + Quote(MZ_SYSTEM_PYTHON) + " " + Quote(MZ_SOURCE_DIR "/tests/html/render.py") +
-                      " " + Quote(Url) + (Follow ? " --follow " + std::to_string(Follow) : "") + " 2>" +
-                      Quote(err.string()) + " </dev/null";
+    std::vector<std::string> args{MZ_SOURCE_DIR "/tests/html/render.py", Url};
+    if (Follow) args.insert(args.end(), {"--follow", std::to_string(Follow)});
     Rendered r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) {
-        ADD_FAILURE() << "cannot run " << cmd;
+    mztest::RunResult run = mztest::Python(args, mztest::RunOptions().WithTimeout(std::chrono::seconds(120)));
+    if (run.Status != 0) {
+        ADD_FAILURE() << "render.py failed with status " << run.Status
+                      << (run.Status == 2 ? " (headless Chromium is needed: Debian package chromium)" : "") << ": "
+                      << run.Err;
         return r;
     }
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = ::pclose(p);
-    int status = WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc);
-    if (status != 0) {
-        ADD_FAILURE() << "render.py failed with status " << status
-                      << (status == 2 ? " (headless Chromium is needed: Debian package chromium)" : "") << ": "
-                      << Slurp(err);
-        return r;
-    }
+    const std::string& out = run.Out;
     std::size_t start = 0;
     while (start < out.size()) {
         auto end = out.find('\n', start);

@@ -55,7 +55,3 @@ TEST(HtmlEscape, UrlPathTable) {
     };
     for (const auto& c : cases) EXPECT_EQ(UrlEncodePath(c.In), c.Out) << c.In;
 }
-
-namespace {
-[[maybe_unused]] auto* const Cleanup = ::testing::AddGlobalTestEnvironment(new htmltest::TempCleanup);
-}

@@ -1,5 +1,5 @@
-// Helpers of the HTML tests: temporary files, reading pages back line by line, small
-// data sets.
+// Helpers of the HTML tests: reading pages back line by line, small data sets; beside
+// the common helpers of support/.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,32 +14,15 @@
 
 #include "data/memdataset.h"
 #include "html/htmlexport.h"
+#include "support/files.h"
 
 namespace htmltest {
 
 namespace fs = std::filesystem;
 
-// A fresh directory for one test.
-inline fs::path TempDir(const std::string& name) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
-    auto d = fs::temp_directory_path() / ("mz-html-" + std::to_string(::getpid())) / (test + "-" + name);
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
-
-inline std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void WriteFile(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using mztest::ReadFile;
+using mztest::TempDir;
+using mztest::WriteFile;
 
 // The lines of a file whose every line ends in CR LF; a bare CR or LF fails the test.
 inline std::vector<std::string> CrLfLines(const std::string& text) {
@@ -60,7 +43,7 @@ inline std::vector<std::string> CrLfLines(const std::string& text) {
     return lines;
 }
 
-inline std::vector<std::string> FileLines(const fs::path& p) { return CrLfLines(Slurp(p)); }
+inline std::vector<std::string> FileLines(const fs::path& p) { return CrLfLines(ReadFile(p)); }
 
 inline std::string Joined(const std::vector<std::string>& lines) {
     std::string s;
@@ -108,20 +91,5 @@ inline std::unique_ptr<mz::TMemoryDataSet> Numbered(int n) {
     ds->Open();
     return ds;
 }
-
-} // namespace htmltest
-
-namespace htmltest {
-
-// Removes the process's temporary files at the end when every test passed (a failed
-// run keeps them to look at).
-class TempCleanup : public ::testing::Environment {
-public:
-    void TearDown() override {
-        if (!::testing::UnitTest::GetInstance()->Passed()) return;
-        std::error_code ec;
-        fs::remove_all(fs::temp_directory_path() / ("mz-html-" + std::to_string(::getpid())), ec);
-    }
-};
 
 } // namespace htmltest

@@ -15,11 +15,12 @@ namespace {
 struct Page {
     std::unique_ptr<TMemoryDataSet> Data;
     TMzHTMLExport Export;
-    fs::path Dir, File;
+    TempDir Dir{"p"};
+    fs::path File;
     std::vector<std::string> Events;
 
     explicit Page(std::unique_ptr<TMemoryDataSet> d, const std::string& name = "page.html")
-        : Data(std::move(d)), Dir(TempDir("p")), File(Dir / name) {
+        : Data(std::move(d)), File(Dir / name) {
         Export.SetDataset(Data.get());
         Export.SetFileName(File.string());
         Export.OnBeginExport = [this](TObject*) { Events.push_back("begin"); };
@@ -366,7 +367,7 @@ TEST(HtmlPage, ExternalStyleSheetNextToThePage) {
                                         " <Title></Title>",
                                         R"( <link rel="stylesheet" type="text/css" href="list.css">)", "</HEAD>"}));
     EXPECT_EQ(p.Export.CSSFileName(), (p.Dir / "list.css").string());
-    EXPECT_EQ(Slurp(p.Dir / "list.css"), Joined(ClassicRulesFontFamily));
+    EXPECT_EQ(ReadFile(p.Dir / "list.css"), Joined(ClassicRulesFontFamily));
 }
 
 TEST(HtmlPage, StyleSheetLinkResolvesFromThePageWithRelativeNames) {
@@ -391,7 +392,7 @@ TEST(HtmlPage, StyleSheetLinkResolvesFromThePageWithRelativeNames) {
     ASSERT_TRUE(e.Execute());
     EXPECT_TRUE(Contains(FileLines("out/list.html"),
                          R"( <link rel="stylesheet" type="text/css" href="../styles/my%20site.css">)"));
-    EXPECT_EQ(Slurp("styles/my site.css"), Joined(ClassicRulesFontFamily));
+    EXPECT_EQ(ReadFile("styles/my site.css"), Joined(ClassicRulesFontFamily));
 }
 
 TEST(HtmlPage, StyleSheetThatWouldReplaceThePageIsRefused) {

@@ -11,11 +11,10 @@ namespace {
 struct Multi {
     std::unique_ptr<TMemoryDataSet> Data;
     TMzHTMLExport Export;
-    fs::path Dir;
+    TempDir Dir{"m"};
     std::vector<std::string> Events;
 
-    Multi(int records, int maxRecords, bool index, const std::string& name = "list.html")
-        : Data(Numbered(records)), Dir(TempDir("m")) {
+    Multi(int records, int maxRecords, bool index, const std::string& name = "list.html") : Data(Numbered(records)) {
         Export.SetDataset(Data.get());
         Export.SetFileName((Dir / name).string());
         Export.SetMaxRecords(maxRecords);

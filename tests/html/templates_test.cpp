@@ -160,7 +160,7 @@ TEST(HtmlTemplates, SavedClassicFileByteForByte) {
     auto dir = TempDir("s");
     TMzHTMLExport e;
     e.SaveTemplateToFile((dir / "classic.htf").string());
-    EXPECT_EQ(Slurp(dir / "classic.htf"), ClassicFile);
+    EXPECT_EQ(ReadFile(dir / "classic.htf"), ClassicFile);
 }
 
 TEST(HtmlTemplates, SaveThenLoadReproducesEveryValueButNotTheTemplate) {

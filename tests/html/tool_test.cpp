@@ -1,52 +1,28 @@
 // mzexport --format html: property settings, template files, pages and the index,
 // read back with Python's HTML parser.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include "html_util.h"
+#include "support/readers.h"
+#include "support/run.h"
 
 using namespace htmltest;
 
 namespace {
 
-struct Result {
-    int Status = -1;
-    std::string Out, Err;
-};
+using mztest::RunResult;
+using Args = std::vector<std::string>;
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+// mzexport run in directory Dir.
+RunResult Tool(const fs::path& Dir, const Args& A) { return mztest::Mzexport(A, mztest::RunOptions().InDir(Dir)); }
 
-// Runs a command line in directory Dir, capturing standard output and standard error.
-Result Sh(const fs::path& Dir, const std::string& command) {
-    static int n = 0;
-    auto out = Dir / (".out" + std::to_string(++n));
-    auto err = Dir / (".err" + std::to_string(n));
-    std::string line = "cd " + Quote(Dir.string()) + " && " + command + " >" + Quote(out.string()) + " 2>" +
-                       Quote(err.string()) + " </dev/null";
-    int rc = std::system(line.c_str());
-    Result r;
-    r.Status = WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc);
-    r.Out = Slurp(out);
-    r.Err = Slurp(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-}
+const std::string Db = MZ_SAMPLE_DB;
 
-Result Tool(const fs::path& Dir, const std::string& args) { return Sh(Dir, Quote(MZ_MZEXPORT_EXE) + " " + args); }
-
-std::string Db() { return Quote(MZ_SAMPLE_DB); }
-
-Result Check(const fs::path& Dir, const std::string& table, const std::string& textColumns,
-             const std::vector<std::string>& pages) {
-    std::string cmd = Quote(MZ_SYSTEM_PYTHON) + " " + Quote(MZ_SOURCE_DIR "/tests/html/check_html.py") + " " + Db() +
-                      " " + table + " " + textColumns;
-    for (const auto& p : pages) cmd += " " + Quote(p);
-    return Sh(Dir, cmd);
+RunResult Check(const fs::path& Dir, const std::string& table, const std::string& textColumns,
+                const std::vector<std::string>& pages) {
+    Args args{MZ_SOURCE_DIR "/tests/html/check_html.py", Db, table, textColumns};
+    args.insert(args.end(), pages.begin(), pages.end());
+    return mztest::Python(args, mztest::RunOptions().InDir(Dir));
 }
 
 std::vector<std::string> Files(const fs::path& dir) {
@@ -61,10 +37,11 @@ std::vector<std::string> Files(const fs::path& dir) {
 
 TEST(HtmlTool, CustomersPageReadsBackWithPythonsParser) {
     auto dir = TempDir("page");
-    Result r = Tool(dir, "--db " + Db() + " --table customers --format html -o customers.html --set Title=Customers");
+    RunResult r = Tool(dir, {"--db", Db, "--table", "customers", "--format", "html", "-o", "customers.html", "--set",
+                             "Title=Customers"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
-    Result check = Check(dir, "customers", "name,email,street,postal_code,city,country,notes", {"customers.html"});
+    RunResult check = Check(dir, "customers", "name,email,street,postal_code,city,country,notes", {"customers.html"});
     EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
     EXPECT_EQ(Files(dir), (std::vector<std::string>{"customers.html"})) << "no temporary file is left";
 }
@@ -72,14 +49,15 @@ TEST(HtmlTool, CustomersPageReadsBackWithPythonsParser) {
 TEST(HtmlTool, EveryPublishedPropertyIsSettable) {
     auto dir = TempDir("set");
     fs::create_directories(dir / "style");
-    Result r = Tool(dir, "--db " + Db() + " --query " + Quote("SELECT id, name FROM customers WHERE id <= 3") +
-                             " --format html -o p.html --set TableOptions.OddRowBgColor=clRed"
-                             " --set HTMLTemplate=htGray --set TableOptions.Border=0 --set TableOptions.CellPadding=2"
-                             " --set TableOptions.BorderColor=clBlack --set HTMLOptions.TextFont.Name=Verdana"
-                             " --set HTMLOptions.TextFont.Size=9 --set HTMLOptions.DefaultOptions=[]"
-                             " --set " + Quote("Header+=<h1>Customers</h1>") + " --set " + Quote("ColumnsAllign+=name=right") +
-                             " --set UsingCSS=usExternal --set CSSFileName=style/site.css --set BoolAsCheckBox=True"
-                             " --set " + Quote("TableOptions.AdvancedAttributes+=width=\"100%\""));
+    Args args{"--db", Db, "--query", "SELECT id, name FROM customers WHERE id <= 3", "--format", "html", "-o", "p.html"};
+    for (const char* set : {"TableOptions.OddRowBgColor=clRed", "HTMLTemplate=htGray", "TableOptions.Border=0",
+                            "TableOptions.CellPadding=2", "TableOptions.BorderColor=clBlack",
+                            "HTMLOptions.TextFont.Name=Verdana", "HTMLOptions.TextFont.Size=9",
+                            "HTMLOptions.DefaultOptions=[]", "Header+=<h1>Customers</h1>", "ColumnsAllign+=name=right",
+                            "UsingCSS=usExternal", "CSSFileName=style/site.css", "BoolAsCheckBox=True",
+                            "TableOptions.AdvancedAttributes+=width=\"100%\""})
+        args.insert(args.end(), {"--set", set});
+    RunResult r = Tool(dir, args);
     ASSERT_EQ(r.Status, 0) << r.Err;
     auto page = FileLines(dir / "p.html");
     EXPECT_TRUE(Contains(page, R"(<Table Border="0" Cellpadding="2" Cellspacing="1" width="100%">)"));
@@ -96,14 +74,15 @@ TEST(HtmlTool, EveryPublishedPropertyIsSettable) {
     for (const auto& l : page) right = right || l.find(R"(<td class="TrOdd" align=Right>Anna)") != std::string::npos;
     EXPECT_TRUE(right);
 
-    Result list = Tool(dir, "--list-properties html");
+    RunResult list = Tool(dir, {"--list-properties", "html"});
     ASSERT_EQ(list.Status, 0) << list.Err;
     for (const char* p : {"HTMLTemplate : THTMLTemplate (htCustom, htBW, htClassic", "TableOptions.BorderColor : TColor",
                           "HTMLOptions.TextFont.Name : string", "HTMLOptions.DefaultOptions : TDefaultOptions",
                           "MaxRecords : Integer  default 0", "GenerateIndex : Boolean  default False"})
         EXPECT_NE(list.Out.find(p), std::string::npos) << p << "\n" << list.Out;
 
-    Result bad = Tool(dir, "--db " + Db() + " --table customers --format html -o q.html --set HTMLTemplate=htPink");
+    RunResult bad =
+        Tool(dir, {"--db", Db, "--table", "customers", "--format", "html", "-o", "q.html", "--set", "HTMLTemplate=htPink"});
     EXPECT_EQ(bad.Status, 2);
     EXPECT_NE(bad.Err.find("invalid value 'htPink' for property HTMLTemplate"), std::string::npos) << bad.Err;
     EXPECT_FALSE(fs::exists(dir / "q.html"));
@@ -112,8 +91,8 @@ TEST(HtmlTool, EveryPublishedPropertyIsSettable) {
 TEST(HtmlTool, TemplateFilesLoadBeforeAndSaveAfterTheSettings) {
     auto dir = TempDir("htf");
     WriteFile(dir / "in.htf", "[Table options]\r\nHeader-bgcolor=0x00FF00\r\nOdd_row-bgcolor=0x0000FF\r\n");
-    Result r = Tool(dir, "--db " + Db() + " --table customers --format html -o t.html --load-template in.htf"
-                         " --set TableOptions.HeadersRowBgColor=clBlue --save-template out.htf");
+    RunResult r = Tool(dir, {"--db", Db, "--table", "customers", "--format", "html", "-o", "t.html", "--load-template",
+                             "in.htf", "--set", "TableOptions.HeadersRowBgColor=clBlue", "--save-template", "out.htf"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     auto page = FileLines(dir / "t.html");
     EXPECT_TRUE(Contains(page, "  .ThRows { background-color: #0000FF;  color: #FFFFFF;")) << "--set after the file";
@@ -123,21 +102,23 @@ TEST(HtmlTool, TemplateFilesLoadBeforeAndSaveAfterTheSettings) {
     EXPECT_TRUE(Contains(saved, "Odd_row-bgcolor=0x0000FF"));
 
     // Without a source and an output only the template file is written.
-    Result only = Tool(dir, "--format html --set HTMLTemplate=htOlive --set TableOptions.BorderColor=clRed"
-                            " --save-template olive.htf");
+    RunResult only = Tool(dir, {"--format", "html", "--set", "HTMLTemplate=htOlive", "--set",
+                                "TableOptions.BorderColor=clRed", "--save-template", "olive.htf"});
     ASSERT_EQ(only.Status, 0) << only.Err;
-    EXPECT_EQ(Slurp(dir / "olive.htf"),
+    EXPECT_EQ(ReadFile(dir / "olive.htf"),
               "[HTML options]\r\nBackground-color=0xFFFFFF\r\nFont-color=0x5F605F\r\nFont-family=Arial\r\n"
               "LinkColor=0x0000FF\r\nVLinkColor=0x800080\r\nALinkColor=0xFF0000\r\n[Table options]\r\n"
               "Header-bgcolor=0x90C8CF\r\nHeader-color=0x000000\r\nTable-color=0x5F605F\r\n"
               "Even_row-bgcolor=0xFFFFFF\r\nOdd_row-bgcolor=0xCFFFFF\r\nBorder-color=0x0000FF\r\n");
 
-    Result missing = Tool(dir, "--db " + Db() + " --table customers --format html -o m.html --load-template nope.htf");
+    RunResult missing = Tool(dir, {"--db", Db, "--table", "customers", "--format", "html", "-o", "m.html",
+                                   "--load-template", "nope.htf"});
     EXPECT_EQ(missing.Status, 1);
     EXPECT_NE(missing.Err.find("nope.htf"), std::string::npos) << missing.Err;
     EXPECT_FALSE(fs::exists(dir / "m.html"));
 
-    Result other = Tool(dir, "--db " + Db() + " --table customers --format csv -o c.csv --load-template in.htf");
+    RunResult other = Tool(dir, {"--db", Db, "--table", "customers", "--format", "csv", "-o", "c.csv", "--load-template",
+                                 "in.htf"});
     EXPECT_EQ(other.Status, 2);
     EXPECT_NE(other.Err.find("--format html only"), std::string::npos) << other.Err;
 }
@@ -145,8 +126,8 @@ TEST(HtmlTool, TemplateFilesLoadBeforeAndSaveAfterTheSettings) {
 TEST(HtmlTool, PagesAndIndexWithARelativeOutputPath) {
     auto dir = TempDir("multi");
     fs::create_directories(dir / "out");
-    Result r = Tool(dir, "--db " + Db() + " --table orders --format html -o out/orders.html --set MaxRecords=7"
-                         " --set GenerateIndex=True");
+    RunResult r = Tool(dir, {"--db", Db, "--table", "orders", "--format", "html", "-o", "out/orders.html", "--set",
+                             "MaxRecords=7", "--set", "GenerateIndex=True"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     auto files = Files(dir / "out");
     ASSERT_GE(files.size(), 3u);
@@ -159,20 +140,20 @@ TEST(HtmlTool, PagesAndIndexWithARelativeOutputPath) {
         EXPECT_TRUE(Contains(index, "<a href=\"" + name + "\">out/" + name + "</a>"));
         pages.push_back("out/" + name);
     }
-    Result check = Check(dir, "orders", "product", pages);
+    RunResult check = Check(dir, "orders", "product", pages);
     EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
 }
 
 TEST(HtmlTool, SinglePageToStandardOutput) {
     auto dir = TempDir("stdout");
-    Result r = Tool(dir, "--db " + Db() + " --query " + Quote("SELECT 'a<b' AS x") + " --format html -o -");
+    RunResult r = Tool(dir, {"--db", Db, "--query", "SELECT 'a<b' AS x", "--format", "html", "-o", "-"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     auto lines = CrLfLines(r.Out);
     EXPECT_TRUE(Contains(lines, R"(    <td class="TrOdd">a&lt;b</td>)"));
     EXPECT_EQ(lines.back(), "</HTML>");
 
     for (const char* set : {"MaxRecords=2", "UsingCSS=usExternal"}) {
-        Result bad = Tool(dir, "--db " + Db() + " --table customers --format html -o - --set " + set);
+        RunResult bad = Tool(dir, {"--db", Db, "--table", "customers", "--format", "html", "-o", "-", "--set", set});
         EXPECT_EQ(bad.Status, 2) << set;
         EXPECT_NE(bad.Err.find("give a file name"), std::string::npos) << bad.Err;
         EXPECT_EQ(bad.Out, "");

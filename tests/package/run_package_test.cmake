@@ -1,6 +1,11 @@
 # Installs the built project into a scratch prefix and builds a consumer project against
 # it, once through find_package(MzExport) and once through pkg-config; both must run.
 file(REMOVE_RECURSE ${WORK_DIR})
+# A library built with sanitizers needs them in the program that links it too.
+set(sanitize_flags "")
+if(SANITIZE)
+  set(sanitize_flags "-fsanitize=${SANITIZE}")
+endif()
 set(prefix ${WORK_DIR}/prefix)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix}
                 RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -9,7 +14,8 @@ if(NOT rc EQUAL 0)
 endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/consumer -B ${WORK_DIR}/consumer
-                        -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix}
+                        -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+                        "-DCMAKE_CXX_FLAGS=${sanitize_flags}"
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "configuring the consumer failed")
@@ -22,6 +28,31 @@ execute_process(COMMAND ${WORK_DIR}/consumer/consumer ${WORK_DIR}/out.csv RESULT
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the consumer failed")
 endif()
+# The installed library finds its clipboard owner program in the installed tree.
+execute_process(COMMAND ${WORK_DIR}/consumer/consumer --clipboard-owner RESULT_VARIABLE rc
+                OUTPUT_VARIABLE owner ERROR_VARIABLE owner_err OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the consumer does not find the clipboard owner program: ${owner_err}")
+endif()
+file(GLOB installed_owner ${prefix}/libexec/mzexport/mzexport-clipboard-owner)
+if(NOT installed_owner OR NOT owner STREQUAL installed_owner)
+  message(FATAL_ERROR "clipboard owner found at '${owner}', installed at '${installed_owner}'")
+endif()
+
+# A consumer gets no warning or language flags of the project's own build.
+file(GLOB targets_files ${prefix}/lib*/cmake/MzExport/MzExportTargets*.cmake
+     ${prefix}/lib/*/cmake/MzExport/MzExportTargets*.cmake)
+foreach(f ${targets_files})
+  file(READ ${f} text)
+  if(text MATCHES "-W[a-z]|-std=|-fsanitize")
+    message(FATAL_ERROR "${f} hands build flags to consumers: ${CMAKE_MATCH_0}")
+  endif()
+endforeach()
+file(READ ${WORK_DIR}/consumer/compile_commands.json consumer_flags)
+if(consumer_flags MATCHES "-Werror|-Wall|-Wextra|-Wpedantic")
+  message(FATAL_ERROR "the consumer is built with the project's warning flags: ${consumer_flags}")
+endif()
+
 # NAME;QTY CR LF "Zoë";3 CR LF, compared as bytes
 file(READ ${WORK_DIR}/out.csv csv HEX)
 if(NOT csv STREQUAL "4e414d453b5154590d0a225a6fc3ab223b330d0a")
@@ -40,10 +71,14 @@ execute_process(COMMAND ${PKG_CONFIG} --cflags --libs mzexport OUTPUT_VARIABLE f
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "pkg-config does not know mzexport")
 endif()
+if(flags MATCHES "-std=|-W[a-z]|-fsanitize")
+  message(FATAL_ERROR "pkg-config hands build flags to consumers: ${flags}")
+endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 string(REGEX MATCH "-L[^ ;]+" libflag "${flags}")
 string(SUBSTRING "${libflag}" 2 -1 libdir)
-execute_process(COMMAND c++ ${SOURCE_DIR}/tests/package/consumer/main.cpp ${flags} -Wl,-rpath,${libdir}
+execute_process(COMMAND c++ -std=c++20 ${sanitize_flags} ${SOURCE_DIR}/tests/package/consumer/main.cpp ${flags}
+                        -Wl,-rpath,${libdir}
                         -o ${WORK_DIR}/consumer-pc RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "building with pkg-config flags failed")

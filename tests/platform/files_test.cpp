@@ -1,7 +1,7 @@
 // File streams, the buffered text writer and INI files.
 #include <gtest/gtest.h>
 
-#include "support/readers.h"
+#include "support/files.h"
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -15,21 +15,17 @@
 
 using namespace mz;
 namespace fs = std::filesystem;
-using readers::Slurp;
+using mztest::ReadFile;
+using mztest::TestDir;
 
 namespace {
 
-fs::path TempDir() {
-    auto d = fs::temp_directory_path() / ("mz-files-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-}
 
 
 } // namespace
 
 TEST(FileStream, CreateReplacesReadWriteSeek) {
-    auto p = TempDir() / "s.bin";
+    auto p = TestDir() / "s.bin";
     { std::ofstream(p) << "old content that is longer"; }
     TFileStream f(p.string(), TFileMode::fmCreate);
     EXPECT_EQ(f.Size(), 0);
@@ -43,11 +39,11 @@ TEST(FileStream, CreateReplacesReadWriteSeek) {
     f.WriteBuffer("J", 1);
     EXPECT_EQ(f.Seek(0, TSeekOrigin::soEnd), 11);
     f.Close();
-    EXPECT_EQ(Slurp(p), "Jello world");
+    EXPECT_EQ(ReadFile(p), "Jello world");
 }
 
 TEST(FileStream, ErrorsNameTheFile) {
-    auto p = TempDir() / "no-such-dir" / "x.txt";
+    auto p = TestDir() / "no-such-dir" / "x.txt";
     try {
         TFileStream f(p.string(), TFileMode::fmCreate);
         FAIL() << "no error";
@@ -55,7 +51,7 @@ TEST(FileStream, ErrorsNameTheFile) {
         EXPECT_NE(e.Message().find(p.string()), std::string::npos) << e.Message();
         EXPECT_NE(e.Message().find("No such file or directory"), std::string::npos) << e.Message();
     }
-    EXPECT_THROW(TFileStream((TempDir() / "missing").string(), TFileMode::fmOpenRead), EFOpenError);
+    EXPECT_THROW(TFileStream((TestDir() / "missing").string(), TFileMode::fmOpenRead), EFOpenError);
 }
 
 TEST(FileStream, FullDiskIsAWriteErrorAtFlush) {
@@ -71,7 +67,7 @@ TEST(FileStream, FullDiskIsAWriteErrorAtFlush) {
 }
 
 TEST(TextWriter, WritesBytesAndCrLfThroughItsBuffer) {
-    auto p = TempDir() / "t.txt";
+    auto p = TestDir() / "t.txt";
     TTextWriter w(p.string());
     w.WriteLn();
     w.Write(std::string_view("a\0b", 3));
@@ -80,14 +76,14 @@ TEST(TextWriter, WritesBytesAndCrLfThroughItsBuffer) {
     std::string big(600000, 'x');  // larger than the buffer
     w.Write(big);
     w.Close();
-    std::string s = Slurp(p);
+    std::string s = ReadFile(p);
     EXPECT_EQ(s.substr(0, 2), "\r\n");
     EXPECT_EQ(s.substr(2, 10), std::string("a\0b   \xC3\xA9\r\n", 10));
     EXPECT_EQ(s.size(), 12u + big.size());
 }
 
 TEST(IniFile, ReadsCaseInsensitivelyWithHexAndDefaults) {
-    auto p = TempDir() / "a.ini";
+    auto p = TestDir() / "a.ini";
     { std::ofstream(p) << "; comment\r\n[Table Options]\r\nBorder-Color=0x0000FF\r\nDec = 16777215\r\nbad=white\r\nsys=0x8000000F\r\nhexonly=0x\r\n"; }
     TIniFile ini(p.string());
     EXPECT_EQ(ini.ReadInteger("table options", "border-color", 7), 0xFF);
@@ -100,19 +96,19 @@ TEST(IniFile, ReadsCaseInsensitivelyWithHexAndDefaults) {
 }
 
 TEST(IniFile, WritesKeyByKeyKeepingOtherLines) {
-    auto p = TempDir() / "b.ini";
+    auto p = TestDir() / "b.ini";
     { std::ofstream(p) << "; keep me\r\n[One]\r\nA=1\r\nB=2\r\n\r\n[Two]\r\nC=3\r\n"; }
     TIniFile ini(p.string());
     ini.WriteString("one", "b", "20");
     ini.WriteString("One", "New", "x");
     ini.WriteInteger("Three", "D", 4);
-    EXPECT_EQ(Slurp(p), "; keep me\r\n[One]\r\nA=1\r\nb=20\r\nNew=x\r\n\r\n[Two]\r\nC=3\r\n[Three]\r\nD=4\r\n");
+    EXPECT_EQ(ReadFile(p), "; keep me\r\n[One]\r\nA=1\r\nb=20\r\nNew=x\r\n\r\n[Two]\r\nC=3\r\n[Three]\r\nD=4\r\n");
     TIniFile again(p.string());
     EXPECT_EQ(again.ReadInteger("THREE", "d", 0), 4);
 }
 
 TEST(IniFile, UnwritableFileRaisesNamingIt) {
-    auto p = TempDir() / "no-dir" / "c.ini";
+    auto p = TestDir() / "no-dir" / "c.ini";
     TIniFile ini(p.string());
     try {
         ini.WriteString("S", "K", "V");

@@ -7,10 +7,10 @@
 #include "rtftest.h"
 
 using namespace mz;
-using rtftest::Quote;
-using rtftest::ReadFile;
-using rtftest::RunResult;
-using rtftest::TempDir;
+using mztest::ReadFile;
+using mztest::RunResult;
+using mztest::TempDir;
+using Args = std::vector<std::string>;
 
 namespace {
 
@@ -27,10 +27,20 @@ protected:
         sqlite3_close(db);
     }
 
-    RunResult Export(const std::string& Format, const std::string& Output, const std::string& Extra = "",
-                     const std::string& Env = "") {
-        return rtftest::Run(Env + " " + Quote(MZ_MZEXPORT_EXE) + " --db " + Quote(Db) + " --table items --format " +
-                            Format + " -o " + Quote(Output) + " " + Extra);
+    // Standard error goes with standard output, as a terminal shows them.
+    RunResult Export(const std::string& Format, const std::string& Output, const Args& Extra = {},
+                     mztest::RunOptions Options = {}) {
+        Args args{"--db", Db, "--table", "items", "--format", Format, "-o", Output};
+        args.insert(args.end(), Extra.begin(), Extra.end());
+        return mztest::Mzexport(args, Options.Merged());
+    }
+
+    // The settings of the documents with header font, widths, captions, header and footer.
+    static Args Settings() {
+        return {"--set", "RTFOptions.HeaderFont.Name=Courier New", "--set", "RTFOptions.HeaderFont.Size=12",
+                "--set", "RTFOptions.DefaultFont.Style=[fsItalic]",  "--set", "ColumnsWidth+=NAME=12",
+                "--set", "Captions+=price=Price {EUR}",             "--set", "Header+={\\b Items}",
+                "--set", "Footer+=Done",                            "--set", "Formats.FloatFormat=0.000"};
     }
 
     // The \cellx values of a document.
@@ -54,12 +64,8 @@ protected:
 
 TEST_F(RTFCli, DocWithPropertiesFromTheCommandLine) {
     std::string out = Dir / "items.doc";
-    RunResult r = Export("doc", out,
-                         "--set 'RTFOptions.HeaderFont.Name=Courier New' --set RTFOptions.HeaderFont.Size=12 "
-                         "--set 'RTFOptions.DefaultFont.Style=[fsItalic]' --set ColumnsWidth+=NAME=12 "
-                         "--set 'Captions+=price=Price {EUR}' --set 'Header+={\\b Items}' --set Footer+=Done "
-                         "--set Formats.FloatFormat=0.000");
-    ASSERT_EQ(r.Status, 0) << r.Output;
+    RunResult r = Export("doc", out, Settings());
+    ASSERT_EQ(r.Status, 0) << r.Out;
     std::string doc = ReadFile(out);
     auto header = rtftest::MakeFont("Courier New", 12, TFontStyles{TFontStyle::fsBold});
     EXPECT_EQ(CellX(doc), Expected({rtftest::FontToolsWidth(*header, "id"),
@@ -82,34 +88,30 @@ TEST_F(RTFCli, DocWithPropertiesFromTheCommandLine) {
 
     // The same content under the other name.
     std::string rtf = Dir / "items.rtf";
-    r = Export("rtf", rtf,
-               "--set 'RTFOptions.HeaderFont.Name=Courier New' --set RTFOptions.HeaderFont.Size=12 "
-               "--set 'RTFOptions.DefaultFont.Style=[fsItalic]' --set ColumnsWidth+=NAME=12 "
-               "--set 'Captions+=price=Price {EUR}' --set 'Header+={\\b Items}' --set Footer+=Done "
-               "--set Formats.FloatFormat=0.000");
-    ASSERT_EQ(r.Status, 0) << r.Output;
+    r = Export("rtf", rtf, Settings());
+    ASSERT_EQ(r.Status, 0) << r.Out;
     EXPECT_EQ(ReadFile(rtf), doc);
 }
 
 TEST_F(RTFCli, EstimatesWidthsWhenNoFontIsFound) {
     std::string conf = Dir / "fonts.conf";
-    rtftest::WriteFile(conf,
-                       "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                       "<fontconfig><cachedir>" +
-                           (Dir / "fontcache") + "</cachedir></fontconfig>\n");
-    const std::string extra = "--set 'RTFOptions.HeaderFont.Name=Courier New'";
+    mztest::WriteFile(conf,
+                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                      "<fontconfig><cachedir>" +
+                          (Dir / "fontcache").string() + "</cachedir></fontconfig>\n");
+    const Args extra = {"--set", "RTFOptions.HeaderFont.Name=Courier New"};
     auto header = rtftest::MakeFont("Courier New", 10, TFontStyles{TFontStyle::fsBold});
 
     std::string measured = Dir / "measured.rtf";
     RunResult r = Export("rtf", measured, extra);
-    ASSERT_EQ(r.Status, 0) << r.Output;
+    ASSERT_EQ(r.Status, 0) << r.Out;
     std::vector<long> fromFont = Expected({rtftest::FontToolsWidth(*header, "id"), rtftest::FontToolsWidth(*header, "name"),
                                            rtftest::FontToolsWidth(*header, "price")});
     EXPECT_EQ(CellX(ReadFile(measured)), fromFont);
 
     std::string estimated = Dir / "estimated.rtf";
-    r = Export("rtf", estimated, extra, "FONTCONFIG_FILE=" + Quote(conf));
-    ASSERT_EQ(r.Status, 0) << r.Output;
+    r = Export("rtf", estimated, extra, mztest::RunOptions().WithEnv("FONTCONFIG_FILE", conf));
+    ASSERT_EQ(r.Status, 0) << r.Out;
     std::vector<long> fromEstimate = Expected({EstimateTextWidth(*header, "id"), EstimateTextWidth(*header, "name"),
                                                EstimateTextWidth(*header, "price")});
     EXPECT_EQ(CellX(ReadFile(estimated)), fromEstimate);
@@ -119,19 +121,19 @@ TEST_F(RTFCli, EstimatesWidthsWhenNoFontIsFound) {
 TEST_F(RTFCli, RefusesStandardOutputAndBadProperties) {
     RunResult r = Export("rtf", "-");
     EXPECT_EQ(r.Status, 2);
-    EXPECT_NE(r.Output.find("--format rtf cannot write to standard output; give a file name"), std::string::npos)
-        << r.Output;
+    EXPECT_NE(r.Out.find("--format rtf cannot write to standard output; give a file name"), std::string::npos)
+        << r.Out;
 
     std::string out = Dir / "bad.doc";
-    r = Export("doc", out, "--set RTFOptions.DefaultFont.Size=big");
+    r = Export("doc", out, {"--set", "RTFOptions.DefaultFont.Size=big"});
     EXPECT_EQ(r.Status, 2);
-    EXPECT_NE(r.Output.find("--set RTFOptions.DefaultFont.Size"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Out.find("--set RTFOptions.DefaultFont.Size"), std::string::npos) << r.Out;
     EXPECT_FALSE(rtftest::fs::exists(out));
 
-    r = rtftest::Run(Quote(MZ_MZEXPORT_EXE) + " --list-properties doc");
+    r = mztest::Mzexport({"--list-properties", "doc"}, mztest::RunOptions().Merged());
     EXPECT_EQ(r.Status, 0);
-    EXPECT_NE(r.Output.find("RTFOptions.HeaderFont.Style : TFontStyles"), std::string::npos) << r.Output;
-    EXPECT_NE(r.Output.find("ColumnsWidth : TStrings"), std::string::npos);
+    EXPECT_NE(r.Out.find("RTFOptions.HeaderFont.Style : TFontStyles"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("ColumnsWidth : TStrings"), std::string::npos);
 }
 
 } // namespace

@@ -12,8 +12,8 @@
 using namespace mz;
 using rtftest::FontToolsWidth;
 using rtftest::Lines;
-using rtftest::ReadFile;
-using rtftest::TempDir;
+using mztest::ReadFile;
+using mztest::TempDir;
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "rtftest.h"
 
 using namespace mz;
-using rtftest::ReadFile;
-using rtftest::TempDir;
+using mztest::ReadFile;
+using mztest::TempDir;
 
 namespace {
 

@@ -17,15 +17,13 @@ struct Cell {
 };
 
 // The table cells of an HTML file, by row.
-std::vector<std::vector<Cell>> HtmlCells(const std::string& Html, const rtftest::TempDir& Dir) {
+std::vector<std::vector<Cell>> HtmlCells(const std::string& Html, const mztest::TempDir& Dir) {
     std::string file = Dir / "converted.html";
-    rtftest::WriteFile(file, Html);
-    rtftest::RunResult r = rtftest::Run(std::string(MZ_SYSTEM_PYTHON) + " " +
-                                        rtftest::Quote(std::string(MZ_SOURCE_DIR) + "/tests/rtf/html_cells.py") + " " +
-                                        rtftest::Quote(file));
-    EXPECT_EQ(r.Status, 0) << r.Output;
+    mztest::WriteFile(file, Html);
+    mztest::RunResult r = mztest::Python({MZ_SOURCE_DIR "/tests/rtf/html_cells.py", file}, mztest::RunOptions().Merged());
+    EXPECT_EQ(r.Status, 0) << r.Out;
     std::vector<std::vector<Cell>> rows;
-    std::istringstream in(r.Output);
+    std::istringstream in(r.Out);
     std::string line;
     while (std::getline(in, line)) {
         std::vector<std::string> parts;
@@ -79,7 +77,7 @@ TEST(RTFReader, LibreOfficeReadsEveryCellOfTheRtfAndTheDoc) {
 
     for (const char* kind : {"rtf", "doc"}) {
         SCOPED_TRACE(kind);
-        rtftest::TempDir dir;
+        mztest::TempDir dir;
         std::string path = dir / (std::string("table.") + kind);
         auto e = FindExportKind(kind)->Create(nullptr);
         auto* rtf = dynamic_cast<TMzRTFExport*>(e.get());

@@ -1,93 +1,25 @@
-// Helpers of the RTF tests: temporary files, running programs, the widths of texts read
-// from the installed fonts with fontTools, and LibreOffice as the reader of the documents.
+// Helpers of the RTF tests: the widths of texts read from the installed fonts with
+// fontTools, and LibreOffice as the reader of the documents; beside the common helpers of
+// support/.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/graphics.h"
 #include "platform/textmeasure.h"
+#include "support/files.h"
+#include "support/readers.h"
+#include "support/run.h"
 
 namespace rtftest {
 
 namespace fs = std::filesystem;
-
-// A fresh directory, removed with the object.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "mzrtf-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-        FPath = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(FPath, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
-    const fs::path& Path() const { return FPath; }
-
-private:
-    fs::path FPath;
-};
-
-inline std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void WriteFile(const std::string& Path, const std::string& Content) {
-    std::ofstream out(Path, std::ios::binary);
-    out << Content;
-}
-
-// Single-quotes a word for the shell.
-inline std::string Quote(const std::string& S) {
-    std::string q = "'";
-    for (char c : S) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
-struct RunResult {
-    int Status = -1;
-    std::string Output;  // standard output and standard error
-};
-
-inline RunResult Run(const std::string& Command) {
-    RunResult r;
-    FILE* p = ::popen((Command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.Output.append(buf.data(), n);
-    int st = ::pclose(p);
-    r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-inline bool HaveProgram(const std::string& Name) {
-    return Run("command -v " + Quote(Name) + " >/dev/null").Status == 0;
-}
 
 // Splits at CR LF; the text after the last CR LF is the last element.
 inline std::vector<std::string> Lines(const std::string& S) {
@@ -117,11 +49,11 @@ inline int FontToolsWidth(const mz::TFont& Font, const std::string& Text) {
     std::string key = pattern + "|" + std::to_string(Font.Size()) + "|" + Text;
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    if (!HaveProgram("fc-match")) ADD_FAILURE() << "fc-match (Debian package fontconfig) is missing";
-    RunResult m = Run("fc-match -f '%{file}|%{index}|%{embolden}' " + Quote(pattern));
-    if (m.Status != 0) ADD_FAILURE() << "fc-match failed: " << m.Output;
-    std::string file = m.Output.substr(0, m.Output.find('|'));
-    std::string rest = m.Output.substr(m.Output.find('|') + 1);
+    if (!mztest::HaveProgram("fc-match")) ADD_FAILURE() << "fc-match (Debian package fontconfig) is missing";
+    mztest::RunResult m = mztest::Run({"fc-match", "-f", "%{file}|%{index}|%{embolden}", pattern});
+    if (m.Status != 0) ADD_FAILURE() << "fc-match failed: " << m.Err;
+    std::string file = m.Out.substr(0, m.Out.find('|'));
+    std::string rest = m.Out.substr(m.Out.find('|') + 1);
     std::string index = rest.substr(0, rest.find('|'));
     bool embolden = rest.find("True") != std::string::npos;
     int ppem = mz::FontPixelSize(Font.Size());
@@ -137,13 +69,12 @@ inline int FontToolsWidth(const mz::TFont& Font, const std::string& Text) {
         "    g = cmap.get(ord(ch), order[0])\n"
         "    w += (hmtx[g][0] * ppem * 2 + upem) // (2 * upem) + extra\n"
         "print(w)\n";
-    RunResult r = Run(std::string(MZ_SYSTEM_PYTHON) + " -c " + Quote(script) + " " + Quote(file) + " " + index +
-                      " " + std::to_string(ppem) + " " + (embolden ? "1" : "0") + " " + Quote(Text));
+    mztest::RunResult r = mztest::Python({"-c", script, file, index, std::to_string(ppem), embolden ? "1" : "0", Text});
     if (r.Status != 0) {
-        ADD_FAILURE() << "fontTools (Debian package python3-fonttools) could not measure: " << r.Output;
+        ADD_FAILURE() << "fontTools (Debian package python3-fonttools) could not measure: " << r.Err;
         return -1;
     }
-    int w = std::stoi(r.Output);
+    int w = std::stoi(r.Out);
     cache[key] = w;
     return w;
 }
@@ -160,21 +91,23 @@ inline std::unique_ptr<mz::TFont> MakeFont(const std::string& Name, int Size, mz
 // converted file's content. Fails the test clearly when LibreOffice is missing.
 inline std::string ConvertWithLibreOffice(const std::string& Input, const std::string& Filter,
                                           const std::string& Extension) {
-    if (!HaveProgram("soffice")) {
+    if (!mztest::HaveProgram("soffice")) {
         ADD_FAILURE() << "soffice is missing (Debian package libreoffice-writer-nogui)";
         return {};
     }
-    TempDir work;
-    std::string cmd = "HOME=" + Quote(work.Path().string()) + " timeout 180 soffice -env:UserInstallation=file://" +
-                      (work.Path() / "profile").string() + " --headless --norestore --convert-to " + Quote(Filter) +
-                      " --outdir " + Quote((work.Path() / "out").string()) + " " + Quote(Input);
-    RunResult r = Run(cmd);
-    fs::path out = work.Path() / "out" / (fs::path(Input).stem().string() + Extension);
+    mztest::TempDir work("lo");
+    mztest::RunResult r = mztest::Run({"soffice", "-env:UserInstallation=file://" + (work / "profile").string(),
+                                       "--headless", "--norestore", "--convert-to", Filter, "--outdir", work / "out", Input},
+                                      mztest::RunOptions()
+                                          .WithEnv("HOME", work.string())
+                                          .Merged()
+                                          .WithTimeout(std::chrono::seconds(180)));
+    fs::path out = work / "out" / (fs::path(Input).stem().string() + Extension);
     if (r.Status != 0 || !fs::exists(out)) {
-        ADD_FAILURE() << "LibreOffice could not convert " << Input << ": " << r.Output;
+        ADD_FAILURE() << "LibreOffice could not convert " << Input << ": " << r.Out;
         return {};
     }
-    return ReadFile(out.string());
+    return mztest::ReadFile(out);
 }
 
 } // namespace rtftest

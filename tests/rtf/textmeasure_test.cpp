@@ -41,8 +41,8 @@ TEST(TextMeasure, ResolvesArialToAnInstalledFace) {
     TResolvedFont r = ResolveFont(*MakeFont("Arial", 10));
     ASSERT_TRUE(r.Found) << "no font found for Arial: is fonts-liberation2 installed?";
     EXPECT_FALSE(r.Family.empty());
-    rtftest::RunResult m = rtftest::Run("fc-match -f '%{file}' 'Arial:weight=regular:slant=roman:scalable=true'");
-    EXPECT_EQ(r.File, m.Output);
+    mztest::RunResult m = mztest::Run({"fc-match", "-f", "%{file}", "Arial:weight=regular:slant=roman:scalable=true"});
+    EXPECT_EQ(r.File, m.Out);
     TResolvedFont b = ResolveFont(*MakeFont("ARIAL", 30, TFontStyles{TFontStyle::fsBold}));
     EXPECT_TRUE(b.Found);
     EXPECT_NE(b.File, r.File);

@@ -1,7 +1,7 @@
 // Fixed-width text and CSV: whole files compared byte for byte.
 #include <gtest/gtest.h>
 
-#include "support/readers.h"
+#include "support/files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,15 +13,9 @@
 
 using namespace mz;
 namespace fs = std::filesystem;
-using readers::Slurp;
+using mztest::ReadFile;
 
 namespace {
-
-fs::path Temp(const std::string& name) {
-    auto d = fs::temp_directory_path() / ("mz-text-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d / name;
-}
 
 
 std::string Lines(std::initializer_list<std::string> lines) {
@@ -47,7 +41,7 @@ struct Fixture {
     std::vector<std::string> Events;
 
     Fixture(std::unique_ptr<TMemoryDataSet> d, TASCIIExportType type, const std::string& name)
-        : Data(std::move(d)), File(Temp(name)) {
+        : Data(std::move(d)), File((mztest::TestDir() / name)) {
         Export.SetDataset(Data.get());
         Export.SetFileName(File.string());
         Export.SetExportType(type);
@@ -59,7 +53,7 @@ struct Fixture {
     }
     std::string Run() {
         EXPECT_TRUE(Export.Execute());
-        return Slurp(File);
+        return ReadFile(File);
     }
 };
 
@@ -223,7 +217,7 @@ TEST(Csv, WritesTheSystemCodePageWhenOneIsSet) {
 
 TEST(Ascii, AFileThatCannotBeCreatedFailsAfterBeginExport) {
     Fixture f(Mixed(), TASCIIExportType::etCSV, "x.csv");
-    f.Export.SetFileName((Temp("no-dir") / "x.csv").string());
+    f.Export.SetFileName(((mztest::TestDir() / "no-dir") / "x.csv").string());
     EXPECT_THROW(f.Export.Execute(), EInOutError);
     EXPECT_EQ(f.Events, (std::vector<std::string>{"begin"}));
 }
@@ -234,7 +228,7 @@ TEST(Ascii, AnEventHandlerErrorLeavesThePartialFileClosed) {
         if (n == 2) throw Exception("handler failed");
     };
     EXPECT_THROW(f.Export.Execute(), Exception);
-    EXPECT_EQ(Slurp(f.File).substr(0, 14), "ID;NAME;PRICE\r");
+    EXPECT_EQ(ReadFile(f.File).substr(0, 14), "ID;NAME;PRICE\r");
     EXPECT_EQ(f.Events, (std::vector<std::string>{"begin"}));
 }
 

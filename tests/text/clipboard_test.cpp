@@ -12,6 +12,7 @@
 #include "data/memdataset.h"
 #include "platform/clipboard.h"
 #include "platform/properties.h"
+#include "support/files.h"
 #include "platform/shell.h"
 #include "text/clipboardexport.h"
 
@@ -316,8 +317,7 @@ struct PathOverride {
 } // namespace
 
 TEST(ClipboardViewer, ClipbrdExeIsStartedFromTheSystemDirectoryOtherNamesAsGiven) {
-    auto bin = fs::temp_directory_path() / ("mz-viewer-" + std::to_string(::getpid()));
-    fs::create_directories(bin);
+    const fs::path bin = mztest::TestDir();
     {
         std::ofstream(bin / "CLIPBRD.EXE") << "#!/bin/sh\n";
     }
@@ -356,7 +356,6 @@ TEST(ClipboardViewer, ClipbrdExeIsStartedFromTheSystemDirectoryOtherNamesAsGiven
         f.Run();
         EXPECT_TRUE(log.Commands.empty());
     }
-    fs::remove_all(bin);
 }
 
 TEST(ClipboardProperties, PublishedSetAndDefaults) {

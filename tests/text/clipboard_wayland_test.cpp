@@ -11,19 +11,13 @@
 #include <sstream>
 
 #include "platform/clipboard.h"
+#include "support/files.h"
 
 using namespace mz;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 int CountLines(const fs::path& p) {
     std::ifstream in(p);
@@ -33,12 +27,8 @@ int CountLines(const fs::path& p) {
 }
 
 struct FakeWayland : ::testing::Test {
-    fs::path Dir;
+    mztest::TempDir Dir{"wayland"};
     void SetUp() override {
-        Dir = fs::temp_directory_path() / ("mz-wayland-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
         Script("wl-copy",
                "if [ \"$1\" = --clear ]; then rm -f \"$d/clip\"; exit 0; fi\n"
                "echo \"$*\" >> \"$d/copy-args\"\n"
@@ -54,8 +44,6 @@ struct FakeWayland : ::testing::Test {
                "echo \"$*\" >> \"$d/paste-args\"\n"
                "cat \"$d/clip\"\n");
     }
-    void TearDown() override { fs::remove_all(Dir); }
-
     void Script(const std::string& Name, const std::string& Body) {
         fs::path p = Dir / Name;
         std::ofstream(p) << "#!/bin/sh\nd='" << Dir.string() << "'\n" << Body;
@@ -78,12 +66,12 @@ TEST_F(FakeWayland, AppendsArePublishedInStepsAndCompletelyOnFlush) {
         all += row;
     }
     c->Flush();
-    EXPECT_EQ(Slurp(Dir / "clip"), all);
+    EXPECT_EQ(mztest::ReadFile(Dir / "clip"), all);
     // Each publication at least doubles the text: a handful of runs, not a thousand.
     int runs = CountLines(Dir / "copy-args");
     EXPECT_LE(runs, 14);
     EXPECT_GE(runs, 2);
-    EXPECT_EQ(Slurp(Dir / "copy-args").substr(0, 31), "--type text/plain;charset=utf-8");
+    EXPECT_EQ(mztest::ReadFile(Dir / "copy-args").substr(0, 31), "--type text/plain;charset=utf-8");
     c->Flush();  // nothing new: no further run
     EXPECT_EQ(CountLines(Dir / "copy-args"), runs);
 }
@@ -94,7 +82,7 @@ TEST_F(FakeWayland, ReadingBackSeesTheLastAppend) {
     c->AppendText("b");  // not yet published
     EXPECT_TRUE(c->HasText());
     EXPECT_EQ(c->GetText(), std::string(100, 'a') + "b");
-    EXPECT_EQ(Slurp(Dir / "paste-args"), "--no-newline --type text\n");
+    EXPECT_EQ(mztest::ReadFile(Dir / "paste-args"), "--no-newline --type text\n");
 }
 
 TEST_F(FakeWayland, HoldsTextOnlyWhenATextTypeIsOffered) {
@@ -148,5 +136,5 @@ TEST_F(FakeWayland, TheDesktopClipboardIsWaylandsWhenTheSessionIsWayland) {
     ::setenv("PATH", oldPath.c_str(), 1);
     if (oldWayland) ::setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
     else ::unsetenv("WAYLAND_DISPLAY");
-    EXPECT_EQ(Slurp(Dir / "clip"), "über");
+    EXPECT_EQ(mztest::ReadFile(Dir / "clip"), "über");
 }

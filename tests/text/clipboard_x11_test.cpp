@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,9 +20,9 @@
 
 #include "data/sqlitedataset.h"
 #include "platform/clipboard.h"
+#include "support/files.h"
+#include "support/run.h"
 #include "text/clipboardexport.h"
-
-extern char** environ;
 
 using namespace mz;
 namespace fs = std::filesystem;
@@ -32,104 +30,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+fs::path Dir() { return mztest::TestDir(); }
 
-fs::path Dir() {
-    auto d = fs::temp_directory_path() / ("mz-xclip-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-}
+using mztest::RunResult;
 
 // The environment of the processes the tests start: ours with these changes (an empty
 // value removes the variable).
 using Env = std::map<std::string, std::string>;
 
-std::vector<std::string> EnvWith(const Env& Changes) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string s = *e;
-        std::string name = s.substr(0, s.find('='));
-        if (!Changes.count(name)) env.push_back(s);
-    }
+mztest::RunOptions WithEnv(const Env& Changes) {
+    mztest::RunOptions o;
+    o.WithTimeout(std::chrono::seconds(30));
     for (const auto& [name, value] : Changes)
-        if (!value.empty()) env.push_back(name + "=" + value);
-    return env;
+        o.WithEnv(name, value.empty() ? std::nullopt : std::optional<std::string>(value));
+    return o;
 }
 
-struct Child {
-    pid_t Pid = -1;
-    fs::path Out, Err;
-};
-
-Child Start(const std::vector<std::string>& Argv, const Env& Changes, const fs::path& Input = "/dev/null") {
-    static int n = 0;
-    Child c;
-    c.Out = Dir() / ("out" + std::to_string(++n));
-    c.Err = Dir() / ("err" + std::to_string(n));
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, Input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, c.Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, c.Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> args, env;
-    for (const auto& a : Argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<std::string> envs = EnvWith(Changes);
-    for (auto& e : envs) env.push_back(e.data());
-    env.push_back(nullptr);
-    int rc = posix_spawnp(&c.Pid, args[0], &fa, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) throw std::runtime_error("cannot start " + Argv[0] + ": " + std::strerror(rc));
-    return c;
-}
-
-struct Result {
-    int Status = -1;  // -1: killed after the time limit
-    std::string Out, Err;
-};
-
-// Waits at most Limit for the child; a child still running then is killed.
-Result Finish(const Child& C, std::chrono::milliseconds Limit = 30s) {
-    auto deadline = std::chrono::steady_clock::now() + Limit;
-    int status = 0;
-    Result r;
-    for (;;) {
-        pid_t w = ::waitpid(C.Pid, &status, WNOHANG);
-        if (w == C.Pid) {
-            r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(C.Pid, SIGKILL);
-            ::waitpid(C.Pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    r.Out = Slurp(C.Out);
-    r.Err = Slurp(C.Err);
-    return r;
-}
-
-Result RunProgram(const std::vector<std::string>& Argv, const Env& Changes, const fs::path& Input = "/dev/null") {
-    return Finish(Start(Argv, Changes, Input));
-}
-
-// Polls Done for at most 10 seconds: xclip -i returns before its background process has
-// taken the clipboard.
-template <class F>
-bool WaitUntil(F&& Done) {
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+RunResult RunProgram(const std::vector<std::string>& Argv, const Env& Changes) {
+    return mztest::Run(Argv, WithEnv(Changes));
 }
 
 // The text an export of the sample table gives, built on the in-memory clipboard.
@@ -175,11 +93,11 @@ protected:
         if (Lock >= 0) ::close(Lock);
     }
 
-    Result Tool(std::vector<std::string> Args) {
+    RunResult Tool(std::vector<std::string> Args) {
         Args.insert(Args.begin(), {MZ_MZEXPORT_EXE, "--db", MZ_SAMPLE_DB});
         return RunProgram(Args, XEnv);
     }
-    Result Xclip(std::vector<std::string> Args) {
+    RunResult Xclip(std::vector<std::string> Args) {
         Args.insert(Args.begin(), {"xclip", "-selection", "clipboard"});
         return RunProgram(Args, XEnv);
     }
@@ -211,12 +129,12 @@ TEST_F(XClipboard, TheExportedTextStaysOnTheClipboardAfterTheToolExits) {
         std::string expected = ExpectedExport(c.Args[1], c.Setup);
         ASSERT_GT(expected.size(), 1000u);
         Clip->SetText("something to replace");
-        Result r = Tool(c.Args);
+        RunResult r = Tool(c.Args);
         ASSERT_EQ(r.Status, 0) << r.Err;
         EXPECT_EQ(r.Err, "");
         // Read twice: the owner keeps serving.
         for (int i = 0; i < 2; ++i) {
-            Result x = Xclip({"-o"});
+            RunResult x = Xclip({"-o"});
             ASSERT_EQ(x.Status, 0) << x.Err;
             EXPECT_EQ(x.Out, expected) << c.Args[1];
         }
@@ -228,7 +146,7 @@ TEST_F(XClipboard, TheExportedTextStaysOnTheClipboardAfterTheToolExits) {
 }
 
 TEST_F(XClipboard, AnEmptyClipboardFailsWithTheMessageAndPlacesNothing) {
-    Result r = Tool({"--table", "customers", "--format", "clipboard"});
+    RunResult r = Tool({"--table", "customers", "--format", "clipboard"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "mzexport: Sorry, your Clipboard has no TEXT format\n");
     EXPECT_FALSE(Clip->HasText());
@@ -239,11 +157,11 @@ TEST_F(XClipboard, APictureOnlyFailsWithTheMessageAndStaysOnTheClipboard) {
     fs::path png = Dir() / "picture.png";
     std::ofstream(png, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     ASSERT_EQ(Xclip({"-t", "image/png", "-i", png.string()}).Status, 0);
-    ASSERT_TRUE(WaitUntil([&] { return Xclip({"-o", "-t", "TARGETS"}).Out.find("image/png") != std::string::npos; }));
-    Result r = Tool({"--table", "customers", "--format", "clipboard", "--set", "ExportType=etFixed"});
+    ASSERT_TRUE(mztest::WaitUntil([&] { return Xclip({"-o", "-t", "TARGETS"}).Out.find("image/png") != std::string::npos; }));
+    RunResult r = Tool({"--table", "customers", "--format", "clipboard", "--set", "ExportType=etFixed"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "mzexport: Sorry, your Clipboard has no TEXT format\n");
-    Result targets = Xclip({"-o", "-t", "TARGETS"});
+    RunResult targets = Xclip({"-o", "-t", "TARGETS"});
     EXPECT_NE(targets.Out.find("image/png"), std::string::npos) << targets.Out << targets.Err;
     EXPECT_EQ(targets.Out.find("UTF8_STRING"), std::string::npos) << targets.Out;
 }
@@ -284,13 +202,13 @@ TEST_F(XClipboard, ReadersDuringTheExportSeeTheTextUpToTheLastRow) {
         // This process, every row; another program, now and then.
         EXPECT_EQ(Clip->GetText(), steps[row]) << "row " << row + 1;
         if (row == 0 || row == 14 || row == 29) {
-            Result x = Xclip({"-o"});
+            RunResult x = Xclip({"-o"});
             EXPECT_EQ(x.Out, steps[row]) << "xclip after row " << row + 1;
         }
         // Another program takes the clipboard; the next row places the whole text again.
         if (row == 9) {
             ASSERT_EQ(Xclip({"-i", other.string()}).Status, 0);
-            EXPECT_TRUE(WaitUntil([&] { return Clip->GetText() == "another program's text"; }));
+            EXPECT_TRUE(mztest::WaitUntil([&] { return Clip->GetText() == "another program's text"; }));
         }
         ++row;
     };
@@ -305,7 +223,7 @@ TEST_F(XClipboard, TextTravelsBothWaysWithXclipAlsoInSteps) {
     for (int i = 0; big.size() < 6'000'000; ++i) big += "Zeile " + std::to_string(i) + " – Grüße\r\n";
     Clip->SetText(big.substr(0, 100));
     for (std::size_t i = 100; i < big.size(); i += 70'000) Clip->AppendText(big.substr(i, 70'000));
-    Result x = Xclip({"-o"});
+    RunResult x = Xclip({"-o"});
     ASSERT_EQ(x.Status, 0) << x.Err;
     EXPECT_TRUE(x.Out == big) << "xclip read " << x.Out.size() << " bytes of " << big.size();
 
@@ -317,18 +235,18 @@ TEST_F(XClipboard, TextTravelsBothWaysWithXclipAlsoInSteps) {
     std::ofstream(file, std::ios::binary) << big;
     ASSERT_EQ(Xclip({"-i", file.string()}).Status, 0);
     std::string got;
-    EXPECT_TRUE(WaitUntil([&] { return (got = Clip->GetText()) != "Grüße – ok"; }));
+    EXPECT_TRUE(mztest::WaitUntil([&] { return (got = Clip->GetText()) != "Grüße – ok"; }));
     EXPECT_TRUE(got == big) << "read " << got.size() << " bytes of " << big.size();
 }
 
 TEST_F(XClipboard, AnOwnerThatDoesNotAnswerIsAnErrorNotAHang) {
     fs::path file = Dir() / "small.txt";
     std::ofstream(file) << "held";
-    Child owner = Start({"xclip", "-selection", "clipboard", "-quiet", "-i", file.string()}, XEnv);
+    mztest::Child owner({"xclip", "-selection", "clipboard", "-quiet", "-i", file.string()}, WithEnv(XEnv));
     auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!Clip->HasText() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(Clip->HasText());
-    ::kill(owner.Pid, SIGSTOP);
+    ::kill(owner.Pid(), SIGSTOP);
     auto impatient = CreateX11Clipboard(Display, 300ms);
     auto start = std::chrono::steady_clock::now();
     try {
@@ -338,8 +256,32 @@ TEST_F(XClipboard, AnOwnerThatDoesNotAnswerIsAnErrorNotAHang) {
         EXPECT_EQ(e.Message(), "The program that holds the clipboard did not answer within 300 ms");
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    ::kill(owner.Pid, SIGKILL);
-    Finish(owner);
+    ::kill(owner.Pid(), SIGKILL);
+    owner.Finish();
+}
+
+TEST_F(XClipboard, TheOwnerProgramHoldsNoneOfTheCallersFiles) {
+    // A command substitution waits for the end of its pipe: the owner that keeps serving
+    // the text must not hold it open.
+    Clip->SetText("before");
+    RunResult r = mztest::Run({"bash", "-c",
+                               "out=$(\"$0\" --db \"$1\" --table customers --format clipboard --set ExportedFields+=id); "
+                               "status=$?; echo \"[$out] $status\"",
+                               MZ_MZEXPORT_EXE, MZ_SAMPLE_DB},
+                              WithEnv(XEnv).WithTimeout(std::chrono::seconds(20)));
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "[] 0\n") << r.Err;
+    EXPECT_EQ(Xclip({"-o"}).Out.substr(0, 7), "id\r\n1\r\n");
+}
+
+TEST_F(XClipboard, AMissingOwnerProgramIsAClearError) {
+    Env env = XEnv;
+    env["MZEXPORT_CLIPBOARD_OWNER"] = (Dir() / "no-such-owner").string();
+    Clip->SetText("before");
+    RunResult r = RunProgram({MZ_MZEXPORT_EXE, "--db", MZ_SAMPLE_DB, "--query", "SELECT 1 AS x", "--format", "clipboard"}, env);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "mzexport: Cannot start " + (Dir() / "no-such-owner").string() + ": No such file or directory\n");
+    EXPECT_EQ(Clip->GetText(), "before");
 }
 
 TEST(ClipboardSession, NoDesktopSessionOrNoXServerIsAClearError) {
@@ -353,7 +295,7 @@ TEST(ClipboardSession, NoDesktopSessionOrNoXServerIsAClearError) {
     };
     for (const auto& c : cases) {
         auto start = std::chrono::steady_clock::now();
-        Result r = RunProgram({MZ_MZEXPORT_EXE, "--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "clipboard"},
+        RunResult r = RunProgram({MZ_MZEXPORT_EXE, "--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "clipboard"},
                        c.Changes);
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Err, c.Err);

@@ -4,6 +4,7 @@
 
 #include "data/memdataset.h"
 #include "platform/codepage.h"
+#include "support/files.h"
 #include "support/readers.h"
 #include "text/asciiexport.h"
 
@@ -26,7 +27,7 @@ struct Interchange {
     std::vector<std::string> Events;
 
     Interchange(std::unique_ptr<TMemoryDataSet> d, TASCIIExportType type, const std::string& name)
-        : Data(std::move(d)), File(readers::WorkDir() / name) {
+        : Data(std::move(d)), File(mztest::TestDir() / name) {
         Export.SetFormatSettings(&FS);
         Export.Formats()->ResetFormats();
         Export.SetDataset(Data.get());
@@ -40,7 +41,7 @@ struct Interchange {
     }
     std::string Run() {
         EXPECT_TRUE(Export.Execute());
-        return readers::Slurp(File);
+        return mztest::ReadFile(File);
     }
 };
 
@@ -237,7 +238,7 @@ TEST(Sylk, AStopAfterTheFirstRecordEndsTheFile) {
 }
 
 TEST(DifSylkReaders, LibreOfficeShowsTheSameValues) {
-    ASSERT_TRUE(readers::HaveLibreOffice());
+    ASSERT_TRUE(mztest::HaveLibreOffice());
     auto make = [] {
         auto ds = std::make_unique<TMemoryDataSet>();
         ds->AddFieldDef("ID", TFieldType::ftInteger);
@@ -257,7 +258,7 @@ TEST(DifSylkReaders, LibreOfficeShowsTheSameValues) {
     Interchange slk(make(), TASCIIExportType::etSYLK, "lo-values-slk.slk");
     dif.Run();
     slk.Run();
-    auto csv = readers::LibreOfficeCsv({dif.File, slk.File});
+    auto csv = mztest::LibreOfficeCsv({dif.File, slk.File});
     // DIF keeps numbers numeric (bare in the CSV); LibreOffice shows them in its own
     // general format.
     EXPECT_EQ(csv[dif.File.string()],

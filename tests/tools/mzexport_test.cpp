@@ -6,140 +6,129 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "support/files.h"
 #include "support/readers.h"
+#include "support/run.h"
 
 namespace fs = std::filesystem;
+using mztest::ReadFile;
+using mztest::RunResult;
 
 namespace {
 
-struct Result {
-    int Status = -1;
-    std::string Out, Err;
-};
+fs::path Dir() { return mztest::TestDir(); }
 
-using readers::Slurp;
+RunResult Tool(const std::vector<std::string>& Args) { return mztest::Mzexport(Args); }
 
-fs::path Dir() { return readers::WorkDir(); }
-
-std::string Quote(const std::string& s) { return readers::ShellQuote(s); }
-
-// Runs a shell command line, capturing standard output and standard error.
-Result Sh(const std::string& command) {
-    static int n = 0;
-    auto out = Dir() / ("out" + std::to_string(++n));
-    auto err = Dir() / ("err" + std::to_string(n));
-    std::string line = command + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
-    int rc = std::system(line.c_str());
-    Result r;
-    r.Status = WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc);
-    r.Out = Slurp(out);
-    r.Err = Slurp(err);
-    return r;
-}
-
-Result Tool(const std::string& args) { return Sh(Quote(MZ_MZEXPORT_EXE) + " " + args); }
-
-std::string Db() { return Quote(MZ_SAMPLE_DB); }
+const std::string Db = MZ_SAMPLE_DB;
 
 } // namespace
 
 TEST(Tool, CsvOfTheSampleDatabaseReadsBackWithPythonsCsvModule) {
     auto out = Dir() / "customers.csv";
-    Result r = Tool("--db " + Db() + " --table customers --format csv -o " + Quote(out.string()));
+    RunResult r = Tool({"--db", Db, "--table", "customers", "--format", "csv", "-o", out});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
-    Result check = Sh(std::string(MZ_SYSTEM_PYTHON) + " " + Quote(MZ_SOURCE_DIR "/tests/tools/check_csv.py") + " " +
-                      Db() + " customers " + Quote(out.string()) +
-                      " name,email,street,postal_code,city,country,notes id,rating");
+    RunResult check = mztest::Python({MZ_SOURCE_DIR "/tests/tools/check_csv.py", Db, "customers", out,
+                                      "name,email,street,postal_code,city,country,notes", "id,rating"});
     EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
     // The sample's hard values are really there.
-    std::string csv = Slurp(out);
+    std::string csv = ReadFile(out);
     EXPECT_NE(csv.find("Müller"), std::string::npos);
     EXPECT_NE(csv.find("\"\""), std::string::npos);
 }
 
 TEST(Tool, TxtOfTheSampleDatabaseHasOneLinePerRecord) {
     auto out = Dir() / "orders.txt";
-    Result r = Tool("--db " + Db() + " --query " + Quote("SELECT order_id, product, quantity FROM orders") +
-                    " --format txt --set Title=Orders -o " + Quote(out.string()));
+    RunResult r = Tool({"--db", Db, "--query", "SELECT order_id, product, quantity FROM orders", "--format", "txt",
+                        "--set", "Title=Orders", "-o", out});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    std::string txt = Slurp(out);
+    std::string txt = ReadFile(out);
     EXPECT_EQ(txt.rfind("Orders\r\n" + std::string(80, '-') + "\r\n\r\n", 0), 0u);
     EXPECT_NE(txt.find("Espresso beans, 1 kg"), std::string::npos);
 }
 
 TEST(Tool, SetsPropertiesThroughTheTables) {
     auto out = Dir() / "set.csv";
-    Result r = Tool("--db " + Db() + " --query " + Quote("SELECT id, name, balance FROM customers WHERE id <= 2") +
-                    " --format csv --set CSVComma=, --set ColHeaders=false --set Formats.FloatFormat=0.0"
-                    " --set UserFormats+=ID=000 --set ExportedFields+=ID --set ExportedFields+=balance -o " +
-                    Quote(out.string()));
+    RunResult r = Tool({"--db", Db, "--query", "SELECT id, name, balance FROM customers WHERE id <= 2", "--format", "csv",
+                        "--set", "CSVComma=,", "--set", "ColHeaders=false", "--set", "Formats.FloatFormat=0.0", "--set",
+                        "UserFormats+=ID=000", "--set", "ExportedFields+=ID", "--set", "ExportedFields+=balance", "-o",
+                        out});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(Slurp(out).substr(0, 6), "001,0.");
+    EXPECT_EQ(ReadFile(out).substr(0, 6), "001,0.");
 }
 
 TEST(Tool, ScriptsInsertIntoTheExportedTableUnlessOneIsSet) {
-    Result t = Tool("--db " + Db() + " --table customers --format sql -o -");
+    RunResult t = Tool({"--db", Db, "--table", "customers", "--format", "sql", "-o", "-"});
     ASSERT_EQ(t.Status, 0) << t.Err;
     EXPECT_NE(t.Out.find("INSERT INTO customers"), std::string::npos) << t.Out.substr(0, 300);
-    Result q = Tool("--db " + Db() + " --query " + Quote("SELECT 1 AS x") + " --format sql -o -");
+    RunResult q = Tool({"--db", Db, "--query", "SELECT 1 AS x", "--format", "sql", "-o", "-"});
     EXPECT_NE(q.Out.find("INSERT INTO query_result"), std::string::npos) << q.Out.substr(0, 300);
-    Result s = Tool("--db " + Db() + " --table customers --format sql --set TableName=clients -o -");
+    RunResult s = Tool({"--db", Db, "--table", "customers", "--format", "sql", "--set", "TableName=clients", "-o", "-"});
     EXPECT_NE(s.Out.find("INSERT INTO clients"), std::string::npos) << s.Out.substr(0, 300);
 }
 
 TEST(Tool, LocaleSettingsApplyToValueTexts) {
-    Result r = Tool("--db " + Db() + " --query " + Quote("SELECT 1234.5 AS x") +
-                    " --format csv --locale DecimalSeparator=, --locale ThousandSeparator=. -o -");
+    RunResult r = Tool({"--db", Db, "--query", "SELECT 1234.5 AS x", "--format", "csv", "--locale", "DecimalSeparator=,",
+                        "--locale", "ThousandSeparator=.", "-o", "-"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "x\r\n1.234,50\r\n");
 }
 
 TEST(Tool, UsageErrorsExitWithTwoAndNameTheProblem) {
-    struct Case { std::string args; std::string expect; } cases[] = {
-        {"--db " + Db() + " --table customers -o x", "--format KIND is required"},
-        {"--db " + Db() + " --table customers --format pdf -o x", "unknown export kind 'pdf'"},
-        {"--table customers --format csv -o x", "give exactly one of --db FILE or --pg CONNINFO"},
-        {"--db " + Db() + " --format csv -o x", "give exactly one of --table NAME or --query SQL"},
-        {"--db " + Db() + " --table customers --format csv", "-o OUTPUT is required"},
-        {"--db " + Db() + " --table customers --format csv -o x --set Nope=1", "unknown property Nope"},
-        {"--db " + Db() + " --table customers --format csv -o x --set TxtOptions.Spacing=wide",
-         "invalid value 'wide' for property Spacing of type Integer"},
-        {"--db " + Db() + " --table customers --format csv -o x --set ExportType=etPDF",
-         "invalid value 'etPDF' for property ExportType"},
-        {"--db " + Db() + " --table customers --format csv -o x --set ColHeaders+=x", "is not a string list"},
-        {"--db " + Db() + " --table customers --format csv -o x --locale Nope=1", "unknown locale setting 'Nope'"},
-        {"--bogus", "unknown option '--bogus'"},
-        {"--set", "option --set needs a value"},
+    using Args = std::vector<std::string>;
+    const Args csv = {"--db", Db, "--table", "customers", "--format", "csv", "-o", "x"};
+    auto with = [&](Args more) {
+        Args a = csv;
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    struct Case { Args args; std::string expect; } cases[] = {
+        {{"--db", Db, "--table", "customers", "-o", "x"}, "--format KIND is required"},
+        {{"--db", Db, "--table", "customers", "--format", "pdf", "-o", "x"}, "unknown export kind 'pdf'"},
+        {{"--table", "customers", "--format", "csv", "-o", "x"}, "give exactly one of --db FILE or --pg CONNINFO"},
+        {{"--db", Db, "--format", "csv", "-o", "x"}, "give exactly one of --table NAME or --query SQL"},
+        {{"--db", Db, "--table", "customers", "--format", "csv"}, "-o OUTPUT is required"},
+        {with({"--set", "Nope=1"}), "unknown property Nope"},
+        {with({"--set", "TxtOptions.Spacing=wide"}), "invalid value 'wide' for property Spacing of type Integer"},
+        {with({"--set", "ExportType=etPDF"}), "invalid value 'etPDF' for property ExportType"},
+        {with({"--set", "ColHeaders+=x"}), "is not a string list"},
+        {with({"--locale", "Nope=1"}), "unknown locale setting 'Nope'"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--set"}, "option --set needs a value"},
     };
     for (const auto& c : cases) {
-        Result r = Tool(c.args);
-        EXPECT_EQ(r.Status, 2) << c.args << "\n" << r.Err;
-        EXPECT_NE(r.Err.find(c.expect), std::string::npos) << c.args << "\n" << r.Err;
+        RunResult r = Tool(c.args);
+        std::string args;
+        for (const auto& a : c.args) args += " " + a;
+        EXPECT_EQ(r.Status, 2) << args << "\n" << r.Err;
+        EXPECT_NE(r.Err.find(c.expect), std::string::npos) << args << "\n" << r.Err;
         EXPECT_EQ(r.Err.rfind("mzexport: ", 0), 0u) << r.Err;
     }
 }
 
 TEST(Tool, FailedExportsExitWithOneAndNameTheCause) {
     auto out = Dir() / "fail.csv";
-    struct Case { std::string args; std::string expect; } cases[] = {
-        {"--db " + Quote((Dir() / "missing.sqlite").string()) + " --table t --format csv -o " + Quote(out.string()),
-         "missing.sqlite"},
-        {"--db " + Db() + " --table no_such_table --format csv -o " + Quote(out.string()), "no_such_table"},
-        {"--db " + Db() + " --query " + Quote("SELEC 1") + " --format csv -o " + Quote(out.string()), "syntax error"},
-        {"--db " + Db() + " --table customers --format csv -o " + Quote((Dir() / "no-dir" / "x.csv").string()),
-         "no-dir"},
+    using Args = std::vector<std::string>;
+    struct Case { Args args; std::string expect; } cases[] = {
+        {{"--db", Dir() / "missing.sqlite", "--table", "t", "--format", "csv", "-o", out}, "missing.sqlite"},
+        {{"--db", Db, "--table", "no_such_table", "--format", "csv", "-o", out}, "no_such_table"},
+        {{"--db", Db, "--query", "SELEC 1", "--format", "csv", "-o", out}, "syntax error"},
+        {{"--db", Db, "--table", "customers", "--format", "csv", "-o", Dir() / "no-dir" / "x.csv"}, "no-dir"},
     };
     for (const auto& c : cases) {
-        Result r = Tool(c.args);
-        EXPECT_EQ(r.Status, 1) << c.args << "\n" << r.Err;
-        EXPECT_NE(r.Err.find(c.expect), std::string::npos) << c.args << "\n" << r.Err;
+        RunResult r = Tool(c.args);
+        std::string args;
+        for (const auto& a : c.args) args += " " + a;
+        EXPECT_EQ(r.Status, 1) << args << "\n" << r.Err;
+        EXPECT_NE(r.Err.find(c.expect), std::string::npos) << args << "\n" << r.Err;
         EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
     }
 }
@@ -148,31 +137,62 @@ TEST(Tool, AFailedExportKeepsTheExistingFile) {
     auto out = Dir() / "keep.csv";
     { std::ofstream(out) << "precious"; }
     // The second record fails while the export runs (an integer overflow in SQLite).
-    Result r = Tool("--db " + Db() + " --query " +
-                    Quote("SELECT 1 AS a UNION ALL SELECT abs(-9223372036854775807 - 1)") +
-                    " --format csv -o " + Quote(out.string()));
+    RunResult r = Tool({"--db", Db, "--query", "SELECT 1 AS a UNION ALL SELECT abs(-9223372036854775807 - 1)",
+                        "--format", "csv", "-o", out});
     EXPECT_EQ(r.Status, 1) << r.Err;
     EXPECT_NE(r.Err.find("partial output kept in"), std::string::npos) << r.Err;
-    EXPECT_EQ(Slurp(out), "precious");
+    EXPECT_EQ(ReadFile(out), "precious");
     EXPECT_TRUE(fs::exists(out.string() + ".partial"));
 }
 
 TEST(Tool, StandardOutputAndClosedPipes) {
-    Result r = Tool("--db " + Db() + " --query " + Quote("SELECT 'a;b' AS x") + " --format csv -o -");
+    RunResult r = Tool({"--db", Db, "--query", "SELECT 'a;b' AS x", "--format", "csv", "-o", "-"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "x\r\n\"a;b\"\r\n");
     // Redirected to a file, standard output keeps what the file already holds.
     auto redirected = Dir() / "redirected.csv";
-    std::string inner = "(echo before; " + Quote(MZ_MZEXPORT_EXE) + " --db " + Db() + " --query " +
-                        Quote("SELECT 1 AS x") + " --format csv -o -; echo after) > " + Quote(redirected.string());
-    Result f = Sh("bash -c " + Quote(inner));
+    RunResult f = mztest::Run({"bash", "-c", "(echo before; \"$0\" --db \"$1\" --query 'SELECT 1 AS x' --format csv -o -; "
+                               "echo after) > \"$2\"",
+                               MZ_MZEXPORT_EXE, Db, redirected});
     ASSERT_EQ(f.Status, 0) << f.Err;
-    EXPECT_EQ(Slurp(redirected), "before\nx\r\n1\r\nafter\n");
+    EXPECT_EQ(ReadFile(redirected), "before\nx\r\n1\r\nafter\n");
     // A reader that goes away early ends the tool quietly.
-    Result p = Sh(Quote(MZ_MZEXPORT_EXE) + " --db " + Db() + " --query " +
-                  Quote("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000000) SELECT i FROM n") +
-                  " --format csv -o - | head -c 10 >/dev/null");
+    RunResult p = mztest::Run(
+        {"bash", "-c", "\"$0\" --db \"$1\" --query \"$2\" --format csv -o - | head -c 10 >/dev/null", MZ_MZEXPORT_EXE, Db,
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000000) SELECT i FROM n"});
     EXPECT_EQ(p.Err.find("mzexport:"), std::string::npos) << p.Err;
+}
+
+TEST(Tool, OpenAndPrintStartTheDesktopProgramsAndReportOneThatIsMissing) {
+    // Stand-ins for xdg-open and lp record how they were called.
+    const fs::path bin = Dir() / "bin";
+    fs::create_directories(bin);
+    for (const char* name : {"xdg-open", "lp"}) {
+        mztest::WriteFile(bin / name, "#!/bin/sh\necho \"$0 $*\" >> \"$(dirname \"$0\")/calls\"\n");
+        fs::permissions(bin / name, fs::perms::owner_all);
+    }
+    // A relative name that begins with "-" reaches xdg-open (which takes no "--") as ./-name.
+    const fs::path out = Dir() / "-open.csv";
+    RunResult r = mztest::Mzexport({"--db", Db, "--table", "customers", "--format", "csv", "-o", "-open.csv", "--open",
+                                    "--print"},
+                                   mztest::RunOptions().InDir(Dir()).WithEnv("PATH", bin.string() + ":/usr/bin:/bin"));
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::string calls;
+    mztest::WaitUntil([&] {
+        calls = ReadFile(bin / "calls");
+        return std::count(calls.begin(), calls.end(), '\n') == 2;
+    });
+    EXPECT_NE(calls.find((bin / "xdg-open").string() + " ./-open.csv\n"), std::string::npos) << calls;
+    EXPECT_NE(calls.find((bin / "lp").string() + " -- -open.csv\n"), std::string::npos) << calls;
+    EXPECT_TRUE(fs::exists(out));
+
+    // Without xdg-open the file is still written, and the tool says what failed.
+    fs::remove(out);
+    r = mztest::Mzexport({"--db", Db, "--table", "customers", "--format", "csv", "-o", out, "--open"},
+                         mztest::RunOptions().WithEnv("PATH", (Dir() / "empty").string()));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "mzexport: " + out.string() + " is written; Cannot start xdg-open: no such program on PATH\n");
+    EXPECT_TRUE(fs::exists(out));
 }
 
 TEST(Tool, CtrlCStopsTheExportAndExitsWith130) {
@@ -198,15 +218,15 @@ TEST(Tool, CtrlCStopsTheExportAndExitsWith130) {
 }
 
 TEST(Tool, HelpVersionAndListings) {
-    Result h = Tool("--help");
+    RunResult h = Tool({"--help"});
     EXPECT_EQ(h.Status, 0);
     EXPECT_NE(h.Out.find("usage: mzexport"), std::string::npos);
-    Result v = Tool("--version");
+    RunResult v = Tool({"--version"});
     EXPECT_EQ(v.Status, 0);
     EXPECT_EQ(v.Out.rfind("mzexport ", 0), 0u);
-    Result f = Tool("--list-formats");
+    RunResult f = Tool({"--list-formats"});
     EXPECT_NE(f.Out.find("csv"), std::string::npos);
-    Result p = Tool("--list-properties csv");
+    RunResult p = Tool({"--list-properties", "csv"});
     ASSERT_EQ(p.Status, 0) << p.Err;
     // Declared order, nested options expanded, types and defaults.
     std::vector<std::string> order = {"About", "ExportedFields", "GoToFirstRecord", "PrintFile", "ExportType",

@@ -1,4 +1,5 @@
-// mzexport: exports an SQLite table or query to any of the library's formats.
+// mzexport: exports a table or query of an SQLite or PostgreSQL database to any of the
+// library's formats, or to the clipboard.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "data/sqlitedataset.h"
 #include "html/htmlexport.h"
 #include "platform/formatsettings.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/sysutils.h"
 #include "progress.h"
@@ -256,8 +258,12 @@ int Run(const mzexport::Options& o) {
                                                                              : "; partial output kept in " + partial));
     }
     out.Commit();
-    if (kind->NeedsFile && open) ShellExecute("open", out.Target);
-    if (kind->NeedsFile && print) ShellExecute("print", out.Target);
+    try {
+        if (kind->NeedsFile && open) ShellExecute("open", out.Target);
+        if (kind->NeedsFile && print) ShellExecute("print", out.Target);
+    } catch (const EProcessError& e) {
+        Fail(1, out.Target + " is written; " + e.Message());
+    }
     return 0;
 }
 

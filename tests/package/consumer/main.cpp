@@ -1,11 +1,23 @@
-// An application that embeds the library: an in-memory data set exported as CSV.
+// An application that embeds the library: an in-memory data set exported as CSV. With
+// --clipboard-owner it prints where the library finds its X11 clipboard owner program.
 #include <cstdio>
+#include <cstring>
 
 #include "data/memdataset.h"
+#include "platform/clipboard.h"
 #include "text/asciiexport.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
+    if (std::strcmp(argv[1], "--clipboard-owner") == 0) {
+        try {
+            std::printf("%s\n", mz::ClipboardOwnerProgram().c_str());
+            return 0;
+        } catch (const mz::Exception& e) {
+            std::fprintf(stderr, "%s\n", e.Message().c_str());
+            return 1;
+        }
+    }
     mz::TMemoryDataSet data;
     data.AddFieldDef("NAME", mz::TFieldType::ftString, 20);
     data.AddFieldDef("QTY", mz::TFieldType::ftInteger);

@@ -448,12 +448,18 @@ end;
 var
   Seed: QWord = 88172645463325252;
 
+{ The next number of the xorshift sequence in S. }
+function XorShift(var S: QWord): QWord;
+begin
+  S := S xor (S shl 13);
+  S := S xor (S shr 7);
+  S := S xor (S shl 17);
+  Result := S;
+end;
+
 function NextRandom: QWord;
 begin
-  Seed := Seed xor (Seed shl 13);
-  Seed := Seed xor (Seed shr 7);
-  Seed := Seed xor (Seed shl 17);
-  Result := Seed;
+  Result := XorShift(Seed);
 end;
 
 { A double with a random mantissa and an exponent between 2^-40 and 2^60. }
@@ -537,32 +543,68 @@ const
     '#.####', '0.0', '#,##0.0', '#,##0.00 "EUR"', '0.00;;"nil"', '0.0000000000',
     '#,##0.00;(#,##0.00)', '0.00E-0');
 
-procedure GenFormatCurr;
+procedure EmitCurr(const S: TSet; const Pat: string; Raw: Int64);
 var
-  I, P, V: Integer;
   C: Currency;
   R: RawByteString;
-  Pat: string;
+begin
+  PInt64(@C)^ := Raw;
+  if SkipEmptySection(Pat, SignOf(C)) or SkipRoundsToZero(Pat, C, fvCurrency, SignOf(C)) then
+    Exit;
+  if (CurrDigitsNeeded(Pat, Raw) > 17) and (Pos('E', UpperCase(Pat)) = 0) then
+    Exit;
+  try
+    R := '=' + FormatCurr(Pat, C, S.FS);
+  except
+    on E: Exception do
+      R := ExcText(E);
+  end;
+  Line([S.Name, Esc(Pat), IntToStr(Raw), Esc(R)]);
+end;
+
+var
+  { The pseudo-random currency values draw from a sequence of their own, so that the
+    vectors of the other files stay as they were. }
+  CurrSeed: QWord = 2463534242;
+
+function NextCurrRandom: QWord;
+begin
+  Result := XorShift(CurrSeed);
+end;
+
+procedure GenFormatCurr;
+const
+  { The patterns of amounts, and those that round to fewer places. }
+  RandomCurrPatterns: array[0..9] of string = ('00.00$', '0.00', '#,##0.00', '#,###,##0.00',
+    '#,##0', '0', '0.0', '#,##0.000', '0.##', '"$"#,##0.00;("$"#,##0.00)');
+var
+  I, P, V: Integer;
+  Raw: Int64;
 begin
   OpenOut('formatcurr.tsv', 'set, pattern, value (ten-thousandths), result of FormatCurr');
   for I := 0 to 2 do
     for P := 0 to High(CurrPatterns) do
       for V := 0 to High(CurrRaws) do
-      begin
-        Pat := CurrPatterns[P];
-        PInt64(@C)^ := CurrRaws[V];
-        if SkipEmptySection(Pat, SignOf(C)) or SkipRoundsToZero(Pat, C, fvCurrency, SignOf(C)) then
-          Continue;
-        if (CurrDigitsNeeded(Pat, CurrRaws[V]) > 17) and (Pos('E', UpperCase(Pat)) = 0) then
-          Continue;
-        try
-          R := '=' + FormatCurr(Pat, C, Sets[I].FS);
-        except
-          on E: Exception do
-            R := ExcText(E);
-        end;
-        Line([Sets[I].Name, Esc(Pat), IntToStr(CurrRaws[V]), Esc(R)]);
-      end;
+        EmitCurr(Sets[I], CurrPatterns[P], CurrRaws[V]);
+  { Pseudo-random values: amounts of whole cents (many halves at the places the
+    patterns cut), arbitrary ten-thousandths and wide magnitudes, of either sign. }
+  for V := 1 to 300 do
+  begin
+    case V mod 3 of
+      0: Raw := Int64(NextCurrRandom mod 100000000) * 100;
+      1: Raw := Int64(NextCurrRandom mod 1000000000);
+    else
+      Raw := Int64(NextCurrRandom shr (1 + NextCurrRandom mod 40));
+    end;
+    if NextCurrRandom mod 2 = 0 then
+      Raw := -Raw;
+    { More than 17 significant digits: fpc's currency conversion keeps 17 of them, so
+      that the value is rounded twice (see the file comment). }
+    if Length(IntToStr(Abs(Raw))) > 17 then
+      Continue;
+    for P := 0 to High(RandomCurrPatterns) do
+      EmitCurr(Sets[V mod 3], RandomCurrPatterns[P], Raw);
+  end;
   Close(F);
 end;
 
