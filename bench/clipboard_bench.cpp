@@ -1,5 +1,6 @@
 // Clipboard export: 100,000 and 1,000,000 rows to the in-memory clipboard (both forms),
-// and 100,000 rows to the X clipboard of MZ_TEST_DISPLAY (or DISPLAY) when one is set.
+// and 100,000 rows to the X clipboard of MZ_TEST_DISPLAY (or DISPLAY) when one is set,
+// and the cost of placing a short text there (starting the owner that holds it).
 // The time per row should not grow with the rows.
 #include <benchmark/benchmark.h>
 
@@ -102,15 +103,27 @@ void ClipboardMemoryFixed(benchmark::State& State) {
     Export(State, clip, TExportType::etFixed);
 }
 
-void ClipboardX11Separated(benchmark::State& State) {
+const char* XDisplay(benchmark::State& State) {
     const char* d = std::getenv("MZ_TEST_DISPLAY");
     if (!d || !*d) d = std::getenv("DISPLAY");
-    if (!d || !*d) {
-        State.SkipWithError("no X display: set MZ_TEST_DISPLAY (bench/clipboard-bench starts Xvfb)");
-        return;
-    }
+    if (!d || !*d) State.SkipWithError("no X display: set MZ_TEST_DISPLAY (bench/clipboard-bench starts Xvfb)");
+    return d && *d ? d : nullptr;
+}
+
+void ClipboardX11Separated(benchmark::State& State) {
+    const char* d = XDisplay(State);
+    if (!d) return;
     auto clip = CreateX11Clipboard(d);
     Export(State, *clip, TExportType::etSeparated);
+    clip->Clear();
+}
+
+// Placing a short text: starting the owner that holds it until it has the selection.
+void ClipboardX11Place(benchmark::State& State) {
+    const char* d = XDisplay(State);
+    if (!d) return;
+    auto clip = CreateX11Clipboard(d);
+    for (auto _ : State) clip->SetText("placed");
     clip->Clear();
 }
 
@@ -119,3 +132,4 @@ void ClipboardX11Separated(benchmark::State& State) {
 BENCHMARK(ClipboardMemorySeparated)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ClipboardMemoryFixed)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ClipboardX11Separated)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ClipboardX11Place)->Unit(benchmark::kMicrosecond)->Iterations(200);

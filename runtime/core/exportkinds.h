@@ -1,56 +1,136 @@
-// The export kinds: each maps a name (the kind's default extension) to its component
-// and, for the components that serve several kinds, the settings that select the kind.
+// The registry of export kinds: the one place where a kind is described. Each format
+// module registers its kinds from its own source file; the tool's usage, its listings and
+// special cases, the README's table and the export dialog's list of kinds, filters and
+// default extensions all read these entries.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/export.h"
 
 namespace mz {
 
+class TOutputFiles;
+
+// Every member has an initializer, so that a registration names only what it sets
+// (designated initializers, in the order below).
 struct TExportKind {
-    std::string Name;         // "csv", "xls", "clipboard" ...
-    std::string Description;  // "CSV (semicolon separated text)"
-    std::string Extension;    // ".csv"; empty for the clipboard
-    std::string ClassName;    // "TMzASCIIExport"
-    // Creates the component, configured for this kind (ExportType ...).
-    std::function<std::unique_ptr<TMzExport>(TComponent* Owner)> Create;
-    bool NeedsFile = true;    // false for the clipboard
-    bool CanStream = true;    // writes front to back, so standard output will do
-    bool MultiFile = false;   // may write more files than FileName (HTML pages, CSS)
+    std::string Name{};         // command-line name: "csv", "xls", "clipboard" ...
+    std::string Description{};  // "CSV (delimited text)"
+    std::string Extension{};    // default extension: ".csv"; empty for the clipboard
+    std::vector<std::string> ExtraExtensions{};  // further extensions of its files: {".htm"}
+    std::string ClassName{};    // "TMzASCIIExport"
+    // The ExportType value that selects the kind, for a component that serves several
+    // kinds ("etCSV"); empty otherwise.
+    std::string ExportType{};
+
+    // The export dialog: the kind's ordinal in its list of kinds (-1: not offered there),
+    // the list item's text and the save dialog's "description|pattern" filter (empty for
+    // the clipboard). English texts; the dialog translates them through its string table.
+    int AllowedExport = -1;
+    std::string ItemText{};  // "CSV file"
+    std::string Filter{};    // "CSV files (*.csv)|*.csv"
+
+    bool CanStream = true;   // writes front to back, so standard output will do
+    bool MultiFile = false;  // may write more files than FileName (HTML pages, CSS)
+    bool NeedsFile = true;   // false for the clipboard
+    std::string Documentation{};  // the user documentation: "docs/text.md"
+
+    // Filled in by ExportKindOf<T>; the hooks take a component of the kind's class.
+    std::function<TMzExport*(TComponent* Owner)> Construct{};  // a bare component of the class
+    // Kinds whose component measures in a first pass: attaches a handler to that pass.
+    std::function<void(TMzExport&, TRecordExportedEvent)> SetOnRecordFetched{};
+    // Kinds with colour template files (.htf): reads or writes one.
+    std::function<void(TMzExport&, const std::string& FileName)> LoadTemplate{}, SaveTemplate{};
+    // Set by a kind that can stream only in some configurations: why this component, as
+    // it is set up, cannot write to standard output ("" when it can).
+    std::function<std::string(const TMzExport&)> StreamRefusal{};
+    // Kinds whose component stages its files itself (all of a multi-file run): makes it
+    // stage them into the caller's set, which then decides what replaces what.
+    std::function<void(TMzExport&, TOutputFiles*)> SetOutputFiles{};
+
+    // Creates the component, configured for this kind. With an owner, the owner frees it
+    // (the component's owner rule); without one, the caller does.
+    TMzExport* Create(TComponent* Owner) const;
+    // Creates a component without owner, held by the returned pointer.
+    std::unique_ptr<TMzExport> MakeUnique() const;
+    // Sets up a component of ClassName for this kind (its ExportType), as the dialog does
+    // with the one component that serves several kinds.
+    void Configure(TMzExport& E) const;
+
+    // Extension and ExtraExtensions, in that order.
+    std::vector<std::string> Extensions() const;
+    // Whether Ext ("csv" or ".csv", any letter case) is one of the kind's extensions.
+    bool HasExtension(std::string_view Ext) const;
 };
 
-// Registers a kind (formats do this from their own module, at load time).
+// A set of kinds, kept in order: the kinds the dialog offers by their ordinal, then the
+// others by name. Kinds are registered while the library loads, before any lookup; the
+// registry is not locked.
+class TExportKindRegistry {
+public:
+    // Adds a kind. A second kind of the same name or the same dialog ordinal is a
+    // programming error and raises std::logic_error.
+    void Register(TExportKind Kind);
+
+    const std::vector<const TExportKind*>& Kinds() const { return FOrder; }
+    // The kind of that name (exact), or nullptr.
+    const TExportKind* Find(std::string_view Name) const;
+    // The kind with that dialog ordinal, or nullptr.
+    const TExportKind* FindByAllowedExport(int Ordinal) const;
+    // Every kind that writes files with that extension ("htm" or ".htm", any letter case).
+    std::vector<const TExportKind*> KindsWithExtension(std::string_view Ext) const;
+    // The one kind that writes that extension; nullptr when none does or several do.
+    const TExportKind* FindByExtension(std::string_view Ext) const;
+    // The name nearest to a mistyped one (letter case aside, a transposition counting as
+    // one edit): at most one edit away for names up to four characters, two beyond.
+    // "" when no name is that close.
+    std::string Suggest(std::string_view Name) const;
+
+private:
+    std::map<std::string, std::unique_ptr<TExportKind>, std::less<>> FByName;
+    std::vector<const TExportKind*> FOrder;
+};
+
+// The library's kinds: xls doc rtf html txt xml dbf csv dif slk tex sql clipboard.
+TExportKindRegistry& ExportKindRegistry();
+
 void RegisterExportKind(TExportKind Kind);
+const std::vector<const TExportKind*>& ExportKinds();
+const TExportKind* FindExportKind(std::string_view Name);
+const TExportKind* FindExportKindByAllowedExport(int Ordinal);
+const TExportKind* FindExportKindByExtension(std::string_view Ext);
+std::vector<const TExportKind*> ExportKindsWithExtension(std::string_view Ext);
+std::string SuggestExportKind(std::string_view Name);
 
-// The kinds in their fixed order: xls doc rtf html txt xml dbf csv dif slk tex sql clipboard.
-const std::vector<std::string>& ExportKindNames();
-// The registered kind of that name, or nullptr when it is not built (or unknown).
-const TExportKind* FindExportKind(const std::string& Name);
-
-// A kind served by component class T; Setup configures a new component for the kind
-// (for the components that serve several kinds).
+// A kind served by component class T: Kind describes it, this adds what follows from
+// the class (how to create it, a first measuring pass, template files, staging its own
+// files).
 template <class T>
-TExportKind ExportKindOf(std::string Name, std::string Description, std::string Extension, std::string ClassName,
-                         bool CanStream = true, std::function<void(T&)> Setup = {}) {
-    TExportKind k;
-    k.Name = std::move(Name);
-    k.Description = std::move(Description);
-    k.Extension = std::move(Extension);
-    k.ClassName = std::move(ClassName);
-    k.CanStream = CanStream;
-    k.Create = [Setup](TComponent* Owner) {
-        auto e = std::make_unique<T>(Owner);
-        if (Setup) Setup(*e);
-        return std::unique_ptr<TMzExport>(std::move(e));
-    };
-    return k;
+TExportKind ExportKindOf(TExportKind Kind) {
+    Kind.Construct = [](TComponent* Owner) -> TMzExport* { return new T(Owner); };
+    if constexpr (requires(T& e, TRecordExportedEvent h) { e.OnRecordFetched = h; })
+        Kind.SetOnRecordFetched = [](TMzExport& e, TRecordExportedEvent h) {
+            static_cast<T&>(e).OnRecordFetched = std::move(h);
+        };
+    if constexpr (requires(T& e, const std::string& f) {
+                      e.LoadTemplateFromFile(f);
+                      e.SaveTemplateToFile(f);
+                  }) {
+        Kind.LoadTemplate = [](TMzExport& e, const std::string& f) { static_cast<T&>(e).LoadTemplateFromFile(f); };
+        Kind.SaveTemplate = [](TMzExport& e, const std::string& f) { static_cast<T&>(e).SaveTemplateToFile(f); };
+    }
+    if constexpr (requires(T& e, TOutputFiles* f) { e.SetOutputFiles(f); })
+        Kind.SetOutputFiles = [](TMzExport& e, TOutputFiles* f) { static_cast<T&>(e).SetOutputFiles(f); };
+    return Kind;
 }
 
-// Registers a kind at load time: `const TExportKindRegistration reg{ExportKindOf<T>(...)};`.
+// Registers a kind at load time: `const TExportKindRegistration reg{ExportKindOf<T>({...})};`.
 struct TExportKindRegistration {
     explicit TExportKindRegistration(TExportKind Kind) { RegisterExportKind(std::move(Kind)); }
 };

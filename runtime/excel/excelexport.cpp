@@ -446,8 +446,16 @@ const TPropertyTable& TMzExcelExport::PublishedProperties() const {
 namespace {
 
 // Written front to back, never seeks.
-const TExportKindRegistration RegisterXls{
-    ExportKindOf<TMzExcelExport>("xls", "Excel worksheet (BIFF2)", ".xls", "TMzExcelExport")};
+const TExportKindRegistration RegisterXls{ExportKindOf<TMzExcelExport>({
+    .Name = "xls",
+    .Description = "Excel worksheet (BIFF2)",
+    .Extension = ".xls",
+    .ClassName = "TMzExcelExport",
+    .AllowedExport = 0,
+    .ItemText = "MS Excel",
+    .Filter = "Microsoft Excel files (*.xls)|*.xls",
+    .Documentation = "docs/excel.md",
+})};
 
 } // namespace
 

@@ -480,8 +480,18 @@ const TPropertyTable& TMzDBFExport::PublishedProperties() const {
 namespace {
 
 // The record count in the header is rewritten while the records are written.
-const TExportKindRegistration RegisterDbf{
-    ExportKindOf<TMzDBFExport>("dbf", "dBase III table", ".dbf", "TMzDBFExport", /*CanStream=*/false)};
+// The header's record count is written when the records are done: no standard output.
+const TExportKindRegistration RegisterDbf{ExportKindOf<TMzDBFExport>({
+    .Name = "dbf",
+    .Description = "dBase III table",
+    .Extension = ".dbf",
+    .ClassName = "TMzDBFExport",
+    .AllowedExport = 6,
+    .ItemText = "DBF",
+    .Filter = "DBF files (*.dbf)|*.dbf",
+    .CanStream = false,
+    .Documentation = "docs/dbf.md",
+})};
 
 } // namespace
 

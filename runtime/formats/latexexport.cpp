@@ -347,8 +347,16 @@ const TPropertyTable& TMzLaTeXExport::PublishedProperties() const {
 
 namespace {
 
-const TExportKindRegistration RegisterTex{
-    ExportKindOf<TMzLaTeXExport>("tex", "LaTeX document", ".tex", "TMzLaTeXExport")};
+const TExportKindRegistration RegisterTex{ExportKindOf<TMzLaTeXExport>({
+    .Name = "tex",
+    .Description = "LaTeX document",
+    .Extension = ".tex",
+    .ClassName = "TMzLaTeXExport",
+    .AllowedExport = 10,
+    .ItemText = "LaTeX",
+    .Filter = "LaTeX files (*.tex)|*.tex",
+    .Documentation = "docs/latex.md",
+})};
 
 } // namespace
 

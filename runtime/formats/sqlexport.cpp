@@ -559,8 +559,16 @@ const TPropertyTable& TMzSQLExport::PublishedProperties() const {
 
 namespace {
 
-const TExportKindRegistration RegisterSql{ExportKindOf<TMzSQLExport>(
-    "sql", "SQL script (CREATE TABLE and INSERT statements)", ".sql", "TMzSQLExport")};
+const TExportKindRegistration RegisterSql{ExportKindOf<TMzSQLExport>({
+    .Name = "sql",
+    .Description = "SQL script (CREATE TABLE and INSERT statements)",
+    .Extension = ".sql",
+    .ClassName = "TMzSQLExport",
+    .AllowedExport = 11,
+    .ItemText = "SQL",
+    .Filter = "SQL files (*.sql)|*.sql",
+    .Documentation = "docs/sql.md",
+})};
 
 } // namespace
 

@@ -570,8 +570,16 @@ const TPropertyTable& TMzXMLExport::PublishedProperties() const {
 
 namespace {
 
-const TExportKindRegistration RegisterXml{
-    ExportKindOf<TMzXMLExport>("xml", "XML data packet", ".xml", "TMzXMLExport")};
+const TExportKindRegistration RegisterXml{ExportKindOf<TMzXMLExport>({
+    .Name = "xml",
+    .Description = "XML data packet",
+    .Extension = ".xml",
+    .ClassName = "TMzXMLExport",
+    .AllowedExport = 5,
+    .ItemText = "XML",
+    .Filter = "XML files (*.xml)|*.xml",
+    .Documentation = "docs/xml.md",
+})};
 
 } // namespace
 

@@ -92,4 +92,27 @@ std::string UrlEncodePath(std::string_view Path) {
     return out;
 }
 
+std::string CssString(std::string_view S) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(S.size() + 2);
+    out.push_back('"');
+    for (char ch : S) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(ch);
+        } else if (c < 0x20 || c == 0x7F || c == '<') {
+            out.push_back('\\');
+            if (c >= 0x10) out.push_back(Hex[c >> 4]);
+            out.push_back(Hex[c & 0xF]);
+            out.push_back(' ');
+        } else {
+            out.push_back(ch);
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
 } // namespace mz

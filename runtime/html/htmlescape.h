@@ -1,4 +1,4 @@
-// HTML escaping: the one place where text becomes HTML markup or a URL.
+// HTML escaping: the one place where text becomes HTML markup, a URL or a CSS string.
 #pragma once
 
 #include <string>
@@ -22,5 +22,12 @@ std::string HtmlEscape(std::string_view S);
 // every other byte (blank, "%", "#", "?", ":", "\", non-ASCII UTF-8 bytes ...) becomes
 // %XX with upper-case hexadecimal digits.
 std::string UrlEncodePath(std::string_view Path);
+
+// S as a CSS string in double quotes, for url("...") and the like: double quote and
+// backslash get a backslash before them; control characters (CR, LF, tab ...), DEL and
+// "<" become hexadecimal escapes ended by a blank ("\A ", "\3C "), so that no text
+// can end the string, the rule or the style block of a page. Blanks, parentheses and
+// every other byte stay.
+std::string CssString(std::string_view S);
 
 } // namespace mz

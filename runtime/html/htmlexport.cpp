@@ -61,6 +61,12 @@ std::string RelativeHref(const std::string& FromFile, const std::string& Target)
 
 bool SameFile(const std::string& A, const std::string& B) { return AbsolutePath(A) == AbsolutePath(B); }
 
+bool AllDigits(std::string_view S) {
+    for (char c : S)
+        if (c < '0' || c > '9') return false;
+    return !S.empty();
+}
+
 void AppendInt(std::string& Out, std::int64_t V) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, V);
@@ -84,6 +90,22 @@ constexpr const char* CRLF = "\r\n";
 bool SameFontName(const std::string& A, const std::string& B) { return A == B || SameText(A, B); }
 
 } // namespace
+
+int HTMLPageNumberOf(const std::string& FileName, const std::string& Candidate) {
+    const std::string base = AbsolutePath(FileName).string(), name = AbsolutePath(Candidate).string();
+    const std::string ext = ExtractFileExt(base);
+    const std::size_t stem = base.size() - ext.size();
+    if (name.size() < base.size() + 2 || name.compare(0, stem, base, 0, stem) != 0 ||
+        name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+        return 0;
+    std::string_view number(name.data() + stem, name.size() - stem - ext.size());
+    // "01" ... "09", then "10", "11" ... without leading zeros.
+    if (!AllDigits(number) || number.size() > 9) return 0;
+    if (number[0] == '0') return number.size() == 2 && number[1] != '0' ? number[1] - '0' : 0;
+    int n = 0;
+    std::from_chars(number.data(), number.data() + number.size(), n);
+    return n >= 10 ? n : 0;
+}
 
 // ---- TTableOptions ---------------------------------------------------------------------------
 
@@ -304,7 +326,7 @@ void TMzHTMLExport::BuildStyleRules() {
     r.push_back("  BODY { background: " + HTMLColorText(h.BackgroundColor()) + "; color: " +
                 HTMLColorText(font.Color()) + ";");
     fontLines(9);
-    if (!h.BackgroundFileName().empty()) r.push_back("background-image: url(" + h.BackgroundFileName() + ")");
+    if (!h.BackgroundFileName().empty()) r.push_back("background-image: url(" + CssString(h.BackgroundFileName()) + ")");
     r.push_back("  }");
     r.push_back("  A:link { color: " + HTMLColorText(h.LinkColor()) + " }");
     r.push_back("  A:visited { color: " + HTMLColorText(h.VLinkColor()) + " }");
@@ -327,33 +349,47 @@ void TMzHTMLExport::BuildStyleRules() {
     if (WrapperOn()) r.push_back("  .TrBC { background-color: " + HTMLColorText(t.BorderColor()) + " }");
 }
 
+void TMzHTMLExport::CheckStyleSheetName() const {
+    if (FUsingCSS != TUsingCSS::usExternal) return;
+    const std::string css = FCSSFileName.empty() ? ChangeFileExt(FileName(), ".css") : FCSSFileName;
+    auto refuse = [&](const std::string& What) {
+        throw Exception("The style sheet file \"" + css + "\" is " + What + "; set CSSFileName to another name");
+    };
+    if ((FMaxRecords == 0 || FGenerateIndex) && SameFile(css, FileName()))
+        refuse(FMaxRecords == 0 ? "the page file" : "the index page");
+    if (FMaxRecords > 0)
+        if (int page = HTMLPageNumberOf(FileName(), css)) refuse("the file of page " + std::to_string(page));
+}
+
+void TMzHTMLExport::WriteStyleSheet() {
+    if (FCSSFileName.empty()) SetCSSFileName(ChangeFileExt(FileName(), ".css"));
+    TTextWriter css(FFiles->Add(FCSSFileName));
+    for (const auto& rule : FStyleRules) css.WriteLn(rule);
+    css.Close();
+    FCSSWritten = true;
+}
+
 void TMzHTMLExport::WriteStyle(THTML& Page, const std::string& PageFile) {
     std::string s;
     if (FUsingCSS == TUsingCSS::usInternal) {
         s += " <Style type=\"text/css\">\r\n";
         for (const auto& rule : FStyleRules) (s += rule) += CRLF;
         s += " </Style>\r\n";
-        Page.StrWrite(s);
-        return;
+    } else {
+        s += " <link rel=\"stylesheet\" type=\"text/css\" href=\"";
+        AppendHtmlEscaped(s, RelativeHref(PageFile, FCSSFileName));
+        s += "\">\r\n";
     }
-    if (FCSSFileName.empty()) SetCSSFileName(ChangeFileExt(FileName(), ".css"));
-    s += " <link rel=\"stylesheet\" type=\"text/css\" href=\"";
-    AppendHtmlEscaped(s, RelativeHref(PageFile, FCSSFileName));
-    s += "\">\r\n";
     Page.StrWrite(s);
-    if (!FCSSWritten) {
-        TTextWriter css(FCSSFileName);
-        for (const auto& rule : FStyleRules) css.WriteLn(rule);
-        css.Close();
-        FCSSWritten = true;
-    }
 }
 
 void TMzHTMLExport::OpenPage() {
     FPage.reset();
+    // The sheet is staged before the first page, so that it is renamed into place first.
+    if (FUsingCSS == TUsingCSS::usExternal && !FCSSWritten) WriteStyleSheet();
     ++FPageCount;
     FPageFileName = FMaxRecords > 0 ? HTMLPageFileName(FileName(), FPageCount) : FileName();
-    FPage = std::make_unique<THTML>(FPageFileName);
+    FPage = std::make_unique<THTML>(FFiles->Add(FPageFileName));
     THTML& p = *FPage;
     p.StartHTML();
     p.StartHEAD();
@@ -472,7 +508,7 @@ void TMzHTMLExport::ClosePage() {
 
 void TMzHTMLExport::WriteIndex() {
     const std::string& name = FileName();
-    THTML index(name);
+    THTML index(FFiles->Add(name));
     index.StartHTML();
     index.StartHEAD();
     index.StrWriteln(HTMLCharsetLine);
@@ -504,22 +540,41 @@ void TMzHTMLExport::Abort() {
 
 bool TMzHTMLExport::Execute() {
     TMzExport::Execute();
-    if (FUsingCSS == TUsingCSS::usExternal && (FMaxRecords == 0 || FGenerateIndex)) {
-        std::string css = FCSSFileName.empty() ? ChangeFileExt(FileName(), ".css") : FCSSFileName;
-        if (SameFile(css, FileName()))
-            throw Exception("The style sheet file \"" + css + "\" is the page file; set CSSFileName to another name");
-    }
+    CheckStyleSheetName();
     BeginExport();
-    // The page stream and the rules of this export, released on every way out; a page
-    // left open by an error stays on disk as far as it was written.
+    // The files of the run are staged in FFiles: the export's own set, renamed into place
+    // at the end, or the caller's.
+    TOutputFiles own;
+    const bool owned = FOutputFiles == nullptr;
+    FFiles = owned ? &own : FOutputFiles;
+    // The page stream and the rules of this export, released on every way out.
     struct Cleanup {
         TMzHTMLExport& E;
         ~Cleanup() {
             E.FPage.reset();
+            E.FFiles = nullptr;
             E.FColumns.clear();
             E.FStyleRules.clear();
         }
     } cleanup{*this};
+    bool stopped;
+    try {
+        stopped = RunRecords();
+        // A stopped run ends with complete pages too; they replace the old ones.
+        if (owned) own.Commit();
+    } catch (...) {
+        // A failed run replaces nothing: what it wrote is kept as TARGET.partial.
+        FPage.reset();
+        if (owned) own.KeepPartial();
+        throw;
+    }
+    if (stopped) return true;
+    EndExport();
+    if (owned) TryShowFile();
+    return true;
+}
+
+bool TMzHTMLExport::RunRecords() {
     FPage.reset();
     FPageCount = 0;
     FCSSWritten = false;
@@ -541,20 +596,14 @@ bool TMzHTMLExport::Execute() {
         WriteRow();
         RecordExported(ds->RecNo());
         ds->Next();
-        if (StopRequested()) {
-            Abort();
-            ClearStopRequest();
-            return true;
-        }
+        if (StopIfRequested()) return true;
         if (FMaxRecords > 0 && j % FMaxRecords == 0) ClosePage();
     }
     // No records: one page with the caption row and an empty table all the same.
     if (j == 0) OpenPage();
     ClosePage();
     if (FMaxRecords > 0 && FGenerateIndex) WriteIndex();
-    EndExport();
-    TryShowFile();
-    return true;
+    return false;
 }
 
 // ---- published properties ------------------------------------------------------------------
@@ -607,13 +656,26 @@ const TPropertyTable& TMzHTMLExport::PublishedProperties() const {
 namespace {
 
 const TExportKindRegistration RegisterHtml{[] {
-    TExportKind k;
-    k.Name = "html";
-    k.Description = "HTML page (or numbered pages with an index)";
-    k.Extension = ".html";
-    k.ClassName = "TMzHTMLExport";
-    k.Create = [](TComponent* Owner) { return std::unique_ptr<TMzExport>(std::make_unique<TMzHTMLExport>(Owner)); };
-    k.MultiFile = true;
+    TExportKind k = ExportKindOf<TMzHTMLExport>({
+        .Name = "html",
+        .Description = "HTML page (or numbered pages with an index)",
+        .Extension = ".html",
+        .ExtraExtensions = {".htm"},
+        .ClassName = "TMzHTMLExport",
+        .AllowedExport = 3,
+        .ItemText = "HTML",
+        .Filter = "HTML files (*.html, *.htm)|*.html;*.htm",
+        .MultiFile = true,
+        .Documentation = "docs/html.md",
+    });
+    // Numbered pages and an external style sheet are files of their own.
+    k.StreamRefusal = [](const TMzExport& e) {
+        const auto& h = static_cast<const TMzHTMLExport&>(e);
+        if (h.MaxRecords() > 0 || h.UsingCSS() == TUsingCSS::usExternal)
+            return std::string("writes only one page with an internal style block to standard output; "
+                               "give a file name for MaxRecords or UsingCSS=usExternal");
+        return std::string();
+    };
     return k;
 }()};
 

@@ -9,6 +9,7 @@
 
 #include "core/export.h"
 #include "core/exportstream.h"
+#include "core/outputfiles.h"
 #include "html/templates.h"
 #include "platform/graphics.h"
 #include "platform/lists.h"
@@ -42,6 +43,9 @@ std::string TemplateToStr(THTMLTemplate Template);
 // then "10", "11" ...) inserted in front of FileName's extension, or appended when it
 // has none.
 std::string HTMLPageFileName(const std::string& FileName, int Page);
+// The page number N for which HTMLPageFileName(FileName, N) names the same file as
+// Candidate (paths compared in absolute form), or 0 when Candidate is no page name.
+int HTMLPageNumberOf(const std::string& FileName, const std::string& Candidate);
 
 // The table's look.
 class TTableOptions : public TPersistent, public IPublished {
@@ -195,6 +199,16 @@ public:
     void LoadTemplateFromFile(const std::string& FileName);
     void SaveTemplateToFile(const std::string& FileName) const;
 
+    // Every file of a run (pages, style sheet, index) is written under a temporary name
+    // beside its target. With the export's own set (the default) they are renamed into
+    // place before OnEndExport when the run completes, and also after a stop (the pages
+    // written so far are complete); when the run fails, every existing file stays as it
+    // was and what the run wrote is kept as TARGET.partial. With a set given here the
+    // export stages into it and leaves all of that to the set's owner, ShowFile and
+    // PrintFile included (they act on final names). nullptr returns to the own set.
+    void SetOutputFiles(TOutputFiles* Files) { FOutputFiles = Files; }
+    TOutputFiles* OutputFiles() const { return FOutputFiles; }
+
     // The number of page files the last export wrote (the index not counted); page k
     // is HTMLPageFileName(FileName, k) when MaxRecords > 0, else FileName.
     int PageCount() const { return FPageCount; }
@@ -212,7 +226,12 @@ protected:
 private:
     void BuildAlignments();
     void BuildStyleRules();
+    // Refuses a style sheet whose name is that of a page or of the index of the run.
+    void CheckStyleSheetName() const;
+    void WriteStyleSheet();
     void WriteStyle(THTML& Page, const std::string& PageFile);
+    // Writes the pages (and the index) of the run; true when a stop ended it.
+    bool RunRecords();
     void OpenPage();
     void WriteRow();
     // The inline style of a cell: what differs from the row's background and the text font.
@@ -230,8 +249,10 @@ private:
     int FMaxRecords = 0;
     bool FGenerateIndex = false;
     bool FBoolAsCheckBox = false;
+    TOutputFiles* FOutputFiles = nullptr;
 
     // State of one export.
+    TOutputFiles* FFiles = nullptr;  // where the run's files are staged
     TIntegerList FAlignments;
     std::vector<std::string> FStyleRules;
     std::unique_ptr<THTML> FPage;

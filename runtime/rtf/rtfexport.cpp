@@ -256,10 +256,30 @@ const TPropertyTable& TMzRTFExport::PublishedProperties() const {
 namespace {
 
 // Fonts and colours are inserted into the tables at the top of the written file.
-const TExportKindRegistration RegisterRtf{
-    ExportKindOf<TMzRTFExport>("rtf", "Rich Text Format", ".rtf", "TMzRTFExport", /*CanStream=*/false)};
-const TExportKindRegistration RegisterDoc{ExportKindOf<TMzRTFExport>(
-    "doc", "Word document (Rich Text Format content)", ".doc", "TMzRTFExport", /*CanStream=*/false)};
+// Word and RTF differ only by the file's extension. The font and colour tables at the top
+// grow in place while the rows are written: no standard output.
+const TExportKindRegistration RegisterDoc{ExportKindOf<TMzRTFExport>({
+    .Name = "doc",
+    .Description = "Word document (Rich Text Format content)",
+    .Extension = ".doc",
+    .ClassName = "TMzRTFExport",
+    .AllowedExport = 1,
+    .ItemText = "MS Word",
+    .Filter = "Microsoft Word files (*.doc)|*.doc",
+    .CanStream = false,
+    .Documentation = "docs/rtf.md",
+})};
+const TExportKindRegistration RegisterRtf{ExportKindOf<TMzRTFExport>({
+    .Name = "rtf",
+    .Description = "Rich Text Format",
+    .Extension = ".rtf",
+    .ClassName = "TMzRTFExport",
+    .AllowedExport = 2,
+    .ItemText = "RTF",
+    .Filter = "RTF files (*.rtf)|*.rtf",
+    .CanStream = false,
+    .Documentation = "docs/rtf.md",
+})};
 
 } // namespace
 

@@ -267,15 +267,51 @@ const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
 
 namespace {
 
-TExportKind AsciiKind(const char* Name, const char* Description, const char* Ext, TASCIIExportType Type) {
-    return ExportKindOf<TMzASCIIExport>(Name, Description, Ext, "TMzASCIIExport", true,
-                                        [Type](TMzASCIIExport& e) { e.SetExportType(Type); });
-}
-
-const TExportKindRegistration RegisterTxt{AsciiKind("txt", "Text with fixed-width columns", ".txt", TASCIIExportType::etTxt)};
-const TExportKindRegistration RegisterCsv{AsciiKind("csv", "CSV (delimited text)", ".csv", TASCIIExportType::etCSV)};
-const TExportKindRegistration RegisterDif{AsciiKind("dif", "DIF (Data Interchange Format)", ".dif", TASCIIExportType::etDIF)};
-const TExportKindRegistration RegisterSlk{AsciiKind("slk", "SYLK (Symbolic Link)", ".slk", TASCIIExportType::etSYLK)};
+// One component serves four kinds; its ExportType tells them apart.
+const TExportKindRegistration RegisterTxt{ExportKindOf<TMzASCIIExport>({
+    .Name = "txt",
+    .Description = "Text with fixed-width columns",
+    .Extension = ".txt",
+    .ClassName = "TMzASCIIExport",
+    .ExportType = "etTxt",
+    .AllowedExport = 4,
+    .ItemText = "Text file",
+    .Filter = "Text files (*.txt)|*.txt",
+    .Documentation = "docs/text.md",
+})};
+const TExportKindRegistration RegisterCsv{ExportKindOf<TMzASCIIExport>({
+    .Name = "csv",
+    .Description = "CSV (delimited text)",
+    .Extension = ".csv",
+    .ClassName = "TMzASCIIExport",
+    .ExportType = "etCSV",
+    .AllowedExport = 7,
+    .ItemText = "CSV file",
+    .Filter = "CSV files (*.csv)|*.csv",
+    .Documentation = "docs/text.md",
+})};
+const TExportKindRegistration RegisterDif{ExportKindOf<TMzASCIIExport>({
+    .Name = "dif",
+    .Description = "DIF (Data Interchange Format)",
+    .Extension = ".dif",
+    .ClassName = "TMzASCIIExport",
+    .ExportType = "etDIF",
+    .AllowedExport = 8,
+    .ItemText = "DIFF file",
+    .Filter = "DIF files (*.dif)|*.dif",
+    .Documentation = "docs/excel.md",
+})};
+const TExportKindRegistration RegisterSlk{ExportKindOf<TMzASCIIExport>({
+    .Name = "slk",
+    .Description = "SYLK (Symbolic Link)",
+    .Extension = ".slk",
+    .ClassName = "TMzASCIIExport",
+    .ExportType = "etSYLK",
+    .AllowedExport = 9,
+    .ItemText = "SYLK file",
+    .Filter = "SYLK files (*.slk)|*.slk",
+    .Documentation = "docs/excel.md",
+})};
 
 } // namespace
 

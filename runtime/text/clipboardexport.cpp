@@ -181,12 +181,17 @@ const TPropertyTable& TMzClipboardExport::PublishedProperties() const {
 
 namespace {
 
-const TExportKindRegistration RegisterClipboard{[] {
-    TExportKind k = ExportKindOf<TMzClipboardExport>("clipboard", "Clipboard (delimited or fixed-width text)", "",
-                                                     "TMzClipboardExport", false);
-    k.NeedsFile = false;
-    return k;
-}()};
+// No file: the dialog keeps the filter and extension of the kind chosen before.
+const TExportKindRegistration RegisterClipboard{ExportKindOf<TMzClipboardExport>({
+    .Name = "clipboard",
+    .Description = "Clipboard (delimited or fixed-width text)",
+    .ClassName = "TMzClipboardExport",
+    .AllowedExport = 12,
+    .ItemText = "Windows Clipboard",
+    .CanStream = false,
+    .NeedsFile = false,
+    .Documentation = "docs/clipboard.md",
+})};
 
 } // namespace
 

@@ -21,6 +21,7 @@ struct Rendered {
     std::string Url, Charset, Title;
     std::vector<Row> Rows;
     std::vector<std::pair<std::string, std::string>> Links;  // href, text
+    std::string Background, BackgroundLoaded;                // body's background-image; loaded/failed/none
 };
 
 std::string Unescape(const std::string& s) {
@@ -75,6 +76,7 @@ Rendered Render(const std::string& Url, int Follow = 0) {
         else if (f[0] == "title") r.Title = f.at(1);
         else if (f[0] == "row") r.Rows.push_back({f.at(1), f.at(2), f.at(3), std::vector<std::string>(f.begin() + 4, f.end())});
         else if (f[0] == "link") r.Links.emplace_back(f.at(1), f.at(2));
+        else if (f[0] == "background") r.Background = f.at(1), r.BackgroundLoaded = f.at(2);
     }
     return r;
 }
@@ -173,4 +175,36 @@ TEST(HtmlBrowser, IndexLinksReachThePagesWithARelativeFileName) {
     ASSERT_EQ(first.Rows.size(), 4u);
     EXPECT_EQ(first.Rows[2].Background, Rgb(RhtMS_Money.TableBgColor));
     EXPECT_EQ(first.Rows[1].Cells[0], "M\xC3\xBCller & S\xC3\xB6hne");
+}
+
+TEST(HtmlBrowser, BackgroundPicturesWithBlanksParenthesesQuotesBackslashesAndLineBreaksAreFound) {
+    // The name as it is set, the file the browser must find for it (a backslash is a
+    // path separator in URLs, a line break is dropped from them), and where the rules go.
+    struct Case {
+        std::string Name, File;
+        TUsingCSS Css;
+    } cases[] = {
+        {"my bg (1) \"q\".svg", "my bg (1) \"q\".svg", TUsingCSS::usInternal},
+        {"img\\bg (2).svg", "img/bg (2).svg", TUsingCSS::usExternal},
+        {"line\nbreak).svg", "linebreak).svg", TUsingCSS::usInternal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto dir = TempDir("background");
+        fs::create_directories((dir / c.File).parent_path());
+        WriteFile(dir / c.File, R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="red"/></svg>)");
+        auto data = NameData({"x"});
+        TMzHTMLExport e;
+        e.SetDataset(data.get());
+        e.SetFileName((dir / "page.html").string());
+        e.SetUsingCSS(c.Css);
+        e.HTMLOptions()->SetBackgroundFileName(c.Name);
+        ASSERT_TRUE(e.Execute());
+        Rendered r = Render(FileUrl(dir / "page.html"));
+        EXPECT_NE(r.Background, "none");
+        EXPECT_EQ(r.BackgroundLoaded, "loaded") << r.Background;
+        // The rules after the picture's still apply.
+        ASSERT_EQ(r.Rows.size(), 2u);
+        EXPECT_EQ(r.Rows[1].Background, Rgb(RhtClassic.OddRowBgColor));
+    }
 }

@@ -55,3 +55,21 @@ TEST(HtmlEscape, UrlPathTable) {
     };
     for (const auto& c : cases) EXPECT_EQ(UrlEncodePath(c.In), c.Out) << c.In;
 }
+
+TEST(HtmlEscape, CssStringTable) {
+    struct Case { std::string In, Out; };
+    const std::vector<Case> cases = {
+        {"", R"("")"},
+        {"paper.png", R"("paper.png")"},
+        {"my bg (1).png", R"("my bg (1).png")"},
+        {"say \"hi\".png", R"("say \"hi\".png")"},
+        {"C:\\img\\bg.png", R"("C:\\img\\bg.png")"},
+        {"a\nb\rc\fd\te", R"("a\A b\D c\C d\9 e")"},
+        {"x\x7Fy\x1Bz", R"("x\7F y\1B z")"},
+        {"</Style><script>", R"("\3C /Style>\3C script>")"},
+        {"a'b;c}d", R"("a'b;c}d")"},
+        {"M\xC3\xBCller.png", "\"M\xC3\xBCller.png\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CssString(c.In), c.Out) << c.In;
+}
+

@@ -129,7 +129,7 @@ TEST(HtmlPage, BackgroundPictureAndSystemColours) {
     auto lines = p.Run();
     EXPECT_EQ(Between(lines, "  BODY { background: #FFFFFF; color: #FFFFFF;", "  }"),
               (std::vector<std::string>{"  BODY { background: #FFFFFF; color: #FFFFFF;", "         font-family: Arial;",
-                                        "background-image: url(paper.png)", "  }"}));
+                                        "background-image: url(\"paper.png\")", "  }"}));
     EXPECT_TRUE(Contains(lines, "  A:link { color: #3399FF }"));
 }
 
@@ -427,17 +427,21 @@ TEST(HtmlPage, StopEndsThePageAndSkipsTheEnd) {
     EXPECT_FALSE(p.Export.StopRequested());
 }
 
-TEST(HtmlPage, ErrorFromAHandlerLeavesThePartialPageAndTheNextRunWorks) {
+TEST(HtmlPage, ErrorFromAHandlerKeepsTheOldPageAndThePartialOneAndTheNextRunWorks) {
     Page p(NameData({"a", "b"}));
+    WriteFile(p.File, "the page of an earlier run");
     p.Export.OnRecordExported = [&](TObject*, int n) {
         if (n == 2) throw Exception("handler failed");
     };
     EXPECT_THROW(p.Export.Execute(), Exception);
-    auto partial = FileLines(p.File);
-    EXPECT_EQ(CellLines(partial).size(), 2u) << "the rows written so far are on disk";
+    EXPECT_EQ(ReadFile(p.File), "the page of an earlier run");
+    auto partial = FileLines(p.File.string() + ".partial");
+    EXPECT_EQ(CellLines(partial).size(), 2u) << "the rows written so far are kept beside the page";
+    ASSERT_FALSE(partial.empty());
     EXPECT_NE(partial.back(), "</HTML>");
     p.Export.OnRecordExported = nullptr;
     auto lines = p.Run();
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "</HTML>");
 }
 

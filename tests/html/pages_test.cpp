@@ -1,7 +1,10 @@
 // Numbered pages and the index page.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "html_util.h"
+#include "platform/shell.h"
 
 using namespace mz;
 using namespace htmltest;
@@ -139,15 +142,16 @@ TEST(HtmlPages, PageNamesKeepDirectoryAndHandleMissingExtension) {
 TEST(HtmlPages, ExternalStyleSheetWrittenOnceAndLinkedEverywhere) {
     Multi m(7, 3, true);
     m.Export.SetUsingCSS(TUsingCSS::usExternal);
-    // The sheet is written when the first page opens; removing it after the first record
-    // shows that no later page writes it again.
-    bool removed = false;
+    // While the run goes on, its files wait under temporary names: nothing is in place.
+    std::vector<std::string> during;
     m.Export.OnRecordExported = [&](TObject*, int n) {
-        if (n == 1) removed = fs::remove(m.Dir / "list.css");
+        if (n == 4) during = m.Files();
     };
     m.Run();
-    EXPECT_TRUE(removed);
-    EXPECT_EQ(m.Files(), (std::vector<std::string>{"list.html", "list01.html", "list02.html", "list03.html"}));
+    ASSERT_EQ(during.size(), 3u) << "the sheet and two pages are staged";
+    for (const auto& name : during) EXPECT_EQ(name[0], '.') << name;
+    EXPECT_EQ(m.Files(),
+              (std::vector<std::string>{"list.css", "list.html", "list01.html", "list02.html", "list03.html"}));
     const std::string link = R"( <link rel="stylesheet" type="text/css" href="list.css">)";
     for (auto name : {"list.html", "list01.html", "list02.html", "list03.html"}) {
         SCOPED_TRACE(name);
@@ -155,13 +159,10 @@ TEST(HtmlPages, ExternalStyleSheetWrittenOnceAndLinkedEverywhere) {
         EXPECT_EQ(Count(lines, link), 1);
         EXPECT_FALSE(Contains(lines, R"( <Style type="text/css">)"));
     }
-
-    Multi again(7, 3, true);
-    again.Export.SetUsingCSS(TUsingCSS::usExternal);
-    again.Run();
-    auto css = FileLines(again.Dir / "list.css");
+    auto css = m.Page("list.css");
     EXPECT_EQ(css.front(), "  BODY { background: #333399; color: #FFFFFF;");
     EXPECT_EQ(css.back(), "  }");
+    EXPECT_EQ(m.Events, (std::vector<std::string>{"end"}));
 }
 
 TEST(HtmlPages, StopDuringTheSecondPage) {
@@ -233,13 +234,129 @@ TEST(HtmlPages, EmptyDataSetGivesOneEmptyPageAndAnIndex) {
     EXPECT_EQ(m.Events, (std::vector<std::string>{"end"}));
 }
 
-TEST(HtmlPages, UnwritablePageStopsTheExportAndKeepsEarlierPages) {
+// The files of a finished run, name and content.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = ReadFile(e.path());
+    return files;
+}
+
+TEST(HtmlPages, AFailedRunLeavesThePreviousFilesIntact) {
+    // Seven records, three per page, with an external sheet and an index: the second run
+    // has other colours and fails at record N (first page, second page, the last record
+    // before the index).
+    for (int failAt : {1, 4, 7}) {
+        SCOPED_TRACE("failing at record " + std::to_string(failAt));
+        Multi m(7, 3, true);
+        m.Export.SetUsingCSS(TUsingCSS::usExternal);
+        m.Run();
+        const auto before = Snapshot(m.Dir);
+        ASSERT_EQ(before.size(), 5u);
+
+        m.Export.SetHTMLTemplate(THTMLTemplate::htGray);
+        m.Export.OnRecordExported = [&](TObject*, int n) {
+            if (n == failAt) throw Exception("handler failed");
+        };
+        EXPECT_THROW(m.Export.Execute(), Exception);
+        auto after = Snapshot(m.Dir);
+        for (const auto& [name, text] : before) EXPECT_EQ(after[name], text) << name << " was changed";
+        // What the failed run wrote stays beside its targets; nothing else is left.
+        std::vector<std::string> partial;
+        for (const auto& [name, text] : after)
+            if (!before.count(name)) partial.push_back(name);
+        int pages = (failAt - 1) / 3 + 1;
+        std::vector<std::string> want = {"list.css.partial"};
+        for (int k = 1; k <= pages; ++k) want.push_back(HTMLPageFileName("list.html", k) + ".partial");
+        EXPECT_EQ(partial, want);
+        EXPECT_TRUE(Contains(FileLines(m.Dir / "list.css.partial"), "  .TrOdd  { background-color: #EEEEEE;  color: #000000;"));
+        EXPECT_EQ(m.Events, (std::vector<std::string>{"end"})) << "no end event for the failed run";
+    }
+}
+
+TEST(HtmlPages, APageThatCannotBeCreatedFailsTheRunAndReplacesNothing) {
     Multi m(5, 2, true);
+    WriteFile(m.Dir / "list01.html", "old page 1");
     // A directory in the place of the second page.
     fs::create_directories(m.Dir / "list02.html");
-    EXPECT_THROW(m.Export.Execute(), EInOutError);
-    ExpectCompletePage(m.Page("list01.html"));
-    EXPECT_FALSE(fs::exists(m.Dir / "list03.html"));
-    EXPECT_FALSE(fs::exists(m.Dir / "list.html"));
+    try {
+        m.Export.Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.FileName(), (m.Dir / "list02.html").string());
+    }
+    EXPECT_EQ(ReadFile(m.Dir / "list01.html"), "old page 1");
+    EXPECT_EQ(m.Files(), (std::vector<std::string>{"list01.html", "list01.html.partial", "list02.html"}));
+    ExpectCompletePage(m.Page("list01.html.partial"));
     EXPECT_TRUE(m.Events.empty());
+}
+
+TEST(HtmlPages, AStyleSheetNamedLikeAFileOfTheRunIsRefused) {
+    struct Case {
+        std::string Sheet;
+        int MaxRecords;
+        bool Index;
+        std::string What;  // empty: accepted
+    } cases[] = {
+        {"list01.html", 2, false, "the file of page 1"},
+        {"list02.html", 2, true, "the file of page 2"},
+        {"list10.html", 2, false, "the file of page 10"},
+        {"sub/../list03.html", 2, false, "the file of page 3"},
+        {"list.html", 2, true, "the index page"},
+        {"list.html", 0, false, "the page file"},
+        {"list.html", 2, false, ""},  // no index: FileName itself is not written
+        {"list1.html", 2, false, ""},
+        {"list001.html", 2, false, ""},
+        {"list00.html", 2, false, ""},
+        {"list01.css", 2, false, ""},
+        {"list01.html", 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sheet + " MaxRecords=" + std::to_string(c.MaxRecords) + (c.Index ? " with index" : ""));
+        Multi m(3, c.MaxRecords, c.Index);
+        m.Export.SetUsingCSS(TUsingCSS::usExternal);
+        std::string sheet = (m.Dir / c.Sheet).string();
+        m.Export.SetCSSFileName(sheet);
+        bool begun = false;
+        m.Export.OnBeginExport = [&](TObject*) { begun = true; };
+        if (c.What.empty()) {
+            m.Run();
+            EXPECT_TRUE(fs::exists(sheet));
+            continue;
+        }
+        try {
+            m.Export.Execute();
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(),
+                      "The style sheet file \"" + sheet + "\" is " + c.What + "; set CSSFileName to another name");
+        }
+        EXPECT_FALSE(begun);
+        EXPECT_TRUE(m.Files().empty()) << "nothing is written";
+    }
+    EXPECT_EQ(HTMLPageNumberOf("/out/report", "/out/report12"), 12);
+    EXPECT_EQ(HTMLPageNumberOf("/out/report", "/out/report"), 0);
+    EXPECT_EQ(HTMLPageNumberOf("/out/list.html", "/other/list01.html"), 0);
+}
+
+TEST(HtmlPages, WithTheCallersSetNothingIsInPlaceUntilItsOwnerCommits) {
+    Multi m(5, 2, true);
+    m.Export.SetUsingCSS(TUsingCSS::usExternal);
+    m.Export.SetShowFile(true);
+    std::vector<std::vector<std::string>> shell;
+    SetShellRunner([&](const std::vector<std::string>& argv) { shell.push_back(argv); });
+    TOutputFiles files;
+    m.Export.SetOutputFiles(&files);
+    m.Run();
+    SetShellRunner(nullptr);
+    EXPECT_EQ(m.Events, (std::vector<std::string>{"end"}));
+    EXPECT_TRUE(shell.empty()) << "the files are not in place yet";
+    for (const auto& name : m.Files()) EXPECT_EQ(name[0], '.') << name;
+    // What others refer to comes first: the sheet, the pages, then the index.
+    auto at = [&](const std::string& name) { return (m.Dir / name).string(); };
+    EXPECT_EQ(files.Targets(), (std::vector<std::string>{at("list.css"), at("list01.html"), at("list02.html"),
+                                                         at("list03.html"), at("list.html")}));
+    files.Commit();
+    EXPECT_EQ(m.Files(),
+              (std::vector<std::string>{"list.css", "list.html", "list01.html", "list02.html", "list03.html"}));
+    EXPECT_TRUE(Contains(m.Page("list.html"), "<a href=\"list03.html\">" + at("list03.html") + "</a>"));
 }

@@ -13,6 +13,8 @@ backslash, tab, CR and LF in values written as \\\\, \\t, \\r and \\n:
            text colour, then the text of every cell (the data table only; a border-colour
            wrapper table is skipped)
   link     href and text of every link
+  background  the page body's computed background-image and whether the picture it
+           names loads ("loaded", "failed", or "none" without a picture)
 
 With --follow N the script clicks the N-th link (1-based) once the page has loaded,
 waits for the new page and reports that page instead. Exit status 0 on success, 2 when
@@ -32,7 +34,7 @@ import time
 DEADLINE_SECONDS = 60
 
 REPORT_JS = r"""
-(() => {
+(async () => {
   const tables = [...document.querySelectorAll('table')].filter(t => !t.classList.contains('TrBC'));
   const rows = [];
   if (tables.length) {
@@ -44,7 +46,19 @@ REPORT_JS = r"""
     }
   }
   const links = [...document.querySelectorAll('a')].map(a => ({href: a.href, text: a.innerText}));
-  return {url: location.href, charset: document.characterSet, title: document.title, rows, links};
+  const background = document.body ? getComputedStyle(document.body).backgroundImage : 'none';
+  const m = /^url\("((?:[^"\\]|\\.)*)"\)$/.exec(background);
+  let loaded = 'none';
+  if (m) {
+    const picture = new Image();
+    loaded = await new Promise(done => {
+      picture.onload = () => done('loaded');
+      picture.onerror = () => done('failed');
+      picture.src = m[1].replace(/\\(.)/g, '$1');
+    });
+  }
+  return {url: location.href, charset: document.characterSet, title: document.title, rows, links,
+          background, loaded};
 })()
 """
 
@@ -171,7 +185,8 @@ def main():
             if not clicked["result"].get("value"):
                 fail("the page has no link %d" % follow)
             browser.wait_event("Page.loadEventFired", session)
-        result = browser.send("Runtime.evaluate", {"expression": REPORT_JS, "returnByValue": True}, session)
+        result = browser.send("Runtime.evaluate", {"expression": REPORT_JS, "returnByValue": True,
+                                                   "awaitPromise": True}, session)
         if "exceptionDetails" in result:
             fail("script failed: " + json.dumps(result["exceptionDetails"]))
         report = result["result"]["value"]
@@ -185,6 +200,7 @@ def main():
         print("\t".join(["row", esc(row["cls"]), esc(row["bg"]), esc(row["color"])] + [esc(c) for c in row["cells"]]))
     for link in report["links"]:
         print("link\t" + esc(link["href"]) + "\t" + esc(link["text"]))
+    print("background\t" + esc(report["background"]) + "\t" + esc(report["loaded"]))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,10 @@
 // mzexport --format html: property settings, template files, pages and the index,
 // read back with Python's HTML parser.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <map>
+#include <thread>
 
 #include "html_util.h"
 #include "support/readers.h"
@@ -23,6 +27,13 @@ RunResult Check(const fs::path& Dir, const std::string& table, const std::string
     Args args{MZ_SOURCE_DIR "/tests/html/check_html.py", Db, table, textColumns};
     args.insert(args.end(), pages.begin(), pages.end());
     return mztest::Python(args, mztest::RunOptions().InDir(Dir));
+}
+
+// Name and content of every file in dir.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = ReadFile(e.path());
+    return files;
 }
 
 std::vector<std::string> Files(const fs::path& dir) {
@@ -158,4 +169,70 @@ TEST(HtmlTool, SinglePageToStandardOutput) {
         EXPECT_NE(bad.Err.find("give a file name"), std::string::npos) << bad.Err;
         EXPECT_EQ(bad.Out, "");
     }
+}
+
+TEST(HtmlTool, AFailedMultiFileExportKeepsThePreviousFilesAndNamesWhatItKept) {
+    auto dir = TempDir("fail");
+    fs::create_directories(dir / "out");
+    const Args multi{"--format", "html", "-o", "out/o.html", "--set", "MaxRecords=1", "--set", "GenerateIndex=True",
+                     "--set", "UsingCSS=usExternal"};
+    Args first{"--db", Db, "--query", "SELECT 1 AS a UNION ALL SELECT 2"};
+    first.insert(first.end(), multi.begin(), multi.end());
+    RunResult done = Tool(dir, first);
+    ASSERT_EQ(done.Status, 0) << done.Err;
+    const auto before = Snapshot(dir / "out");
+    ASSERT_EQ(before.size(), 4u);
+    // The second record fails while the export runs (an integer overflow in SQLite).
+    Args failing{"--db", Db, "--query", "SELECT 7 AS a UNION ALL SELECT abs(-9223372036854775807 - 1)", "--set",
+                 "HTMLTemplate=htGray"};
+    failing.insert(failing.end(), multi.begin(), multi.end());
+    RunResult r = Tool(dir, failing);
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    EXPECT_NE(r.Err.find("integer overflow"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(" (partial output kept in out/o.css.partial and 1 more file)\n"), std::string::npos) << r.Err;
+    auto after = Snapshot(dir / "out");
+    for (const auto& [name, text] : before) EXPECT_EQ(after[name], text) << name << " was changed";
+    EXPECT_EQ(Files(dir / "out"), (std::vector<std::string>{"o.css", "o.css.partial", "o.html", "o01.html",
+                                                            "o01.html.partial", "o02.html"}));
+    EXPECT_TRUE(Contains(FileLines(dir / "out" / "o01.html.partial"), R"(    <td class="TrOdd" align=Right>7</td>)"));
+}
+
+TEST(HtmlTool, CtrlCKeepsThePreviousFilesOfAMultiFileExport) {
+    auto dir = TempDir("stop");
+    WriteFile(dir / "big.html", "old index");
+    WriteFile(dir / "big01.html", "old page");
+    const std::string endless =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 100000000) SELECT i FROM n";
+    mztest::Child tool({MZ_MZEXPORT_EXE, "--db", Db, "--query", endless, "--format", "html", "-o", "big.html", "--set",
+                        "MaxRecords=1000", "--set", "GenerateIndex=True", "--no-progress"},
+                       mztest::RunOptions().InDir(dir));
+    ASSERT_GT(tool.Pid(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ::kill(tool.Pid(), SIGINT);
+    RunResult r = tool.Finish();
+    EXPECT_EQ(r.Status, 130) << r.Err;
+    EXPECT_EQ(ReadFile(dir / "big.html"), "old index");
+    EXPECT_EQ(ReadFile(dir / "big01.html"), "old page");
+    EXPECT_EQ(r.Err.rfind("mzexport: stopped; partial output kept in big01.html.partial and ", 0), 0u) << r.Err;
+    // The page that was open when the stop came is complete.
+    auto names = Files(dir);
+    std::string last;
+    for (const auto& name : names)
+        if (name.size() > 8 && name.compare(name.size() - 8, 8, ".partial") == 0) last = name;
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(FileLines(dir / last).back(), "</HTML>");
+    for (const auto& name : names) EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+}
+
+TEST(HtmlTool, StandardOutputRedirectedToAFileKeepsWhatTheFileHolds) {
+    auto dir = TempDir("redirect");
+    std::string inner = "(echo before; \"$0\" --db \"$1\" --query 'SELECT 1 AS x' --format html -o -; echo after)"
+                        " > both.txt";
+    RunResult r = mztest::Run({"bash", "-c", inner, MZ_MZEXPORT_EXE, Db}, mztest::RunOptions().InDir(dir));
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::string text = ReadFile(dir / "both.txt");
+    EXPECT_EQ(text.rfind("before\n<HTML>\r\n", 0), 0u) << text;
+    ASSERT_GE(text.size(), 15u);
+    EXPECT_EQ(text.substr(text.size() - 15), "</HTML>\r\nafter\n");
+    EXPECT_EQ(Files(dir), (std::vector<std::string>{"both.txt"}));
 }

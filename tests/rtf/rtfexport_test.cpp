@@ -498,7 +498,7 @@ TEST(RTFExportKinds, RtfAndDocAreTheSameComponent) {
         EXPECT_EQ(k->Extension, std::string(".") + name);
         EXPECT_EQ(k->ClassName, "TMzRTFExport");
         EXPECT_FALSE(k->CanStream);
-        EXPECT_NE(dynamic_cast<TMzRTFExport*>(k->Create(nullptr).get()), nullptr);
+        EXPECT_NE(dynamic_cast<TMzRTFExport*>(k->MakeUnique().get()), nullptr);
     }
 }
 

@@ -79,7 +79,7 @@ TEST(RTFReader, LibreOfficeReadsEveryCellOfTheRtfAndTheDoc) {
         SCOPED_TRACE(kind);
         mztest::TempDir dir;
         std::string path = dir / (std::string("table.") + kind);
-        auto e = FindExportKind(kind)->Create(nullptr);
+        auto e = FindExportKind(kind)->MakeUnique();
         auto* rtf = dynamic_cast<TMzRTFExport*>(e.get());
         ASSERT_NE(rtf, nullptr);
         rtf->SetDataset(&data);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +196,21 @@ TEST(Tool, OpenAndPrintStartTheDesktopProgramsAndReportOneThatIsMissing) {
     EXPECT_TRUE(fs::exists(out));
 }
 
+TEST(Tool, APipeAsOutputIsWrittenAndNotReplaced) {
+    const fs::path dir = Dir() / "fifo";
+    fs::create_directories(dir);
+    const fs::path pipe = dir / "rows.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    mztest::Child reader({"cat", pipe.string()}, mztest::RunOptions().WithTimeout(std::chrono::seconds(30)));
+    RunResult r = Tool({"--db", Db, "--query", "SELECT 1 AS x", "--format", "csv", "-o", pipe});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(fs::is_fifo(pipe)) << "the pipe was replaced by a file";
+    EXPECT_EQ(reader.Finish().Out, "x\r\n1\r\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"rows.csv"}));
+}
+
 TEST(Tool, CtrlCStopsTheExportAndExitsWith130) {
     auto out = Dir() / "big.csv";
     std::string cmd = std::string(MZ_MZEXPORT_EXE);
@@ -247,4 +263,72 @@ TEST(Tool, HelpVersionAndListings) {
     EXPECT_NE(p.Out.find("CSVComma : Char  default ;"), std::string::npos) << p.Out;
     EXPECT_NE(p.Out.find("GoToFirstRecord : Boolean  default True"), std::string::npos);
     EXPECT_NE(p.Out.find("ExportType : TASCIIExportType (etTxt, etCSV, etDIF, etSYLK)"), std::string::npos);
+}
+
+TEST(ToolKinds, WithoutFormatTheOutputsExtensionChoosesTheKind) {
+    struct Case { const char* file; const char* kind; } cases[] = {
+        {"orders.csv", "csv"}, {"page.htm", "html"}, {"PAGE.HTML", "html"},
+        {"report.DOC", "doc"}, {"sheet.xls", "xls"}, {"table.dbf", "dbf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::path inferred = Dir() / "inferred" / c.kind, named = Dir() / "named" / c.kind;
+        fs::create_directories(inferred);
+        fs::create_directories(named);
+        RunResult a = Tool({"--db", Db, "--table", "orders", "-o", inferred / c.file});
+        ASSERT_EQ(a.Status, 0) << a.Err;
+        RunResult b = Tool({"--db", Db, "--table", "orders", "--format", c.kind, "-o", named / c.file});
+        ASSERT_EQ(b.Status, 0) << b.Err;
+        std::string bytes = ReadFile(inferred / c.file);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_TRUE(bytes == ReadFile(named / c.file)) << "the file differs from --format " << c.kind;
+    }
+}
+
+TEST(ToolKinds, UnknownKindsAndExtensionsAreUsageErrors) {
+    struct Case { std::vector<std::string> args; std::string expect; } cases[] = {
+        {{"--db", Db, "--table", "customers", "--format", "cvs", "-o", "x.csv"},
+         "unknown export kind 'cvs' (did you mean 'csv'?)"},
+        {{"--db", Db, "--table", "customers", "--format", "CSV", "-o", "x.csv"},
+         "unknown export kind 'CSV' (did you mean 'csv'?)"},
+        {{"--db", Db, "--table", "customers", "--format", "pdf", "-o", "x.pdf"},
+         "unknown export kind 'pdf' (see --list-formats)"},
+        {{"--list-properties", "htlm"}, "unknown export kind 'htlm' (did you mean 'html'?)"},
+        {{"--db", Db, "--table", "customers", "-o", "x.pdf"},
+         "--format KIND is required: no export kind writes '.pdf' files (see --list-formats)"},
+        {{"--db", Db, "--table", "customers", "-o", "x."}, "--format KIND is required (see --list-formats)"},
+        {{"--db", Db, "--table", "customers", "-o", "-"}, "--format KIND is required (see --list-formats)"},
+        {{"--db", Db, "--table", "customers", "-o", "page.htm", "--load-template", "x.htf", "--format", "csv"},
+         "--load-template and --save-template apply to --format html only"},
+        {{"--list-formats=json"}, "--list-formats takes no value or =markdown, got 'json'"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = Tool(c.args);
+        EXPECT_EQ(r.Status, 2) << c.expect << "\n" << r.Err;
+        EXPECT_EQ(r.Err, "mzexport: " + c.expect + "\nTry 'mzexport --help' for more information.\n");
+    }
+}
+
+TEST(ToolKinds, TheReadmeTableOfKindsIsTheRegistrys) {
+    const std::string begin = "<!-- export kinds: begin (scripts/update-kind-table writes this table) -->\n";
+    const std::string end = "<!-- export kinds: end -->\n";
+    std::string readme = ReadFile(MZ_SOURCE_DIR "/README.md");
+    auto from = readme.find(begin), to = readme.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    from += begin.size();
+    RunResult table = Tool({"--list-formats=markdown"});
+    ASSERT_EQ(table.Status, 0) << table.Err;
+    EXPECT_EQ(readme.substr(from, to > from ? to - from : 0), table.Out)
+        << "README.md's table of export kinds is out of date: run scripts/update-kind-table";
+    // One row per kind of the plain listing, in its order.
+    std::istringstream rows(table.Out), names(Tool({"--list-formats"}).Out);
+    std::string row, line;
+    std::getline(rows, row);
+    std::getline(rows, row);
+    while (std::getline(names, line)) {
+        ASSERT_TRUE(std::getline(rows, row)) << line;
+        EXPECT_EQ(row.rfind("| `" + line.substr(0, line.find(' ')) + "` |", 0), 0u) << row;
+    }
+    EXPECT_FALSE(std::getline(rows, row)) << row;
 }

@@ -2,15 +2,52 @@
 
 #include <cstring>
 
+#include "platform/sysutils.h"
+
 namespace mzexport {
 
-const char* UsageText() {
-    return "usage: mzexport (--db FILE.sqlite | --pg CONNINFO) (--table NAME | --query SQL) --format KIND -o OUTPUT\n"
+using mz::TExportKind;
+
+namespace {
+
+// Lines of words after a first-line prefix, continued at the option column.
+std::string Wrapped(std::string Line, const std::string& Words) {
+    const std::size_t width = 110, column = 23;
+    std::string out;
+    std::size_t start = 0;
+    while (start < Words.size()) {
+        std::size_t end = Words.find(' ', start);
+        std::string word = Words.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? Words.size() : end + 1;
+        if (Line.size() > column && Line.size() + 1 + word.size() > width) {
+            out += Line + "\n";
+            Line = std::string(column, ' ') + word;
+        } else {
+            Line += (Line.size() > column ? " " : "") + word;
+        }
+    }
+    return out + Line + "\n";
+}
+
+} // namespace
+
+std::string KindNames(const std::function<bool(const TExportKind&)>& Pick, const char* Separator) {
+    std::string names;
+    for (const TExportKind* k : mz::ExportKinds())
+        if (Pick(*k)) names += (names.empty() ? "" : Separator) + k->Name;
+    return names;
+}
+
+std::string UsageText() {
+    const std::string all = KindNames([](const TExportKind&) { return true; });
+    const std::string streaming = KindNames([](const TExportKind& k) { return k.NeedsFile && k.CanStream; });
+    const std::string fileless = KindNames([](const TExportKind& k) { return !k.NeedsFile; }, ", ");
+    return "usage: mzexport (--db FILE.sqlite | --pg CONNINFO) (--table NAME | --query SQL) [--format KIND] -o OUTPUT\n"
            "                [--set PROP=VALUE]... [--set LISTPROP+=LINE]... [--locale NAME=VALUE]...\n"
            "                [--progress | --no-progress] [--open] [--print]\n"
            "                [--load-template FILE.htf] [--save-template FILE.htf]\n"
            "       mzexport --format html [--load-template FILE.htf] [--set PROP=VALUE]... --save-template FILE.htf\n"
-           "       mzexport --list-formats | --list-properties KIND | --help | --version\n"
+           "       mzexport --list-formats[=markdown] | --list-properties KIND | --help | --version\n"
            "\n"
            "Exports a table or query result to a file.\n"
            "\n"
@@ -18,9 +55,10 @@ const char* UsageText() {
            "  --pg CONNINFO        PostgreSQL connection (key=value or URI)\n"
            "  --table NAME         table to export (quoted as an identifier)\n"
            "  --query SQL          query to export\n"
-           "  --format KIND        xls doc rtf html txt xml dbf csv dif slk tex sql clipboard\n"
-           "  -o OUTPUT            output file; '-' writes to standard output where the kind allows\n"
-           "                       (not with --format clipboard, which places the text on the clipboard)\n"
+           + Wrapped("  --format KIND        ", all) +
+           "                       (may be left out when OUTPUT's extension belongs to one kind: orders.csv)\n"
+           + Wrapped("  -o OUTPUT            output file; '-' writes to standard output for", streaming) +
+           (fileless.empty() ? "" : "                       (leave it out for " + fileless + ", which writes no file)\n") +
            "  --set PROP=VALUE     sets a published property (dotted paths for nested options:\n"
            "                       TxtOptions.Spacing=2, Formats.FloatFormat=0.00, ExportType=etCSV,\n"
            "                       CSVComma=, or CSVComma=#9 for a tab)\n"
@@ -34,7 +72,7 @@ const char* UsageText() {
            "                       before the --set options are applied\n"
            "  --save-template F    html: writes the current colours and font name to template file F\n"
            "                       after the --set options (without --db, -o: only writes the file)\n"
-           "  --list-formats       lists the export kinds\n"
+           "  --list-formats       lists the export kinds (=markdown: as a markdown table)\n"
            "  --list-properties K  lists the published properties of kind K with types and defaults\n"
            "\n"
            "Exit status: 0 done, 1 export failed, 2 usage error, 130 stopped by Ctrl-C.\n";
@@ -87,7 +125,12 @@ Options ParseCommandLine(int argc, char** argv) {
         else if (a == "--no-progress") o.Progress = false;
         else if (a == "--open") o.Open = true;
         else if (a == "--print") o.Print = true;
-        else if (a == "--list-formats") o.ListFormats = true;
+        else if (a == "--list-formats") {
+            o.ListFormats = true;
+            if (hasInline && inlineValue != "markdown")
+                throw UsageError{"--list-formats takes no value or =markdown, got '" + inlineValue + "'"};
+            o.ListFormatsMarkdown = hasInline;
+        }
         else if (a == "--list-properties") o.ListProperties = value("--list-properties");
         else if (a == "--load-template") o.LoadTemplate = value("--load-template");
         else if (a == "--save-template") o.SaveTemplate = value("--save-template");
@@ -96,6 +139,25 @@ Options ParseCommandLine(int argc, char** argv) {
         else throw UsageError{"unknown option '" + std::string(argv[i]) + "'"};
     }
     return o;
+}
+
+const TExportKind& KindNamed(const std::string& Name) {
+    if (const TExportKind* k = mz::FindExportKind(Name)) return *k;
+    std::string nearest = mz::SuggestExportKind(Name);
+    throw UsageError{"unknown export kind '" + Name + "' (" +
+                     (nearest.empty() ? std::string("see --list-formats") : "did you mean '" + nearest + "'?") + ")"};
+}
+
+const TExportKind& ChooseKind(const Options& O) {
+    if (!O.Format.empty()) return KindNamed(O.Format);
+    const std::string required = "--format KIND is required";
+    std::string ext = O.Output == "-" ? std::string() : mz::ExtractFileExt(O.Output);
+    if (ext.size() <= 1) throw UsageError{required + " (see --list-formats)"};
+    std::vector<const TExportKind*> owners = mz::ExportKindsWithExtension(ext);
+    if (owners.size() == 1) return *owners.front();
+    if (owners.empty()) throw UsageError{required + ": no export kind writes '" + ext + "' files (see --list-formats)"};
+    throw UsageError{required + ": '" + ext + "' files are written by " +
+                     KindNames([&](const TExportKind& k) { return k.HasExtension(ext); }, ", ")};
 }
 
 } // namespace mzexport

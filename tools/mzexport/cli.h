@@ -1,10 +1,13 @@
 // Command line of the mzexport tool.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/exportkinds.h"
 
 namespace mzexport {
 
@@ -18,7 +21,7 @@ struct Options {
     std::string Pg;          // --pg CONNINFO
     std::string Table;       // --table NAME
     std::string Query;       // --query SQL
-    std::string Format;      // --format KIND
+    std::string Format;      // --format KIND (may be left out when -o's extension names one kind)
     std::string Output;      // -o OUTPUT ("-" = standard output)
     // --set PROP=VALUE and --set LIST+=LINE, in order: (path, value, append)
     struct Setting { std::string Path; std::string Value; bool Append; };
@@ -27,6 +30,7 @@ struct Options {
     std::optional<bool> Progress;  // --progress / --no-progress; default: on a terminal
     bool Open = false, Print = false;
     bool ListFormats = false, Help = false, Version = false;
+    bool ListFormatsMarkdown = false;  // --list-formats=markdown
     std::string ListProperties;  // --list-properties KIND
     std::string LoadTemplate;    // --load-template FILE.htf (html: read before the --set options)
     std::string SaveTemplate;    // --save-template FILE.htf (html: written after the --set options)
@@ -35,6 +39,15 @@ struct Options {
 // Parses argv; raises UsageError naming the problem.
 Options ParseCommandLine(int argc, char** argv);
 
-const char* UsageText();
+std::string UsageText();
+
+// The names of the kinds for which Pick holds, in the registry's order.
+std::string KindNames(const std::function<bool(const mz::TExportKind&)>& Pick, const char* Separator = " ");
+
+// The kind of that name; raises UsageError for an unknown one, suggesting the nearest name.
+const mz::TExportKind& KindNamed(const std::string& Name);
+// The kind of the export: --format, or else the one kind that writes -o's extension.
+// Raises UsageError when neither tells it.
+const mz::TExportKind& ChooseKind(const Options& O);
 
 } // namespace mzexport

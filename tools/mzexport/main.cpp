@@ -1,7 +1,5 @@
 // mzexport: exports a table or query of an SQLite or PostgreSQL database to any of the
 // library's formats, or to the clipboard.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,16 +13,15 @@
 
 #include "cli.h"
 #include "core/exportkinds.h"
+#include "core/outputfiles.h"
 #include "data/sqlitedataset.h"
-#include "html/htmlexport.h"
 #include "platform/formatsettings.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/streams.h"
 #include "platform/sysutils.h"
 #include "progress.h"
 #include "sources.h"
-#include "text/asciiexport.h"
-#include "text/clipboardexport.h"
 
 using namespace mz;
 using mzexport::UsageError;
@@ -55,9 +52,8 @@ std::string TypeAndDefault(const TPropInfo& p) {
 }
 
 void ListProperties(const std::string& KindName) {
-    const TExportKind* kind = FindExportKind(KindName);
-    if (!kind) throw UsageError{"unknown or unavailable export kind '" + KindName + "' (see --list-formats)"};
-    auto exporter = kind->Create(nullptr);
+    const TExportKind* kind = &mzexport::KindNamed(KindName);
+    auto exporter = kind->MakeUnique();
     std::printf("%s (%s)\n", kind->ClassName.c_str(), kind->Name.c_str());
     for (const auto& l : mz::ListProperties(*exporter)) {
         const TPropInfo& p = *l.Info;
@@ -71,71 +67,39 @@ void ListProperties(const std::string& KindName) {
 }
 
 void ListFormats() {
-    for (const auto& name : ExportKindNames()) {
-        const TExportKind* k = FindExportKind(name);
-        if (k) std::printf("%-10s %-6s %-16s %s\n", name.c_str(), k->Extension.c_str(), k->ClassName.c_str(),
-                           k->Description.c_str());
-        else std::printf("%-10s (not available in this version)\n", name.c_str());
+    for (const TExportKind* k : ExportKinds())
+        std::printf("%-10s %-6s %-16s %s\n", k->Name.c_str(), k->Extension.c_str(), k->ClassName.c_str(),
+                    k->Description.c_str());
+}
+
+// The README's table of kinds.
+void ListFormatsAsMarkdown() {
+    std::printf("| Kind | Files | Component | Format | `-o -` | Documentation |\n|---|---|---|---|---|---|\n");
+    for (const TExportKind* k : ExportKinds()) {
+        std::string files;
+        for (const std::string& e : k->Extensions()) files += (files.empty() ? "`" : ", `") + e + "`";
+        if (files.empty()) files = "no file";
+        if (k->MultiFile) files += " (or several files)";
+        std::string component = "`" + k->ClassName + "`";
+        if (!k->ExportType.empty()) component += " (`ExportType=" + k->ExportType + "`)";
+        const char* stream = !k->NeedsFile || !k->CanStream ? "no" : k->StreamRefusal ? "single file only" : "yes";
+        std::string docs = k->Documentation.empty() ? "" : "[" + k->Documentation + "](" + k->Documentation + ")";
+        std::printf("| `%s` | %s | %s | %s | %s | %s |\n", k->Name.c_str(), files.c_str(), component.c_str(),
+                    k->Description.c_str(), stream, docs.c_str());
     }
 }
 
-// Single-file outputs are written to a temporary file beside the target and renamed over
-// it only when the export succeeds, so a failure never destroys the existing file.
-struct OutputFile {
-    std::string Target;
-    std::string WritePath;
-    bool Temporary = false;
-
-    void Prepare(const std::string& Path, bool UseTemporary) {
-        Target = Path;
-        WritePath = Path;
-        if (!UseTemporary) return;
-        std::string dir = ExtractFilePath(Path);
-        std::string ext = ExtractFileExt(Path);
-        std::string tmpl = dir + "." + ExtractFileName(Path) + ".XXXXXX" + ext;
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        int fd = ::mkstemps(buf.data(), static_cast<int>(ext.size()));
-        if (fd < 0) {
-            int e = errno;
-            throw EFCreateError(SystemErrorMessage("Cannot create file", Path, e), Path, e);
-        }
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        ::close(fd);
-        WritePath = buf.data();
-        Temporary = true;
-    }
-
-    void Commit() {
-        if (!Temporary) return;
-        if (std::rename(WritePath.c_str(), Target.c_str()) != 0) {
-            int e = errno;
-            throw EFCreateError(SystemErrorMessage("Cannot replace file", Target, e), Target, e);
-        }
-        Temporary = false;
-    }
-
-    // Keeps a non-empty partial file beside the target; returns its name or "".
-    std::string KeepPartial() {
-        if (!Temporary) return WritePath;
-        Temporary = false;
-        struct stat st;
-        if (::stat(WritePath.c_str(), &st) != 0) return {};
-        if (st.st_size == 0) {
-            std::remove(WritePath.c_str());
-            return {};
-        }
-        std::string partial = Target + ".partial";
-        if (std::rename(WritePath.c_str(), partial.c_str()) != 0) return WritePath;
-        return partial;
-    }
-};
+// "NAME" or "NAME and N more files" for the message about the partial output.
+std::string PartialFiles(const std::vector<std::string>& Kept) {
+    if (Kept.empty()) return {};
+    std::string s = Kept.front();
+    if (Kept.size() > 1) s += " and " + std::to_string(Kept.size() - 1) + (Kept.size() == 2 ? " more file" : " more files");
+    return s;
+}
 
 int Run(const mzexport::Options& o) {
     if (o.Help) {
-        std::fputs(mzexport::UsageText(), stdout);
+        std::fputs(mzexport::UsageText().c_str(), stdout);
         return 0;
     }
     if (o.Version) {
@@ -143,7 +107,8 @@ int Run(const mzexport::Options& o) {
         return 0;
     }
     if (o.ListFormats) {
-        ListFormats();
+        if (o.ListFormatsMarkdown) ListFormatsAsMarkdown();
+        else ListFormats();
         return 0;
     }
     if (!o.ListProperties.empty()) {
@@ -152,26 +117,24 @@ int Run(const mzexport::Options& o) {
     }
 
     // Usage checks first, before anything is opened.
-    if (o.Format.empty()) throw UsageError{"--format KIND is required (see --list-formats)"};
-    bool known = false;
-    for (const auto& n : ExportKindNames()) known = known || n == o.Format;
-    if (!known) throw UsageError{"unknown export kind '" + o.Format + "' (see --list-formats)"};
-    const TExportKind* kind = FindExportKind(o.Format);
-    if (!kind) throw UsageError{"export kind '" + o.Format + "' is not available in this version"};
+    const TExportKind* kind = &mzexport::ChooseKind(o);
+    const std::string& format = kind->Name;
     bool usesTemplates = !o.LoadTemplate.empty() || !o.SaveTemplate.empty();
-    if (usesTemplates && kind->ClassName != "TMzHTMLExport")
-        throw UsageError{"--load-template and --save-template apply to --format html only"};
+    if (usesTemplates && !kind->LoadTemplate)
+        throw UsageError{"--load-template and --save-template apply to --format " +
+                         mzexport::KindNames([](const TExportKind& k) { return bool(k.LoadTemplate); }, ", ") +
+                         " only"};
     // --save-template without a source and an output only writes the template file.
     bool templateOnly = !o.SaveTemplate.empty() && o.Db.empty() && o.Pg.empty() && o.Table.empty() &&
                         o.Query.empty() && o.Output.empty();
     if (!templateOnly) {
         if (o.Db.empty() == o.Pg.empty()) throw UsageError{"give exactly one of --db FILE or --pg CONNINFO"};
         if (o.Table.empty() == o.Query.empty()) throw UsageError{"give exactly one of --table NAME or --query SQL"};
-        if (kind->NeedsFile && o.Output.empty()) throw UsageError{"-o OUTPUT is required for --format " + o.Format};
+        if (kind->NeedsFile && o.Output.empty()) throw UsageError{"-o OUTPUT is required for --format " + format};
         if (!kind->NeedsFile && !o.Output.empty())
-            throw UsageError{"--format " + o.Format + " writes no file; leave out -o"};
+            throw UsageError{"--format " + format + " writes no file; leave out -o"};
         if (o.Output == "-" && !kind->CanStream)
-            throw UsageError{"--format " + o.Format + " cannot write to standard output; give a file name"};
+            throw UsageError{"--format " + format + " cannot write to standard output; give a file name"};
     }
     if (!o.LoadTemplate.empty() && ::access(o.LoadTemplate.c_str(), R_OK) != 0) {
         int e = errno;
@@ -187,25 +150,24 @@ int Run(const mzexport::Options& o) {
         }
     }
 
-    auto exporter = kind->Create(nullptr);
-    auto* html = dynamic_cast<TMzHTMLExport*>(exporter.get());
-    if (html && !o.LoadTemplate.empty()) html->LoadTemplateFromFile(o.LoadTemplate);
+    auto exporter = kind->MakeUnique();
+    if (!o.LoadTemplate.empty()) kind->LoadTemplate(*exporter, o.LoadTemplate);
     for (const auto& s : o.Settings) {
         if (SameText(s.Path, "FileName")) throw UsageError{"set the output file with -o, not --set FileName"};
         try {
             if (s.Append) AppendToListProperty(*exporter, s.Path, s.Value);
             else SetPropertyByPath(*exporter, s.Path, s.Value);
         } catch (const EPropertyError& e) {
-            throw UsageError{"--set " + s.Path + ": " + e.Message() + " (see --list-properties " + o.Format + ")"};
+            throw UsageError{"--set " + s.Path + ": " + e.Message() + " (see --list-properties " + format + ")"};
         }
     }
-    if (html && !o.SaveTemplate.empty()) {
-        html->SaveTemplateToFile(o.SaveTemplate);
+    if (!o.SaveTemplate.empty()) {
+        kind->SaveTemplate(*exporter, o.SaveTemplate);
         if (templateOnly) return 0;
     }
-    if (html && o.Output == "-" && (html->MaxRecords() > 0 || html->UsingCSS() == TUsingCSS::usExternal))
-        throw UsageError{"--format html writes only one page with an internal style block to standard output; "
-                         "give a file name for MaxRecords or UsingCSS=usExternal"};
+    if (o.Output == "-" && kind->StreamRefusal)
+        if (std::string why = kind->StreamRefusal(*exporter); !why.empty())
+            throw UsageError{"--format " + format + " " + why};
     // A script needs a table to insert into: unless one was set, it is the exported table
     // (or "query_result" for a query).
     if (const TPropInfo* tableName = PublishedPropertiesOf(*exporter).Find("TableName");
@@ -220,11 +182,19 @@ int Run(const mzexport::Options& o) {
 
     std::unique_ptr<TDataSet> data = mzexport::OpenSource(o);
 
-    OutputFile out;
+    // Every output file is written under a temporary name beside its target and renamed
+    // into place only when the export succeeds, so a failed or stopped export never
+    // destroys an existing file. A multi-file kind (html) stages all its files in it.
+    TOutputFiles out;
     if (kind->NeedsFile) {
-        if (o.Output == "-") out.Prepare(StandardOutputName, false);
-        else out.Prepare(o.Output, !kind->MultiFile);
-        exporter->SetFileName(out.WritePath);
+        if (o.Output == "-") {
+            exporter->SetFileName(StandardOutputName);
+        } else if (kind->SetOutputFiles) {
+            exporter->SetFileName(o.Output);
+            kind->SetOutputFiles(*exporter, &out);
+        } else {
+            exporter->SetFileName(out.Add(o.Output));
+        }
     }
     exporter->SetDataset(data.get());
 
@@ -235,10 +205,8 @@ int Run(const mzexport::Options& o) {
         if (Interrupted) exporter->Stop();
     };
     exporter->OnRecordExported = [&](TObject*, int) { onRecord("exporting"); };
-    if (auto* ascii = dynamic_cast<TMzASCIIExport*>(exporter.get()))
-        ascii->OnRecordFetched = [&](TObject*, int) { onRecord("measuring"); };
-    if (auto* clip = dynamic_cast<TMzClipboardExport*>(exporter.get()))
-        clip->OnRecordFetched = [&](TObject*, int) { onRecord("measuring"); };
+    if (kind->SetOnRecordFetched)
+        kind->SetOnRecordFetched(*exporter, [&](TObject*, int) { onRecord("measuring"); });
     bool stopped = false;
     exporter->OnStopExport = [&](TObject*) { stopped = true; };
 
@@ -247,22 +215,22 @@ int Run(const mzexport::Options& o) {
         exporter->Execute();
     } catch (const Exception& e) {
         progress.Finish();
-        std::string partial = out.KeepPartial();
-        if (e.Message().empty() || partial.empty() || partial == StandardOutputName) throw;
+        std::string partial = PartialFiles(out.KeepPartial());
+        if (e.Message().empty() || partial.empty()) throw;
         Fail(1, e.Message() + " (partial output kept in " + partial + ")");
     }
     progress.Finish();
     if (stopped || Interrupted) {
-        std::string partial = out.KeepPartial();
-        Fail(130, "stopped" + (partial.empty() || partial == StandardOutputName ? std::string()
-                                                                             : "; partial output kept in " + partial));
+        std::string partial = PartialFiles(out.KeepPartial());
+        Fail(130, "stopped" + (partial.empty() ? std::string() : "; partial output kept in " + partial));
     }
     out.Commit();
+    bool toFile = kind->NeedsFile && o.Output != "-";
     try {
-        if (kind->NeedsFile && open) ShellExecute("open", out.Target);
-        if (kind->NeedsFile && print) ShellExecute("print", out.Target);
+        if (toFile && open) ShellExecute("open", o.Output);
+        if (toFile && print) ShellExecute("print", o.Output);
     } catch (const EProcessError& e) {
-        Fail(1, out.Target + " is written; " + e.Message());
+        Fail(1, o.Output + " is written; " + e.Message());
     }
     return 0;
 }
