@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -137,8 +138,12 @@ pid_t Spawn(const std::vector<std::string>& Argv, const TSpawnOptions& Options) 
 pid_t SpawnDetached(const std::vector<std::string>& Argv, TSpawnOptions Options) {
     Options.NewSession = true;
     pid_t pid = Spawn(Argv, Options);
-    // Reaped when it ends, so that it leaves no zombie behind while the caller runs.
-    std::thread([pid] { WaitProcess(pid); }).detach();
+    // Reaped when it ends, so that it leaves no zombie behind while the caller runs. The
+    // program runs either way: without the thread it is reaped once the caller has ended.
+    try {
+        std::thread([pid] { WaitProcess(pid); }).detach();
+    } catch (const std::system_error&) {
+    }
     return pid;
 }
 

@@ -28,6 +28,13 @@ execute_process(COMMAND ${WORK_DIR}/consumer/consumer ${WORK_DIR}/out.csv RESULT
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the consumer failed")
 endif()
+# The installed tool runs from the installed tree and finds the installed library.
+execute_process(COMMAND ${prefix}/bin/mzexport --version RESULT_VARIABLE rc OUTPUT_VARIABLE version
+                ERROR_VARIABLE version_err)
+if(NOT rc EQUAL 0 OR NOT version MATCHES "^mzexport ")
+  message(FATAL_ERROR "the installed mzexport does not run: ${version}${version_err}")
+endif()
+
 # The installed library finds its clipboard owner program in the installed tree.
 execute_process(COMMAND ${WORK_DIR}/consumer/consumer --clipboard-owner RESULT_VARIABLE rc
                 OUTPUT_VARIABLE owner ERROR_VARIABLE owner_err OUTPUT_STRIP_TRAILING_WHITESPACE)
