@@ -174,8 +174,9 @@ bool CodePageHolds(int CodePage, char32_t Code) {
         char utf8[U8_MAX_LENGTH];
         int32_t n = 0;
         U8_APPEND_UNSAFE(utf8, n, static_cast<UChar32>(Code));
-        it->second = Utf8ToCodePage(std::string_view(utf8, static_cast<std::size_t>(n)), CodePage, '\0') !=
-                     std::string_view("\0", 1);
+        std::size_t replaced = 0;
+        Utf8ToCodePage(std::string_view(utf8, static_cast<std::size_t>(n)), CodePage, '?', &replaced);
+        it->second = replaced == 0;
     }
     return it->second;
 }
