@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/iofaults.h"
 #include "platform/sysutils.h"
 
 namespace mz {
@@ -57,7 +58,7 @@ constexpr std::size_t MaxRecord = 4 + 8 + 255;
 } // namespace
 
 TBiffWriter::TBiffWriter(TStream& Stream, std::size_t BufferSize)
-    : FStream(Stream), FSize(std::max(BufferSize, MaxRecord)) {
+    : FStream(Stream), FSize(std::max(BufferSize, MaxRecord)), FLimit(OutputBufferSize(FSize)) {
     FBuffer = std::make_unique<char[]>(FSize);
 }
 
@@ -68,7 +69,7 @@ void TBiffWriter::Flush() {
 }
 
 char* TBiffWriter::Begin(std::uint16_t Id, std::size_t Length) {
-    if (FUsed + 4 + Length > FSize) Flush();
+    if (FUsed + 4 + Length > FLimit) Flush();
     char* p = FBuffer.get() + FUsed;
     FUsed += 4 + Length;
     p = Put16(p, Id);

@@ -10,6 +10,7 @@
 #include "core/exportkinds.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
+#include "platform/iofaults.h"
 #include "platform/strings.h"
 #include "platform/sysutils.h"
 
@@ -168,7 +169,7 @@ std::array<unsigned char, 32> TDBFFieldDescriptor::Bytes() const {
 
 // ---- TDBF ---------------------------------------------------------------------------------
 
-TDBF::TDBF(const std::string& FileName) : TMzExportStream(FileName) {}
+TDBF::TDBF(const std::string& FileName) : TMzExportStream(FileName), FBlockSize(OutputBufferSize(RecordBlockSize)) {}
 
 TDBF::~TDBF() {
     if (!IsOpen()) return;
@@ -266,7 +267,7 @@ void TDBF::WriteData(int Index, std::string_view Text) {
     if (++FNextColumn == FieldCount()) {
         FNextColumn = 0;
         ++FRecordCount;
-        if (FPending.size() >= RecordBlockSize) Flush();
+        if (FPending.size() >= FBlockSize) Flush();
     }
 }
 
