@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
 
@@ -30,24 +32,35 @@ private:
 
 } // namespace
 
+void TMzExportStream::MoveBack(std::int64_t From, std::int64_t To, std::int64_t Delta) {
+    if (To <= From || Delta == 0) return;
+    const std::int64_t blockSize = std::min(InsertBlockSize, To - From);
+    TVirtualBlock block(static_cast<std::size_t>(blockSize));
+    char* data = static_cast<char*>(block.Data());
+    for (std::int64_t end = To; end > From;) {
+        const std::int64_t len = std::min(blockSize, end - From);
+        const std::int64_t start = end - len;
+        TFileStream::Seek(start, TSeekOrigin::soBeginning);
+        if (TFileStream::Read(data, len) != len)
+            throw EReadError(SystemErrorMessage("Stream read error", FileName(), 0), FileName());
+        TFileStream::Seek(start + Delta, TSeekOrigin::soBeginning);
+        if (TFileStream::Write(data, len) != len)
+            throw EWriteError(SystemErrorMessage("Stream write error", FileName(), 0), FileName());
+        end = start;
+    }
+}
+
 void TMzExportStream::Insert(std::int64_t Position, const void* Buffer, std::int64_t Count) {
     std::int64_t size = Size();
     if (Position < 0 || Position > size)
         throw EWriteError("Insert position " + IntToStr(Position) + " is outside \"" + FileName() + "\"",
                           FileName());
-    std::int64_t tail = size - Position;
-    if (tail == 0) {
-        // Nothing to move: an append.
-        Seek(0, TSeekOrigin::soEnd);
-        WriteBuffer(Buffer, Count);
-        return;
-    }
-    TVirtualBlock block(static_cast<std::size_t>(tail));
-    Seek(Position, TSeekOrigin::soBeginning);
-    ReadBuffer(block.Data(), tail);
-    Seek(Position, TSeekOrigin::soBeginning);
-    WriteBuffer(Buffer, Count);
-    WriteBuffer(block.Data(), tail);
+    // The block is taken before anything moves: when there is none, nothing has changed.
+    MoveBack(Position, size, Count);
+    TFileStream::Seek(Position, TSeekOrigin::soBeginning);
+    if (Count > 0 && TFileStream::Write(Buffer, Count) != Count)
+        throw EWriteError(SystemErrorMessage("Stream write error", FileName(), 0), FileName());
+    TFileStream::Seek(0, TSeekOrigin::soEnd);
 }
 
 void THexIniFile::WriteHex(const std::string& Section, const std::string& Ident, std::int32_t Value) {

@@ -210,20 +210,6 @@ void TRTF::Flush() {
     TMzExportStream::Flush();
 }
 
-void TRTF::ShiftBack(std::int64_t From, std::int64_t To, std::int64_t Delta) {
-    constexpr std::int64_t Chunk = 1 << 20;
-    std::vector<char> buf(static_cast<std::size_t>(std::min(Chunk, std::max<std::int64_t>(To - From, 0))));
-    for (std::int64_t end = To; end > From;) {
-        const std::int64_t len = std::min(Chunk, end - From);
-        const std::int64_t start = end - len;
-        TMzExportStream::Seek(start, TSeekOrigin::soBeginning);
-        ReadBuffer(buf.data(), len);
-        TMzExportStream::Seek(start + Delta, TSeekOrigin::soBeginning);
-        WriteBuffer(buf.data(), len);
-        end = start;
-    }
-}
-
 void TRTF::InsertPending() {
     if (FPendingFonts.empty() && FPendingColors.empty()) return;
     // Taken out first: the stream calls below see nothing pending.
@@ -237,8 +223,8 @@ void TRTF::InsertPending() {
     const std::int64_t fontBrace = FHeaderBytes + FFontTableBytes - 1;
     const std::int64_t colorBrace = FHeaderBytes + FFontTableBytes + FColorTableBytes;
     const std::int64_t size = TMzExportStream::Size();
-    if (colorBytes > 0) ShiftBack(colorBrace, size, fontBytes + colorBytes);
-    if (fontBytes > 0) ShiftBack(fontBrace, colorBytes > 0 ? colorBrace : size, fontBytes);
+    if (colorBytes > 0) MoveBack(colorBrace, size, fontBytes + colorBytes);
+    if (fontBytes > 0) MoveBack(fontBrace, colorBytes > 0 ? colorBrace : size, fontBytes);
     if (fontBytes > 0) {
         TMzExportStream::Seek(fontBrace, TSeekOrigin::soBeginning);
         WriteBuffer(fonts.data(), fontBytes);

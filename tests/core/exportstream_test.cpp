@@ -42,6 +42,23 @@ TEST(ExportStream, InsertMovesTheTail) {
     EXPECT_EQ(ReadFile(p), original.substr(0, 10) + "ABCDE" + original.substr(10) + "!?");
 }
 
+TEST(ExportStream, InsertMovesATailOfSeveralBlocks) {
+    // A tail of three and a half blocks, with bytes that differ from block to block.
+    auto p = (mztest::TestDir() / "big.bin");
+    const std::int64_t tail = TMzExportStream::InsertBlockSize * 7 / 2 + 3;
+    std::string original(static_cast<std::size_t>(tail + 100), '\0');
+    std::uint32_t x = 12345;
+    for (char& c : original) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    TMzExportStream s(p.string());
+    s.StrWrite(original);
+    s.Insert(100, "inserted", 8);
+    EXPECT_EQ(s.Position(), static_cast<std::int64_t>(original.size()) + 8);
+    s.Close();
+    const std::string back = ReadFile(p);
+    ASSERT_EQ(back.size(), original.size() + 8);
+    EXPECT_TRUE(back == original.substr(0, 100) + "inserted" + original.substr(100)) << "the tail was not moved whole";
+}
+
 TEST(ExportStream, InsertBeyondTheEndIsAnError) {
     TMzExportStream s((mztest::TestDir() / "c.bin").string());
     s.StrWrite("abc");
