@@ -55,8 +55,8 @@ std::string Squeeze(const std::string& S) {
 
 // What a value looks like in text taken from a PDF set in LaTeX's default fonts: their
 // quotes are typographic, circumflex and tilde are accents, the underscore a rule, Ł and
-// ł an L and l with a stroke drawn over them, and the euro sign of the text companion's
-// bitmap font reads as the character of its slot (¿).
+// ł an L and l with a stroke drawn over them, and the euro sign of the text companion
+// font reads as the character of its slot (¿); see ReadAsSlots.
 std::string AsPrinted(std::string S, bool DefaultFonts) {
     if (DefaultFonts) {
         for (auto [from, to] : {std::pair<std::string, std::string>{"Ł", "L"}, {"ł", "l"}, {"€", "¿"}})
@@ -95,8 +95,17 @@ std::unique_ptr<TMemoryDataSet> Values(const std::vector<std::string>& Texts) {
     return ds;
 }
 
+// The euro sign of the text companion font is read from the PDF as "€" when the font is
+// a scalable one that names its glyphs (cm-super), and as the character of its slot, "¿",
+// when it is the bitmap font that mktexpk makes: which one depends on the fonts installed,
+// so both readings count as the euro sign's slot.
+std::string ReadAsSlots(std::string Text) {
+    for (std::size_t p; (p = Text.find("€")) != std::string::npos;) Text.replace(p, std::string("€").size(), "¿");
+    return Text;
+}
+
 void ExpectValuesShown(const std::string& PdfText, const std::vector<std::string>& Texts, bool DefaultFonts) {
-    const std::string text = Squeeze(PdfText);
+    const std::string text = DefaultFonts ? ReadAsSlots(Squeeze(PdfText)) : Squeeze(PdfText);
     for (const auto& t : Texts) {
         const std::string want = AsPrinted(t, DefaultFonts);
         EXPECT_NE(text.find(want), std::string::npos) << "value " << t << " not shown as " << want << " in:\n" << text;
