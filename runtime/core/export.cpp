@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/codepage.h"
 #include "platform/shell.h"
 #include "platform/sysutils.h"
 
@@ -86,9 +87,12 @@ bool TMzExport::Execute() {
         FFieldCaptions.Add(current);
     }
     FCache.reset();
+    FLostValueCount = 0;
     if (FGoToFirstRecord) FDataset->First();
     return true;
 }
+
+int TMzExport::TextCodePage() const { return CP_UTF8; }
 
 bool TMzExport::IsExported(const TField* Field) const {
     if (!Field) return false;
@@ -258,6 +262,10 @@ void AddColHeadersProperty(TPropertyTable& T) {
     TPropertyBuilder<E>(T).Boolean("ColHeaders", [](const E& e) { return e.ColHeaders(); },
                                    [](E& e, bool v) { e.SetColHeaders(v); }, true);
 }
+void AddCodePageProperty(TPropertyTable& T) {
+    TPropertyBuilder<E>(T).Integer("CodePage", [](const E& e) { return e.CodePage(); },
+                                   [](E& e, std::int64_t v) { e.SetCodePage(static_cast<int>(v)); }, 0);
+}
 void AddDatasetProperty(TPropertyTable& T) {
     TPropInfo p;
     p.Name = "Dataset";
@@ -281,7 +289,7 @@ void AddSharedProperties(TPropertyTable& T, std::initializer_list<const char*> N
         {"FileName", AddFileNameProperty}, {"Dataset", AddDatasetProperty},   {"Title", AddTitleProperty},
         {"Formats", AddFormatsProperty},   {"UserFormats", AddUserFormatsProperty}, {"Header", AddHeaderProperty},
         {"Footer", AddFooterProperty},     {"Captions", AddCaptionsProperty}, {"ShowFile", AddShowFileProperty},
-        {"ColHeaders", AddColHeadersProperty},
+        {"ColHeaders", AddColHeadersProperty}, {"CodePage", AddCodePageProperty},
     };
     for (const char* name : Names) {
         std::string n = name;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bitset>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +83,20 @@ public:
     }
     void SetFormatSettings(const TFormatSettings* Value);
 
+    // The code page of the formats that write 8-bit text in a chosen code page (those that
+    // publish it): 0, the default, takes the process setting (SystemCodePage) when a run
+    // starts. Each component has its own, so exports on several threads may differ.
+    int CodePage() const { return FCodePage; }
+    void SetCodePage(int Value) { FCodePage = Value; }
+    // The code page in which the next run writes its text, resolved from CodePage and
+    // the process setting; raises EConvertError naming the code page when the format
+    // cannot be written in it. The base (formats whose text is UTF-8 or escapes every
+    // other character) returns CP_UTF8 and ignores CodePage.
+    virtual int TextCodePage() const;
+    // How many values of the last run lost characters that its code page lacks (each such
+    // character written as "?"): cells, captions, titles, header and footer lines, names.
+    std::int64_t LostValueCount() const { return FLostValueCount; }
+
     // The resolved caption of every data-set field for the current run.
     const TStrings& FieldCaptions() const { return FFieldCaptions; }
 
@@ -120,6 +135,11 @@ protected:
         if (OnGetExportText) OnGetExportText(this, Field, Text);
     }
     void ClearStopRequest() { FStopRequested = false; }
+    // Counts a value of the run in which Replaced characters were written as "?".
+    void NoteReplaced(std::size_t Replaced) {
+        if (Replaced != 0) ++FLostValueCount;
+    }
+    void AddLostValues(std::size_t Values) { FLostValueCount += static_cast<std::int64_t>(Values); }
     // Called after a row: when a stop was requested, ends the export the format's way
     // (Abort) and consumes the request. Returns whether the export stops here.
     bool StopIfRequested() {
@@ -152,6 +172,8 @@ private:
     std::string FAbout;
     bool FPrintFile = false;
     TSpecialCharacters FSpecialCharacters;
+    int FCodePage = 0;
+    std::int64_t FLostValueCount = 0;
     const TFormatSettings* FFormatSettings = nullptr;
     // The process default object (its address never changes), looked up once.
     mutable const TFormatSettings* FDefaultSettings = nullptr;
@@ -173,8 +195,8 @@ void AddDatasetProperty(TPropertyTable& T);
 // order given by Names (formats list them in different orders).
 void AddEventProperty(TPropertyTable& T, const std::string& Name);
 // Adds the shared properties a format publishes, by name, in the order given (FileName,
-// Dataset, Title, Formats, UserFormats, Header, Footer, Captions, ShowFile, ColHeaders and
-// the five shared events).
+// Dataset, Title, Formats, UserFormats, Header, Footer, Captions, ShowFile, ColHeaders,
+// CodePage and the five shared events).
 void AddSharedProperties(TPropertyTable& T, std::initializer_list<const char*> Names);
 
 } // namespace mz

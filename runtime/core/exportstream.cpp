@@ -32,20 +32,16 @@ private:
 
 } // namespace
 
-void TMzExportStream::MoveBack(std::int64_t From, std::int64_t To, std::int64_t Delta) {
-    if (To <= From || Delta == 0) return;
-    const std::int64_t blockSize = std::min(InsertBlockSize, To - From);
-    TVirtualBlock block(static_cast<std::size_t>(blockSize));
-    char* data = static_cast<char*>(block.Data());
+void TMzExportStream::ShiftBack(std::int64_t From, std::int64_t To, std::int64_t Delta) {
+    if (To <= From) return;
+    TVirtualBlock block(static_cast<std::size_t>(std::min(InsertBlockSize, To - From)));
     for (std::int64_t end = To; end > From;) {
-        const std::int64_t len = std::min(blockSize, end - From);
+        const std::int64_t len = std::min(InsertBlockSize, end - From);
         const std::int64_t start = end - len;
         TFileStream::Seek(start, TSeekOrigin::soBeginning);
-        if (TFileStream::Read(data, len) != len)
-            throw EReadError(SystemErrorMessage("Stream read error", FileName(), 0), FileName());
+        ReadBuffer(block.Data(), len);
         TFileStream::Seek(start + Delta, TSeekOrigin::soBeginning);
-        if (TFileStream::Write(data, len) != len)
-            throw EWriteError(SystemErrorMessage("Stream write error", FileName(), 0), FileName());
+        WriteBuffer(block.Data(), len);
         end = start;
     }
 }
@@ -55,11 +51,12 @@ void TMzExportStream::Insert(std::int64_t Position, const void* Buffer, std::int
     if (Position < 0 || Position > size)
         throw EWriteError("Insert position " + IntToStr(Position) + " is outside \"" + FileName() + "\"",
                           FileName());
-    // The block is taken before anything moves: when there is none, nothing has changed.
-    MoveBack(Position, size, Count);
-    TFileStream::Seek(Position, TSeekOrigin::soBeginning);
-    if (Count > 0 && TFileStream::Write(Buffer, Count) != Count)
-        throw EWriteError(SystemErrorMessage("Stream write error", FileName(), 0), FileName());
+    if (Count > 0) {
+        // Nothing to move for an append.
+        ShiftBack(Position, size, Count);
+        TFileStream::Seek(Position, TSeekOrigin::soBeginning);
+        WriteBuffer(Buffer, Count);
+    }
     TFileStream::Seek(0, TSeekOrigin::soEnd);
 }
 

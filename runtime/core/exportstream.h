@@ -20,19 +20,15 @@ public:
     void NewLine() { WriteBuffer("\r\n", 2); }
 
     // Inserts Count bytes at Position, moving the rest of the file back; the position
-    // ends at the end of the stream. The tail moves through a block of at most
-    // InsertBlockSize bytes taken from the operating system's virtual memory, so that
-    // inserting near the front of a large file needs no more memory than near its end;
-    // "VirtualAlloc failed! :-(" (and the stream unchanged) when no block can be had.
+    // ends at the end of the stream. The tail moves through a block taken from the
+    // operating system's virtual memory; "VirtualAlloc failed! :-(" when none can be had.
     void Insert(std::int64_t Position, const void* Buffer, std::int64_t Count);
 
-    static constexpr std::int64_t InsertBlockSize = 1 << 20;
-
 protected:
-    // Moves the bytes [From, To) Delta bytes further back (Delta >= 0), from the end
-    // backwards, through a block as Insert does; leaves the position undefined. Calls
-    // this class's own Seek, Read and Write, never a descendant's.
-    void MoveBack(std::int64_t From, std::int64_t To, std::int64_t Delta);
+    // Moves the bytes [From, To) Delta bytes further, from the end backwards, through a
+    // block of at most InsertBlockSize bytes: memory does not grow with the file.
+    void ShiftBack(std::int64_t From, std::int64_t To, std::int64_t Delta);
+    static constexpr std::int64_t InsertBlockSize = 1 << 20;
 };
 
 inline constexpr const char* SVirtualAllocFailed = "VirtualAlloc failed! :-(";

@@ -89,6 +89,14 @@ std::string ValueText(const TFieldValue& V) {
     return {};
 }
 
+// The text of a field whose value is text as it comes, of others as ValueText gives it.
+void AppendValueText(const TFieldValue& V, std::string& Out) {
+    if (V.Type == Kind::Text)
+        Out.append(V.Text);
+    else
+        Out += ValueText(V);
+}
+
 std::int64_t ToInt64(const TField& F, const TFieldValue& V) {
     switch (V.Type) {
     case Kind::Null: return 0;
@@ -186,6 +194,7 @@ std::string TStringField::AsString() const {
     TFieldValue v = Value();
     return v.Type == Kind::Text ? std::string(v.Text) : ValueText(v);
 }
+void TStringField::AppendAsString(std::string& Out) const { AppendValueText(Value(), Out); }
 std::int32_t TStringField::AsInteger() const {
     TFieldValue v = Value();
     if (v.Type == Kind::Null) return 0;
@@ -350,10 +359,12 @@ std::string TBinaryField::AsString() const {
     TFieldValue v = Value();
     return v.Type == Kind::Text ? std::string(v.Text) : ValueText(v);
 }
+void TBinaryField::AppendAsString(std::string& Out) const { AppendValueText(Value(), Out); }
 std::string TBlobField::AsString() const {
     TFieldValue v = Value();
     return v.Type == Kind::Text ? std::string(v.Text) : ValueText(v);
 }
+void TBlobField::AppendAsString(std::string& Out) const { AppendValueText(Value(), Out); }
 
 // ---- CreateField ----------------------------------------------------------------------------------
 

@@ -10,37 +10,18 @@
 
 namespace mz {
 
-std::string BiffText(std::string_view Utf8, int CodePage) {
-    std::string out = Utf8ToCodePage(Utf8, CodePage);
-    if (out.size() <= static_cast<std::size_t>(biff::MaxTextBytes)) return out;
-    // One byte per character: cut anywhere.
-    if (out.size() == Utf8Length(Utf8)) {
-        out.resize(biff::MaxTextBytes);
-        return out;
-    }
-    // A multi-byte code page: add whole characters while they fit.
-    std::string cut;
-    std::size_t i = 0;
-    while (i < Utf8.size()) {
-        std::size_t n = 1;
-        auto lead = static_cast<unsigned char>(Utf8[i]);
-        if (lead >= 0xF0) n = 4;
-        else if (lead >= 0xE0) n = 3;
-        else if (lead >= 0xC0) n = 2;
-        if (n > Utf8.size() - i) n = Utf8.size() - i;
-        std::string ch = Utf8ToCodePage(Utf8.substr(i, n), CodePage);
-        if (cut.size() + ch.size() > static_cast<std::size_t>(biff::MaxTextBytes)) break;
-        cut += ch;
-        i += n;
-    }
-    return cut;
+std::string BiffText(std::string_view Utf8, int CodePage, std::size_t* Replaced) {
+    return Utf8ToCodePageFitted(Utf8, CodePage, biff::MaxTextBytes, Replaced);
 }
 
-std::string_view BiffText(std::string_view Utf8, int CodePage, std::string& Buffer) {
+std::string_view BiffText(std::string_view Utf8, int CodePage, std::string& Buffer, std::size_t* Replaced) {
     bool ascii = CodePage != 1200 && CodePage != 1201;  // not the UTF-16 code pages
     for (std::size_t i = 0; ascii && i < Utf8.size(); ++i) ascii = static_cast<unsigned char>(Utf8[i]) < 0x80;
-    if (ascii) return Utf8.substr(0, std::min<std::size_t>(Utf8.size(), biff::MaxTextBytes));
-    Buffer = BiffText(Utf8, CodePage);
+    if (ascii) {
+        if (Replaced) *Replaced = 0;
+        return Utf8.substr(0, std::min<std::size_t>(Utf8.size(), biff::MaxTextBytes));
+    }
+    Buffer = BiffText(Utf8, CodePage, Replaced);
     return Buffer;
 }
 

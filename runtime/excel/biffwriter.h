@@ -42,10 +42,12 @@ inline constexpr int MaxWidth = 255 * 256;  // the widest column spreadsheets ac
 }  // namespace biff
 
 // Converts UTF-8 text to a worksheet text in CodePage and cuts it to at most 255 bytes,
-// never inside a character. A character that the code page lacks becomes "?".
-std::string BiffText(std::string_view Utf8, int CodePage);
+// never inside a character. A character that the code page lacks becomes "?"; Replaced,
+// when given, receives how many did.
+std::string BiffText(std::string_view Utf8, int CodePage, std::size_t* Replaced = nullptr);
 // The same, without a copy for plain ASCII text: the result is Utf8 itself or Buffer.
-std::string_view BiffText(std::string_view Utf8, int CodePage, std::string& Buffer);
+std::string_view BiffText(std::string_view Utf8, int CodePage, std::string& Buffer,
+                          std::size_t* Replaced = nullptr);
 
 // Writes records to Stream, collecting them in a buffer that is handed to the stream in
 // large blocks. Texts are passed in the worksheet's code page; a counted text longer than

@@ -161,7 +161,6 @@ void TMzExcelExport::Prepare() {
     TDataSet* ds = Dataset();
     const auto& exported = ExportedFieldList();
     const bool colour = FExcelOptions->RowHeaderFontColor() != TExcelColor::eclDefault;
-    FCodePage = SpreadsheetCodePage();
 
     if (static_cast<int>(exported.size()) > biff::MaxColumns)
         throw Exception("Too many columns for an Excel worksheet: " + std::to_string(exported.size()) +
@@ -248,11 +247,11 @@ void TMzExcelExport::WriteStart() {
     arial.SetSize(10);
     arial.SetStyle({});
     for (const TFont* f : std::array<const TFont*, 3>{&arial, o.DefaultFont(), o.RowHeaderFont()})
-        w.Font(FontHeight(*f), FontFlags(*f), BiffText(f->Name(), FCodePage));
-    if (!o.PageHeader().empty()) w.Header(BiffText(o.PageHeader(), FCodePage));
-    if (!o.PageFooter().empty()) w.Footer(BiffText(o.PageFooter(), FCodePage));
+        w.Font(FontHeight(*f), FontFlags(*f), Text(f->Name()));
+    if (!o.PageHeader().empty()) w.Header(Text(o.PageHeader()));
+    if (!o.PageFooter().empty()) w.Footer(Text(o.PageFooter()));
     w.Format("General");
-    for (const auto& f : FFormatTexts) w.Format(BiffText(f, FCodePage));
+    for (const auto& f : FFormatTexts) w.Format(Text(f));
 
     const int k = FUserFormatCount;
     w.XF(1, 0);
@@ -346,11 +345,14 @@ void TMzExcelExport::WriteRow(std::uint16_t Row) {
                 ++col;
                 continue;
             }
-            case TCellKind::ckText:
+            case TCellKind::ckText: {
+                std::size_t replaced = 0;
                 FWriter->Label(Row, col, static_cast<std::uint8_t>(c.UserXF >= 0 ? c.UserXF : 0),
-                               BiffText(FText, FCodePage, FEncoded));
+                               BiffText(FText, FCodePage, FEncoded, &replaced));
+                NoteReplaced(replaced);
                 ++col;
                 continue;
+            }
         }
     }
 }
@@ -363,8 +365,22 @@ void TMzExcelExport::Abort() {
     TMzExport::Abort();
 }
 
+int TMzExcelExport::TextCodePage() const {
+    int cp = SpreadsheetCodePage(CodePage());
+    CheckCodePage(cp, "an Excel worksheet", false);
+    return cp;
+}
+
+std::string TMzExcelExport::Text(std::string_view Utf8) {
+    std::size_t replaced = 0;
+    std::string s = BiffText(Utf8, FCodePage, &replaced);
+    NoteReplaced(replaced);
+    return s;
+}
+
 bool TMzExcelExport::Execute() {
     TMzExport::Execute();
+    FCodePage = TextCodePage();
     Prepare();
     BeginExport();
     FFile = std::make_unique<TFileStream>(FileName(), TFileMode::fmCreate);
@@ -392,7 +408,7 @@ bool TMzExcelExport::Execute() {
     WriteStart();
     TDataSet* ds = Dataset();
     int row = 0;
-    for (const auto& line : *Header()) FWriter->Label(static_cast<std::uint16_t>(row++), 0, 0, BiffText(line, FCodePage));
+    for (const auto& line : *Header()) FWriter->Label(static_cast<std::uint16_t>(row++), 0, 0, Text(line));
     if (ColHeaders()) {
         const std::uint8_t xf = static_cast<std::uint8_t>(
             FExcelOptions->RowHeaderFontColor() != TExcelColor::eclDefault ? FUserXFCount + 8 : 1);
@@ -400,7 +416,7 @@ bool TMzExcelExport::Execute() {
         for (const TColumn& c : FColumns) {
             GetExcelCellParams(c.Field, true, TCellBorders{});
             FWriter->Label(static_cast<std::uint16_t>(row), col++, xf,
-                           BiffText(FieldCaptions()[c.Field->Index()], FCodePage));
+                           Text(FieldCaptions()[c.Field->Index()]));
         }
         ++row;
     }
@@ -417,7 +433,7 @@ bool TMzExcelExport::Execute() {
     }
     for (const auto& line : *Footer()) {
         if (row >= biff::MaxRows) RowLimitReached(row);
-        FWriter->Label(static_cast<std::uint16_t>(row++), 0, 0, BiffText(line, FCodePage));
+        FWriter->Label(static_cast<std::uint16_t>(row++), 0, 0, Text(line));
     }
     WriteColumnWidths(false);
     FWriter->Eof();
@@ -436,8 +452,8 @@ const TPropertyTable& TMzExcelExport::PublishedProperties() const {
             .Object("ExcelOptions", "TExcelOptions", [](X& x) -> TPersistent* { return x.ExcelOptions(); })
             .Strings("ColumnsWidth", [](X& x) { return x.ColumnsWidth(); });
         AddSharedProperties(t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "ShowFile",
-                                    "ColHeaders", "Header", "Footer", "OnRecordExported", "OnBeginExport",
-                                    "OnEndExport", "OnStopExport", "OnGetExportText"});
+                                    "ColHeaders", "Header", "Footer", "CodePage", "OnRecordExported",
+                                    "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;

@@ -68,6 +68,9 @@ public:
     ~TMzExcelExport() override;
 
     bool Execute() override;
+    // CodePage, or the process setting (Windows-1252 while that is UTF-8); any single- or
+    // double-byte code page, written in the CODEPAGE record.
+    int TextCodePage() const override;
 
     TExcelOptions* ExcelOptions() const { return FExcelOptions.get(); }
     void SetExcelOptions(const TExcelOptions* Value) { if (Value) FExcelOptions->Assign(Value); }
@@ -102,6 +105,8 @@ private:
     void WriteColumnWidths(bool Stopped);
     [[noreturn]] void RowLimitReached(int Row);
     int ApplyColumnsWidth(const TField* Field, int Width) const;
+    // A text of the file (not a cell) in the run's code page, cut to 255 bytes.
+    std::string Text(std::string_view Utf8);
 
     std::unique_ptr<TExcelOptions> FExcelOptions;
     std::unique_ptr<TStrings> FColumnsWidth;

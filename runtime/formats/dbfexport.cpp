@@ -31,34 +31,6 @@ void PutUInt32(unsigned char* P, std::uint32_t V) {
     PutUInt16(P + 2, V >> 16);
 }
 
-bool IsMultiByteCodePage(int CodePage) {
-    return CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950 || CodePage == 54936;
-}
-
-std::size_t Utf8SequenceLength(unsigned char Lead) {
-    return Lead < 0xC0 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
-}
-
-// Text in the code page, at most Width bytes and never cut inside a character.
-std::string EncodeFitted(std::string_view Utf8, int CodePage, std::size_t Width) {
-    std::string encoded = Utf8ToCodePage(Utf8, CodePage);
-    if (encoded.size() <= Width) return encoded;
-    if (!IsMultiByteCodePage(CodePage)) {
-        encoded.resize(Width);
-        return encoded;
-    }
-    std::string fitted;
-    std::size_t i = 0;
-    while (i < Utf8.size()) {
-        std::size_t len = std::min(Utf8SequenceLength(static_cast<unsigned char>(Utf8[i])), Utf8.size() - i);
-        std::string one = Utf8ToCodePage(Utf8.substr(i, len), CodePage);
-        if (fitted.size() + one.size() > Width) break;
-        fitted += one;
-        i += len;
-    }
-    return fitted;
-}
-
 // Value with Decimals decimals (fewer when the integer part needs the room) in at most
 // Width characters, "." as decimal point; false when it cannot fit.
 bool FormatNumber(double Value, int Width, int Decimals, std::string& Out) {
@@ -96,11 +68,6 @@ void CheckTableSize(const std::vector<TDBFFieldDescriptor>& Fields) {
 
 // ---- module functions ---------------------------------------------------------------------
 
-int DBFCodePage() {
-    int cp = SystemCodePage();
-    return cp == CP_UTF8 ? 1252 : cp;
-}
-
 std::uint8_t DBFLanguageDriver(int CodePage) {
     switch (CodePage) {
         case 437: return 0x01;
@@ -133,11 +100,15 @@ std::uint8_t DBFLanguageDriver(int CodePage) {
     }
 }
 
-std::vector<std::string> DBFColumnNames(const std::vector<std::string>& FieldNames, int CodePage) {
+std::vector<std::string> DBFColumnNames(const std::vector<std::string>& FieldNames, int CodePage,
+                                        std::size_t* Lost) {
     std::vector<std::string> upper, names;
+    if (Lost) *Lost = 0;
     for (const auto& f : FieldNames) {
         upper.push_back(f.empty() ? std::string("FIELD") : UpperCase(f));
-        names.push_back(EncodeFitted(upper.back(), CodePage, 10));
+        std::size_t replaced = 0;
+        names.push_back(Utf8ToCodePageFitted(upper.back(), CodePage, 10, &replaced));
+        if (Lost && replaced != 0) ++*Lost;
     }
     const std::set<std::string> natural(names.begin(), names.end());
     std::set<std::string> taken;
@@ -145,7 +116,7 @@ std::vector<std::string> DBFColumnNames(const std::vector<std::string>& FieldNam
         if (taken.insert(names[i]).second) continue;
         for (int k = 1;; ++k) {
             std::string suffix = Prefixed("_", std::to_string(k));
-            std::string candidate = EncodeFitted(upper[i], CodePage, 10 - suffix.size()) + suffix;
+            std::string candidate = Utf8ToCodePageFitted(upper[i], CodePage, 10 - suffix.size()) + suffix;
             if (!natural.count(candidate) && taken.insert(candidate).second) {
                 names[i] = std::move(candidate);
                 break;
@@ -352,7 +323,9 @@ void TMzDBFExport::BuildColumns() {
         FColumnFields.push_back(f);
         fieldNames.push_back(f->FieldName());
     }
-    std::vector<std::string> names = DBFColumnNames(fieldNames, FCodePage);
+    std::size_t lostNames = 0;
+    std::vector<std::string> names = DBFColumnNames(fieldNames, FCodePage, &lostNames);
+    AddLostValues(lostNames);
     std::uint32_t offset = 0;
     for (std::size_t i = 0; i < FColumns.size(); ++i) {
         std::memcpy(FColumns[i].Name.data(), names[i].data(), std::min<std::size_t>(names[i].size(), 10));
@@ -419,18 +392,26 @@ void TMzDBFExport::WriteRecord() {
                 FFile->WriteData(index, FText);
                 break;
             }
-            default:
-                FEncoded = EncodeFitted(f->AsString(), FCodePage, d.Width);
+            default: {
+                std::size_t replaced = 0;
+                FEncoded = Utf8ToCodePageFitted(f->AsString(), FCodePage, d.Width, &replaced);
+                NoteReplaced(replaced);
                 FFile->WriteData(index, FEncoded);
+            }
         }
     }
 }
 
+int TMzDBFExport::TextCodePage() const {
+    int cp = SpreadsheetCodePage(CodePage());
+    CheckCodePage(cp, "a dBase table", false);
+    return cp;
+}
+
 bool TMzDBFExport::Execute() {
     TMzExport::Execute();
-    FCodePage = DBFCodePage();
-    // A code page without a converter fails here, before the file is created.
-    Utf8ToCodePage("\xC3\xA9", FCodePage);
+    // A code page the table cannot be written in fails here, before the file is created.
+    FCodePage = TextCodePage();
     BuildColumns();
     CheckTableSize(FColumns);
 
@@ -471,8 +452,8 @@ const TPropertyTable& TMzDBFExport::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable t;
         AddBaseProperties(t);
-        AddSharedProperties(t, {"FileName", "Dataset", "ShowFile", "OnRecordExported", "OnBeginExport",
-                                    "OnEndExport", "OnStopExport", "OnGetExportText"});
+        AddSharedProperties(t, {"FileName", "Dataset", "ShowFile", "CodePage", "OnRecordExported",
+                                    "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;

@@ -93,6 +93,9 @@ public:
     explicit TMzDBFExport(TComponent* AOwner = nullptr);
 
     bool Execute() override;
+    // CodePage, or the process setting (Windows-1252 while that is UTF-8); any single- or
+    // double-byte code page, named in the language-driver byte where dBase has one.
+    int TextCodePage() const override;
 
     // The date written into the header; the current local date when not set.
     std::function<TDateTime()> Clock;
@@ -112,16 +115,15 @@ private:
     std::string FText, FEncoded;
 };
 
-// The code page of a dBase table's text: the system code page, or Windows-1252 while that
-// is UTF-8 (dBase text is single-byte).
-int DBFCodePage();
 // The language-driver byte of a code page, or 0 when dBase has none for it.
 std::uint8_t DBFLanguageDriver(int CodePage);
 
 // Column names: each name in the table's code page, a-z upper-cased, cut to ten bytes
 // (never inside a character); a name already used by an earlier column, or one that is
 // empty ("FIELD"), is cut further and given the first of "_1", "_2" ... that no other
-// column's name uses.
-std::vector<std::string> DBFColumnNames(const std::vector<std::string>& FieldNames, int CodePage);
+// column's name uses. Lost, when given, receives how many names lost characters that the
+// code page lacks.
+std::vector<std::string> DBFColumnNames(const std::vector<std::string>& FieldNames, int CodePage,
+                                        std::size_t* Lost = nullptr);
 
 } // namespace mz

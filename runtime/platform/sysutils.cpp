@@ -917,6 +917,11 @@ bool FastFixedScaled(double V, int Decimals, std::uint64_t& Q) {
     const double A = std::fabs(V);
     if (!(A >= 0x1p-20 && A < kLimit[Decimals]))
         return false;
+    // A whole number (the value of an integer field) scales exactly.
+    if (const auto W = static_cast<std::uint64_t>(A); static_cast<double>(W) == A) {
+        Q = W * kPow10[Decimals];
+        return true;
+    }
     // A = M * 2^-K exactly (A is normal here).
     const auto Bits = std::bit_cast<std::uint64_t>(A);
     const std::uint64_t M = (Bits & 0x000FFFFFFFFFFFFFULL) | 0x0010000000000000ULL;
@@ -1152,14 +1157,15 @@ constexpr int kDateDelta = 693594;         // days from 0001-01-01 to 1899-12-30
 constexpr int kMaxDateSerial = 2958465;    // 9999-12-31
 constexpr int kMinDateSerial = -693593;    // 0001-01-01
 
-// Days since 1970-01-01 of a proleptic Gregorian date (and back).
-std::int64_t DaysFromCivil(std::int64_t Y, unsigned M, unsigned D) {
-    Y -= M <= 2;
-    const std::int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
-    const unsigned Yoe = static_cast<unsigned>(Y - Era * 400);
-    const unsigned Doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-    const unsigned Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
-    return Era * 146097 + static_cast<std::int64_t>(Doe) - 719468;
+// Days since 1970-01-01 of a valid proleptic Gregorian date from 0001-01-01 on (32-bit
+// steps).
+std::int64_t DaysFromCivil(int Year, unsigned M, unsigned D) {
+    const auto Y = static_cast<std::uint32_t>(Year) - (M <= 2);
+    const std::uint32_t Era = Y / 400;
+    const std::uint32_t Yoe = Y - Era * 400;
+    const std::uint32_t Doy = (153 * (M > 2 ? M - 3 : M + 9) + 2) / 5 + D - 1;
+    const std::uint32_t Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
+    return static_cast<std::int64_t>(Era * 146097 + Doe) - 719468;
 }
 
 // Days since 1970-01-01 of a date from 0001-01-01 on (so that the day count from
@@ -1831,48 +1837,100 @@ Currency Currency::FromInt(std::int64_t Value) {
 
 // ---- numeric and date-time patterns ------------------------------------------------------------
 
-std::string FormatFloat(std::string_view Format, double Value, const TFormatSettings& FS) {
+namespace {
+
+// The texts of FormatFloat, FormatCurr and FormatDateTime: written into Buf where the
+// plain and direct routes apply (most cells), else into Long.
+std::string_view FloatText(std::string_view Format, double Value, const TFormatSettings& FS, char* Buf,
+                           std::string& Long) {
     if (!std::isfinite(Value) || Format.empty())
-        return GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
+        return Long = GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
     const NumPattern& Pat = CachedNumPattern(Format);
     const int Sign = Value > 0 ? 1 : Value < 0 ? 2 : 3;
-    char Plain[kPlainRoom];
-    if (const char* P = FormatPlain(Pat, Sign, Value, 0, false, FS, Plain + kPlainRoom))
-        return std::string(P, static_cast<std::size_t>(Plain + kPlainRoom - P));
+    if (const char* P = FormatPlain(Pat, Sign, Value, 0, false, FS, Buf + kPlainRoom))
+        return std::string_view(P, static_cast<std::size_t>(Buf + kPlainRoom - P));
     TextOut Out;
     if (!FormatNumber(Pat, Sign, Value, 0, false, FS, Out))
-        return GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
-    return Out.str();
+        return Long = GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
+    return Long = Out.str();
 }
 
-std::string FormatCurr(std::string_view Format, Currency Value, const TFormatSettings& FS) {
+std::string_view CurrText(std::string_view Format, Currency Value, const TFormatSettings& FS, char* Buf,
+                          std::string& Long) {
     if (Format.empty())
-        return GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
+        return Long = GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
     const NumPattern& Pat = CachedNumPattern(Format);
     const int Sign = Value.Raw > 0 ? 1 : Value.Raw < 0 ? 2 : 3;
-    char Plain[kPlainRoom];
-    if (const char* P = FormatPlain(Pat, Sign, 0, Value.Raw, true, FS, Plain + kPlainRoom))
-        return std::string(P, static_cast<std::size_t>(Plain + kPlainRoom - P));
+    if (const char* P = FormatPlain(Pat, Sign, 0, Value.Raw, true, FS, Buf + kPlainRoom))
+        return std::string_view(P, static_cast<std::size_t>(Buf + kPlainRoom - P));
     TextOut Out;
     if (!FormatNumber(Pat, Sign, 0, Value.Raw, true, FS, Out))
-        return GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
-    return Out.str();
+        return Long = GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
+    return Long = Out.str();
 }
 
-std::string FormatDateTime(std::string_view Format, TDateTime Value, const TFormatSettings& FS) {
+static_assert(kDirectRoom <= kPlainRoom);
+
+std::string_view DateTimeText(std::string_view Format, TDateTime Value, const TFormatSettings& FS, char* Buf,
+                              std::string& Long) {
     DTCaches& C = PerThread<DTCaches>();
     C.Top.Trim();
     C.NestedDate.Trim();
     C.NestedTime.Trim();
     const DTPattern& Pat = CachedDTPattern(C, Format.empty() ? std::string_view("c") : Format, false, false);
     const DateTimeParts P = DecodeAll(Value);
-    if (Pat.Direct) {
-        char Buf[kDirectRoom];
-        return std::string(Buf, static_cast<std::size_t>(RenderDirect(Pat, P, FS, Buf) - Buf));
-    }
+    if (Pat.Direct)
+        return std::string_view(Buf, static_cast<std::size_t>(RenderDirect(Pat, P, FS, Buf) - Buf));
     TextOut Out;
     RenderDT(C, Pat, P, FS, Out);
-    return Out.str();
+    return Long = Out.str();
+}
+
+}  // namespace
+
+std::string FormatFloat(std::string_view Format, double Value, const TFormatSettings& FS) {
+    char Buf[kPlainRoom];
+    std::string Long;
+    const std::string_view T = FloatText(Format, Value, FS, Buf, Long);
+    if (T.data() == Long.data())
+        return Long;
+    return std::string(T);
+}
+
+void FormatFloatTo(std::string& Out, std::string_view Format, double Value, const TFormatSettings& FS) {
+    char Buf[kPlainRoom];
+    std::string Long;
+    Out += FloatText(Format, Value, FS, Buf, Long);
+}
+
+std::string FormatCurr(std::string_view Format, Currency Value, const TFormatSettings& FS) {
+    char Buf[kPlainRoom];
+    std::string Long;
+    const std::string_view T = CurrText(Format, Value, FS, Buf, Long);
+    if (T.data() == Long.data())
+        return Long;
+    return std::string(T);
+}
+
+void FormatCurrTo(std::string& Out, std::string_view Format, Currency Value, const TFormatSettings& FS) {
+    char Buf[kPlainRoom];
+    std::string Long;
+    Out += CurrText(Format, Value, FS, Buf, Long);
+}
+
+std::string FormatDateTime(std::string_view Format, TDateTime Value, const TFormatSettings& FS) {
+    char Buf[kPlainRoom];
+    std::string Long;
+    const std::string_view T = DateTimeText(Format, Value, FS, Buf, Long);
+    if (T.data() == Long.data())
+        return Long;
+    return std::string(T);
+}
+
+void FormatDateTimeTo(std::string& Out, std::string_view Format, TDateTime Value, const TFormatSettings& FS) {
+    char Buf[kPlainRoom];
+    std::string Long;
+    Out += DateTimeText(Format, Value, FS, Buf, Long);
 }
 
 // ---- Format ---------------------------------------------------------------------------------------

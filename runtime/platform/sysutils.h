@@ -33,6 +33,13 @@ std::string FormatCurr(std::string_view Format, Currency Value,
                        const TFormatSettings& FS = DefaultFormatSettings());
 std::string FormatDateTime(std::string_view Format, TDateTime Value,
                            const TFormatSettings& FS = DefaultFormatSettings());
+// The same texts appended to Out (no text of their own is allocated for a cell).
+void FormatFloatTo(std::string& Out, std::string_view Format, double Value,
+                   const TFormatSettings& FS = DefaultFormatSettings());
+void FormatCurrTo(std::string& Out, std::string_view Format, Currency Value,
+                  const TFormatSettings& FS = DefaultFormatSettings());
+void FormatDateTimeTo(std::string& Out, std::string_view Format, TDateTime Value,
+                      const TFormatSettings& FS = DefaultFormatSettings());
 
 // ---- printf-like Format: %d %u %x %X %s %f %e %g %n %m %c %% with [index:][-][width][.prec]
 // Index, width and precision may be '*' (taken from the next integer argument). %x and %X

@@ -223,8 +223,8 @@ void TRTF::InsertPending() {
     const std::int64_t fontBrace = FHeaderBytes + FFontTableBytes - 1;
     const std::int64_t colorBrace = FHeaderBytes + FFontTableBytes + FColorTableBytes;
     const std::int64_t size = TMzExportStream::Size();
-    if (colorBytes > 0) MoveBack(colorBrace, size, fontBytes + colorBytes);
-    if (fontBytes > 0) MoveBack(fontBrace, colorBytes > 0 ? colorBrace : size, fontBytes);
+    if (colorBytes > 0) ShiftBack(colorBrace, size, fontBytes + colorBytes);
+    if (fontBytes > 0) ShiftBack(fontBrace, colorBytes > 0 ? colorBrace : size, fontBytes);
     if (fontBytes > 0) {
         TMzExportStream::Seek(fontBrace, TSeekOrigin::soBeginning);
         WriteBuffer(fonts.data(), fontBytes);

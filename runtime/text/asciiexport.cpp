@@ -1,5 +1,7 @@
 #include "text/asciiexport.h"
 
+#include <algorithm>
+
 #include "core/exportkinds.h"
 #include "platform/codepage.h"
 #include "platform/sysutils.h"
@@ -70,11 +72,31 @@ std::string TMzASCIIExport::NormalString(const std::string& S) const {
     return q;
 }
 
+int TMzASCIIExport::TextCodePage() const {
+    if (FExportType == TASCIIExportType::etDIF) {
+        int cp = SpreadsheetCodePage(CodePage());
+        CheckCodePage(cp, "a DIF file", true);
+        return cp;
+    }
+    int cp = CodePage() != 0 ? CodePage() : SystemCodePage();
+    CheckCodePage(cp, FExportType == TASCIIExportType::etSYLK ? "a SYLK file" : "a text file", true);
+    return cp;
+}
+
 std::string_view TMzASCIIExport::Encode(std::string_view S) {
-    int cp = SystemCodePage();
-    if (cp == CP_UTF8) return S;
-    FEncoded = Utf8ToCodePage(S, cp);
+    if (FCodePage == CP_UTF8) return S;
+    FEncoded.clear();
+    NoteReplaced(AppendUtf8ToCodePage(S, FCodePage, FEncoded));
     return FEncoded;
+}
+
+void TMzASCIIExport::EncodeTail(std::string& Line, std::size_t Start) {
+    std::string_view tail = std::string_view(Line).substr(Start);
+    if (std::all_of(tail.begin(), tail.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return;
+    FEncoded.clear();
+    NoteReplaced(AppendUtf8ToCodePage(tail, FCodePage, FEncoded));
+    Line.resize(Start);
+    Line += FEncoded;
 }
 
 void TMzASCIIExport::StrWrite(std::string_view S) { FFile->Write(Encode(S)); }
@@ -130,10 +152,12 @@ bool TMzASCIIExport::DataPass() {
             TField* f = fields[i];
             std::string text = GetDataStr(f);
             if (csv && i > 0) FLine.push_back(FCSVComma);
+            const std::size_t cell = FLine.size();
             if (csv && !OnGetExportText) {
                 // No handler can change the text: quote straight into the line.
                 if (isString[i] || NeedsCsvQuotes(text, FCSVComma)) AppendQuoted(FLine, text);
                 else FLine += text;
+                EncodeFrom(FLine, cell);
                 continue;
             }
             if (isString[i]) text = NormalString(text);
@@ -143,6 +167,7 @@ bool TMzASCIIExport::DataPass() {
                 // separator, a quote or a line break) is quoted like a string.
                 if (!isString[i] && NeedsCsvQuotes(text, FCSVComma)) AppendQuoted(FLine, text);
                 else FLine += text;
+                EncodeFrom(FLine, cell);
             } else {
                 int idx = f->Index();
                 auto len = static_cast<std::int32_t>(Utf8Length(text));
@@ -150,7 +175,7 @@ bool TMzASCIIExport::DataPass() {
             }
         }
         if (csv) {
-            StrWriteln(FLine);
+            FFile->WriteLn(FLine);  // converted cell by cell
             RecordExported(ds->RecNo());
         } else {
             RecordFetched(ds->RecNo());
@@ -194,6 +219,7 @@ bool TMzASCIIExport::WritingPass() {
 
 bool TMzASCIIExport::Execute() {
     TMzExport::Execute();
+    FCodePage = TextCodePage();
     if (FExportType == TASCIIExportType::etDIF || FExportType == TASCIIExportType::etSYLK) return ExecuteDifSylk();
     BeginExport();
     FFile = std::make_unique<TTextWriter>(FileName());
@@ -221,10 +247,12 @@ bool TMzASCIIExport::Execute() {
         bool first = true;
         for (TField* f : ExportedFieldList()) {
             if (!first) FLine.push_back(FCSVComma);
+            const std::size_t cell = FLine.size();
             FLine += FieldCaptions()[f->Index()];
+            EncodeFrom(FLine, cell);
             first = false;
         }
-        StrWriteln(FLine);
+        FFile->WriteLn(FLine);
     }
 
     ds->First();
@@ -258,7 +286,7 @@ const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
             .Object("TxtOptions", "TTxtOptions", [](A& a) -> TPersistent* { return a.TxtOptions(); })
             .Event("OnRecordFetched", "TRecordExportedEvent");
         AddSharedProperties(t, {"FileName", "Dataset", "Title", "Formats", "UserFormats", "Header", "Footer",
-                                    "Captions", "ShowFile", "ColHeaders", "OnBeginExport",
+                                    "Captions", "ShowFile", "ColHeaders", "CodePage", "OnBeginExport",
                                     "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/export.h"
+#include "platform/codepage.h"
 #include "platform/textwriter.h"
 
 namespace mz {
@@ -38,6 +39,10 @@ public:
 
     bool Execute() override;
     std::string NormalString(const std::string& S) const override;
+    // CodePage, or the process setting; DIF, whose readers expect a Windows code page,
+    // takes Windows-1252 while the process setting is UTF-8. UTF-8 may be chosen for any
+    // of the four types.
+    int TextCodePage() const override;
 
     TASCIIExportType ExportType() const { return FExportType; }
     void SetExportType(TASCIIExportType Value) { FExportType = Value; }
@@ -55,6 +60,7 @@ protected:
     void Abort() override;
     void RecordFetched(int RecNo) { if (OnRecordFetched) OnRecordFetched(this, RecNo); }
 
+    // One text (a value, a caption, a line) in the run's code page.
     void StrWrite(std::string_view S);
     void StrWriteln(std::string_view S);
 
@@ -64,8 +70,13 @@ private:
     bool WritingPass();
     void SetupColumnWidths();
     void WriteRightAligned(const std::string& Text, int Width);
-    // Text written to the file: converted when the system code page is not UTF-8.
+    // One text converted to the run's code page (unless that is UTF-8).
     std::string_view Encode(std::string_view S);
+    // Converts what Line holds from Start on, one text, to the run's code page.
+    void EncodeFrom(std::string& Line, std::size_t Start) {
+        if (FCodePage != CP_UTF8) EncodeTail(Line, Start);
+    }
+    void EncodeTail(std::string& Line, std::size_t Start);
 
     // DIF and SYLK (difsylk.cpp).
     bool ExecuteDifSylk();
@@ -73,8 +84,6 @@ private:
     bool CountDifTuples(int& Count);
     // Appends a cell's lines to FLine.
     void AppendDifCell(bool Numeric, const std::string& Text);
-    // A DIF line, in the spreadsheet code page that DIF readers expect.
-    void DifWriteln(std::string_view S);
 
     TExportState FExportState = TExportState::stFetching;
     std::unique_ptr<TTextWriter> FFile;
@@ -82,6 +91,7 @@ private:
     char FCSVComma = ';';
     TIntegerList FColumnWidths;
     std::unique_ptr<TTxtOptions> FTxtOptions;
+    int FCodePage = CP_UTF8;  // of the run
     std::string FEncoded;
     std::string FLine;
 };

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "platform/sysutils.h"
 #include "text/asciiexport.h"
 
@@ -91,8 +90,6 @@ void AppendSylkCell(std::string& Line, std::size_t Col, int Row, std::string_vie
 
 } // namespace
 
-void TMzASCIIExport::DifWriteln(std::string_view S) { FFile->WriteLn(Utf8ToCodePage(S, SpreadsheetCodePage())); }
-
 void TMzASCIIExport::AppendDifCell(bool Numeric, const std::string& Text) {
     // Numeric cells only for numbers; dates, Booleans, nulls and every other text are
     // text cells, which every reader shows as written.
@@ -104,7 +101,9 @@ void TMzASCIIExport::AppendDifCell(bool Numeric, const std::string& Text) {
         return;
     }
     FLine += "1,0\r\n\"";
+    const std::size_t text = FLine.size();
     FLine += Text;
+    EncodeFrom(FLine, text);
     FLine += "\"\r\n";
 }
 
@@ -113,14 +112,14 @@ void TMzASCIIExport::AbortDifSylk() {
         // Stopped while counting: end the header as that of an empty table, so that the
         // file stays readable.
         if (FExportState == TExportState::stFetching) {
-            DifWriteln("0,0");
-            DifWriteln("\"\"");
-            DifWriteln("DATA");
-            DifWriteln("0,0");
-            DifWriteln("\"\"");
+            StrWriteln("0,0");
+            StrWriteln("\"\"");
+            StrWriteln("DATA");
+            StrWriteln("0,0");
+            StrWriteln("\"\"");
         }
-        DifWriteln("-1,0");
-        DifWriteln("EOD");
+        StrWriteln("-1,0");
+        StrWriteln("EOD");
     } else {
         StrWriteln("E");
     }
@@ -151,30 +150,30 @@ bool TMzASCIIExport::ExecuteDifSylk() {
     const auto& fields = ExportedFieldList();
     const bool dif = FExportType == TASCIIExportType::etDIF;
     if (dif) {
-        DifWriteln("TABLE");
-        DifWriteln("0,1");
-        DifWriteln(Quoted(Title()));
-        DifWriteln("VECTORS");
-        DifWriteln("0," + std::to_string(fields.size()));
-        DifWriteln("\"\"");
-        DifWriteln("TUPLES");
+        StrWriteln("TABLE");
+        StrWriteln("0,1");
+        StrWriteln(Quoted(Title()));
+        StrWriteln("VECTORS");
+        StrWriteln("0," + std::to_string(fields.size()));
+        StrWriteln("\"\"");
+        StrWriteln("TUPLES");
         int count = 0;
         if (!CountDifTuples(count)) {
             FFile->Close();
             return true;
         }
-        DifWriteln("0," + std::to_string(count));
-        DifWriteln("\"\"");
-        DifWriteln("DATA");
-        DifWriteln("0,0");
-        DifWriteln("\"\"");
+        StrWriteln("0," + std::to_string(count));
+        StrWriteln("\"\"");
+        StrWriteln("DATA");
+        StrWriteln("0,0");
+        StrWriteln("\"\"");
         FExportState = TExportState::stWritting;
         if (ColHeaders()) {
-            DifWriteln("-1,0");
-            DifWriteln("BOT");
+            StrWriteln("-1,0");
+            StrWriteln("BOT");
             for (TField* f : fields) {
-                DifWriteln("1,0");
-                DifWriteln(Quoted(FieldCaptions()[f->Index()]));
+                StrWriteln("1,0");
+                StrWriteln(Quoted(FieldCaptions()[f->Index()]));
             }
         }
     } else {
@@ -182,8 +181,12 @@ bool TMzASCIIExport::ExecuteDifSylk() {
         if (ColHeaders()) {
             FLine.clear();
             std::size_t c = 0;
-            for (TField* f : fields) AppendSylkCell(FLine, ++c, 1, FieldCaptions()[f->Index()]);
-            StrWrite(FLine);
+            for (TField* f : fields) {
+                const std::size_t cell = FLine.size();
+                AppendSylkCell(FLine, ++c, 1, FieldCaptions()[f->Index()]);
+                EncodeFrom(FLine, cell);
+            }
+            FFile->Write(FLine);
         }
     }
 
@@ -193,7 +196,6 @@ bool TMzASCIIExport::ExecuteDifSylk() {
         isString.push_back(dynamic_cast<TStringField*>(f) != nullptr);
         isNumeric.push_back(dynamic_cast<TNumericField*>(f) != nullptr);
     }
-    const int codePage = SpreadsheetCodePage();
     ds->First();
     int row = ColHeaders() ? 2 : 1;
     while (!ds->Eof()) {
@@ -205,11 +207,15 @@ bool TMzASCIIExport::ExecuteDifSylk() {
             std::string text = GetDataStr(f);
             if (isString[i]) text = NormalString(text);
             GetExportText(f, text);
-            if (dif) AppendDifCell(isNumeric[i] != 0, text);
-            else AppendSylkCell(FLine, i + 1, row, text);
+            if (dif) {
+                AppendDifCell(isNumeric[i] != 0, text);
+            } else {
+                const std::size_t cell = FLine.size();
+                AppendSylkCell(FLine, i + 1, row, text);
+                EncodeFrom(FLine, cell);
+            }
         }
-        if (dif) FFile->Write(Utf8ToCodePage(FLine, codePage));
-        else StrWrite(FLine);
+        FFile->Write(FLine);  // converted cell by cell
         RecordExported(ds->RecNo());
         if (StopIfRequested()) {
             FFile->Close();
@@ -219,8 +225,8 @@ bool TMzASCIIExport::ExecuteDifSylk() {
         ++row;
     }
     if (dif) {
-        DifWriteln("-1,0");
-        DifWriteln("EOD");
+        StrWriteln("-1,0");
+        StrWriteln("EOD");
     } else {
         StrWriteln("E");
     }

@@ -42,21 +42,18 @@ TEST(ExportStream, InsertMovesTheTail) {
     EXPECT_EQ(ReadFile(p), original.substr(0, 10) + "ABCDE" + original.substr(10) + "!?");
 }
 
-TEST(ExportStream, InsertMovesATailOfSeveralBlocks) {
-    // A tail of three and a half blocks, with bytes that differ from block to block.
-    auto p = (mztest::TestDir() / "big.bin");
-    const std::int64_t tail = TMzExportStream::InsertBlockSize * 7 / 2 + 3;
-    std::string original(static_cast<std::size_t>(tail + 100), '\0');
-    std::uint32_t x = 12345;
-    for (char& c : original) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+TEST(ExportStream, InsertMovesATailLongerThanItsBlock) {
+    // The tail moves in blocks of 1 MiB from its end: every block boundary keeps its bytes.
+    auto p = (mztest::TestDir() / "long.bin");
+    std::string original;
+    for (int i = 0; i < (5 << 19) + 7; ++i) original.push_back(static_cast<char>(i * 31 % 251));
     TMzExportStream s(p.string());
     s.StrWrite(original);
-    s.Insert(100, "inserted", 8);
+    s.Insert(3, "INSERTED", 8);
     EXPECT_EQ(s.Position(), static_cast<std::int64_t>(original.size()) + 8);
+    s.StrWrite("!");
     s.Close();
-    const std::string back = ReadFile(p);
-    ASSERT_EQ(back.size(), original.size() + 8);
-    EXPECT_TRUE(back == original.substr(0, 100) + "inserted" + original.substr(100)) << "the tail was not moved whole";
+    EXPECT_TRUE(ReadFile(p) == original.substr(0, 3) + "INSERTED" + original.substr(3) + "!");
 }
 
 TEST(ExportStream, InsertBeyondTheEndIsAnError) {

@@ -47,10 +47,12 @@ TEST(ExcelTool, SampleCustomersWithPropertiesSetOnTheCommandLine) {
 }
 
 TEST(ExcelTool, WorksheetToStandardOutputAndTheListedProperties) {
-    auto r = Tool({"--db", Db, "--table", "orders", "--format", "xls", "-o", "-", "--no-progress"});
+    // Standard error apart: two notes of the sample, in Russian and Japanese, are not in Windows-1252.
+    auto r = mztest::Mzexport({"--db", Db, "--table", "orders", "--format", "xls", "-o", "-", "--no-progress"});
     ASSERT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out.substr(0, 8), std::string("\x09\x00\x04\x00\x00\x00\x10\x00", 8));
     EXPECT_EQ(r.Out.substr(r.Out.size() - 4), std::string("\x0A\x00\x00\x00", 4));
+    EXPECT_EQ(r.Err, "mzexport: 2 values lost characters that code page 1252 lacks (written as ?)\n");
 
     auto list = Tool({"--list-properties", "xls"});
     ASSERT_EQ(list.Status, 0) << list.Out;

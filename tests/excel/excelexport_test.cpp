@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "biffread.h"
 #include "data/memdataset.h"
@@ -513,6 +514,99 @@ TEST(ExcelExport, CodePageFollowsTheTextSetting) {
     EXPECT_EQ(Cells(rs).at(0).Text, "\xC6\xF3\xEA");
 }
 
+TEST(ExcelExport, TheComponentsCodePageAndTheValuesThatLostCharacters) {
+    ASSERT_EQ(SystemCodePage(), CP_UTF8);
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("\xD0\x98\xD0\xBC\xD1\x8F", TFieldType::ftString, 10);  // Имя
+    ds->AddFieldDef("N", TFieldType::ftInteger);
+    ds->AppendRecord({std::string("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"), std::int64_t{1}});  // Иван
+    ds->AppendRecord({std::string("\xC5\x81ukasz"), std::int64_t{2}});                       // Łukasz
+    ds->AppendRecord({std::string("Zo\xC3\xAB"), std::int64_t{3}});
+    ds->Open();
+    Sheet s(std::move(ds), "own-codepage.xls");
+    s.Export.Header()->Add("\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82");  // Отчёт
+    s.Export.SetCodePage(1251);
+    auto rs = s.Run();
+    ASSERT_EQ(rs[1].Id, 0x0042);
+    EXPECT_EQ(U16(rs[1].Data, 0), 1251);
+    std::vector<std::string> texts;
+    for (const auto& c : Cells(rs))
+        if (c.Id == 0x0004) texts.push_back(c.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"\xCE\xF2\xF7\xB8\xF2", "\xC8\xEC\xFF", "N", "\xC8\xE2\xE0\xED",
+                                               "?ukasz", "Zo?"}));
+    EXPECT_EQ(s.Export.LostValueCount(), 2);
+    EXPECT_EQ(SystemCodePage(), CP_UTF8);  // the component's setting is its own
+
+    // Each run counts afresh: in Windows-1252 the header line, the caption, Иван and Łukasz.
+    s.Export.SetCodePage(1252);
+    rs = s.Run();
+    EXPECT_EQ(U16(rs[1].Data, 0), 1252);
+    EXPECT_EQ(s.Export.LostValueCount(), 4);
+    s.Export.SetCodePage(0);  // the process setting: Windows-1252 while it is UTF-8
+    EXPECT_EQ(U16(s.Run()[1].Data, 0), 1252);
+    EXPECT_EQ(s.Export.LostValueCount(), 4);
+    SetPropertyByPath(s.Export, "CodePage", "866");
+    EXPECT_EQ(s.Export.TextCodePage(), 866);
+}
+
+TEST(ExcelExport, ACodePageTheWorksheetCannotHoldIsRefusedBeforeTheFile) {
+    const std::pair<int, const char*> cases[] = {
+        {1234, "Unknown code page 1234"},
+        {65001, "Code page 65001 (UTF-8) cannot be used for an Excel worksheet, which holds single- or double-byte text"},
+        {1200, "Code page 1200 (UTF-16LE) cannot be used for an Excel worksheet, which is written in an 8-bit code page"},
+    };
+    for (const auto& [cp, message] : cases) {
+        Sheet s(Shop(), "refused.xls");
+        mztest::WriteFile(s.File, "precious");
+        s.Export.SetCodePage(cp);
+        try {
+            s.Export.Execute();
+            ADD_FAILURE() << cp << " was accepted";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message().substr(0, std::string(message).size()), message);
+        }
+        EXPECT_EQ(mztest::ReadFile(s.File), "precious");
+        EXPECT_TRUE(s.Events.empty()) << cp;
+    }
+}
+
+TEST(ExcelExport, ExportsOnSeveralThreadsKeepTheirOwnCodePages) {
+    // Жук, Ζεύς, Łódź: each in the code page that has it, at the same time.
+    const std::string word = "\xD0\x96\xD1\x83\xD0\xBA \xCE\x96\xCE\xB5\xCF\x8D\xCF\x82 \xC5\x81\xC3\xB3\x64\xC5\xBA";
+    struct Case {
+        int CodePage;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {1251, "\xC6\xF3\xEA ???? ??d?"},
+        {1253, "??? \xC6\xE5\xFD\xF2 ??d?"},
+        {1250, "??? ???? \xA3\xF3" "d\x9F"},
+        {866, "\x86\xE3\xAA ???? ??d?"},
+    };
+    constexpr int rows = 3000;
+    std::vector<std::unique_ptr<Sheet>> sheets;
+    for (const auto& c : cases) {
+        auto ds = std::make_unique<TMemoryDataSet>();
+        ds->AddFieldDef("S", TFieldType::ftString, 20);
+        for (int i = 0; i < rows; ++i) ds->AppendRecord({word});
+        ds->Open();
+        sheets.push_back(std::make_unique<Sheet>(std::move(ds), "thread-" + std::to_string(c.CodePage) + ".xls"));
+        sheets.back()->Export.SetCodePage(c.CodePage);
+        sheets.back()->Export.SetColHeaders(false);
+    }
+    std::vector<std::thread> threads;
+    for (auto& s : sheets) threads.emplace_back([&s] { s->Export.Execute(); });
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        auto rs = Parse(mztest::ReadFile(sheets[i]->File));
+        EXPECT_EQ(U16(rs.at(1).Data, 0), cases[i].CodePage);
+        auto cells = Cells(rs);
+        ASSERT_EQ(cells.size(), static_cast<std::size_t>(rows));
+        for (const auto& c : cells) ASSERT_EQ(c.Text, cases[i].Expected) << cases[i].CodePage << " row " << c.Row;
+        EXPECT_EQ(sheets[i]->Export.LostValueCount(), rows);
+    }
+}
+
 TEST(ExcelExport, LimitsAreRefusedBeforeAnythingIsWritten) {
     struct Case {
         const char* Name;
@@ -732,8 +826,8 @@ TEST(ExcelOptions, PublishedPropertiesInOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{
                          "About", "ExportedFields", "GoToFirstRecord", "PrintFile", "ExcelOptions", "ColumnsWidth",
                          "FileName", "Dataset", "UserFormats", "Formats", "Captions", "ShowFile", "ColHeaders",
-                         "Header", "Footer", "OnRecordExported", "OnBeginExport", "OnEndExport", "OnStopExport",
-                         "OnGetExportText"}));
+                         "Header", "Footer", "CodePage", "OnRecordExported", "OnBeginExport", "OnEndExport",
+                         "OnStopExport", "OnGetExportText"}));
     names.clear();
     for (const auto& p : e.ExcelOptions()->PublishedProperties().Properties()) names.push_back(p.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"PageHeader", "PageFooter", "DefaultFont", "RowHeaderFont",

@@ -367,11 +367,60 @@ TEST(DbfLayout, TextInTheTablesCodePage) {
     }
 }
 
+TEST(DbfLayout, TheComponentsCodePageNamesTheDriverAndCountsTheValuesThatLostCharacters) {
+    ASSERT_EQ(SystemCodePage(), CP_UTF8);
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("\xD0\x98\xD0\xBC\xD1\x8F", TFieldType::ftString, 6);  // Имя
+    ds->AddFieldDef("N", TFieldType::ftInteger);
+    ds->AppendRecord({std::string("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"), std::int64_t{1}});  // Иван
+    ds->AppendRecord({std::string("\xC5\x81ukasz"), std::int64_t{2}});                       // Łukasz
+    ds->AppendRecord({std::string("abcdef\xC3\xAB"), std::int64_t{3}});  // the lost ë is cut away
+    ds->Open();
+    Fixture f(std::move(ds));
+    f.Export.SetCodePage(1251);
+    std::string file = f.Run();
+    EXPECT_EQ(static_cast<unsigned char>(file[29]), 0xC9);
+    EXPECT_EQ(file.substr(32, 4), std::string("\xC8\xEC\xFF\0", 4));  // only a-z are upper-cased
+    EXPECT_EQ(Column(file, 0, 0, 6), "\xC8\xE2\xE0\xED  ");
+    EXPECT_EQ(Column(file, 1, 0, 6), "?ukasz");
+    EXPECT_EQ(Column(file, 2, 0, 6), "abcdef");
+    EXPECT_EQ(f.Export.LostValueCount(), 1);
+    EXPECT_EQ(SystemCodePage(), CP_UTF8);
+
+    // In Windows-1252 the column name and Иван lose theirs as well; each run counts afresh.
+    f.Export.SetCodePage(1252);
+    file = f.Run();
+    EXPECT_EQ(static_cast<unsigned char>(file[29]), 0x03);
+    EXPECT_EQ(file.substr(32, 4), std::string("???\0", 4));
+    EXPECT_EQ(f.Export.LostValueCount(), 3);
+}
+
+TEST(DbfLayout, ACodePageTheTableCannotHoldIsRefusedBeforeTheFile) {
+    const std::pair<int, const char*> cases[] = {
+        {1234, "Unknown code page 1234"},
+        {65001, "Code page 65001 (UTF-8) cannot be used for a dBase table, which holds single- or double-byte text"},
+        {1201, "Code page 1201 (UTF-16BE) cannot be used for a dBase table"},
+    };
+    for (const auto& [cp, message] : cases) {
+        Fixture f(OneColumn(TFieldType::ftString, {std::string("x")}, 1));
+        WriteFile(f.File, "precious");
+        f.Export.SetCodePage(cp);
+        try {
+            f.Export.Execute();
+            ADD_FAILURE() << cp << " was accepted";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message().substr(0, std::string(message).size()), message);
+        }
+        EXPECT_EQ(ReadFile(f.File), "precious");
+        EXPECT_TRUE(f.Events.empty()) << cp;
+    }
+}
+
 TEST(DbfLayout, LanguageDrivers) {
     const std::pair<int, int> cases[] = {{1252, 0x03}, {437, 0x01}, {850, 0x02}, {1250, 0xC8}, {1251, 0xC9},
                                          {1253, 0xCB}, {1254, 0xCA}, {866, 0x65}, {932, 0x7B}, {65001, 0}};
     for (auto [cp, ld] : cases) EXPECT_EQ(DBFLanguageDriver(cp), ld) << cp;
-    EXPECT_EQ(DBFCodePage(), 1252);
+    EXPECT_EQ(SpreadsheetCodePage(), 1252);
 }
 
 TEST(DbfLayout, StopAfterTheThirdRecord) {
@@ -506,12 +555,14 @@ TEST(DbfLayout, PublishedProperties) {
     std::vector<std::string> names;
     for (const auto& p : x.PublishedProperties().Properties()) names.push_back(p.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"About", "ExportedFields", "GoToFirstRecord", "PrintFile", "FileName",
-                                               "Dataset", "ShowFile", "OnRecordExported", "OnBeginExport",
-                                               "OnEndExport", "OnStopExport", "OnGetExportText"}));
+                                               "Dataset", "ShowFile", "CodePage", "OnRecordExported",
+                                               "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"}));
     SetPropertyByPath(x, "ShowFile", "True");
     SetPropertyByPath(x, "GoToFirstRecord", "False");
+    SetPropertyByPath(x, "CodePage", "866");
     EXPECT_TRUE(x.ShowFile());
     EXPECT_FALSE(x.GoToFirstRecord());
+    EXPECT_EQ(x.CodePage(), 866);
 }
 
 TEST(DbfLayout, AFullDiskIsAnError) {

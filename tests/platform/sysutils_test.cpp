@@ -341,6 +341,35 @@ TEST(FormatCurr, UsesTheExactValue) {
     EXPECT_EQ(FormatCurr("0.##;;\"nil\"", Currency::FromRaw(-1234500), FS), "-123.45");
 }
 
+TEST(FormatTo, AppendsWhatTheFunctionsReturnAndNothingOnAnError) {
+    // The appending forms share the functions' routes: the plain one, the digit-by-digit
+    // one (literal text between the digits, exponents), the general format, and texts
+    // longer than a cell's buffer.
+    const TFormatSettings& FS = SettingsNamed("de");
+    const std::string Long(300, '#');
+    for (const std::string& P : {std::string("#,##0.00"), std::string("00-00"), std::string("0.00E+00"),
+                                 std::string(), "\"" + Long + "\"0.0", "0." + Long})
+        for (double V : {0.0, -1234.565, 1e25, 7e-8, std::nan("")}) {
+            std::string Out = "x";
+            FormatFloatTo(Out, P, V, FS);
+            EXPECT_EQ(Out, "x" + FormatFloat(P, V, FS)) << P << " " << V;
+        }
+    for (const char* P : {"00.00$", "0.0###", "#,##0.00 \"EUR\"", ""}) {
+        std::string Out = "x";
+        FormatCurrTo(Out, P, Currency::FromRaw(-123456789), FS);
+        EXPECT_EQ(Out, "x" + FormatCurr(P, Currency::FromRaw(-123456789), FS)) << P;
+    }
+    for (const std::string& P : {std::string("yyyy/mm/dd hh:nn"), std::string("dddd c ampm"), std::string(),
+                                 std::string(200, 'y')}) {
+        std::string Out = "x";
+        FormatDateTimeTo(Out, P, 45000.123456789, FS);
+        EXPECT_EQ(Out, "x" + FormatDateTime(P, 45000.123456789, FS)) << P;
+    }
+    std::string Out = "x";
+    EXPECT_THROW(FormatDateTimeTo(Out, "hh ax", 0.5, FS), EConvertError);
+    EXPECT_EQ(Out, "x");
+}
+
 // ---- date-time patterns: what the vectors leave out -----------------------------------------
 
 TEST(FormatDateTime, WeekdayFollowsTheRoundedDate) {

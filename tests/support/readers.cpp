@@ -24,7 +24,7 @@ RunResult Python(const std::vector<std::string>& Args, const RunOptions& Options
               "(scripts/install-deps --test)";
 }
 
-std::map<std::string, std::string> LibreOfficeCsv(const std::vector<fs::path>& Files) {
+std::map<std::string, std::string> LibreOfficeCsv(const std::vector<fs::path>& Files, const std::string& InFilter) {
     TempDir dir("lo");
     fs::create_directories(dir / "out");
     std::vector<std::string> argv{"soffice",
@@ -36,6 +36,7 @@ std::map<std::string, std::string> LibreOfficeCsv(const std::vector<fs::path>& F
                                   "csv:Text - txt - csv (StarCalc):9,34,76,1,,0,true,true,true",
                                   "--outdir",
                                   (dir / "out").string()};
+    if (!InFilter.empty()) argv.insert(argv.begin() + 5, "--infilter=" + InFilter);
     std::map<std::string, int> stems;
     for (const auto& f : Files) {
         if (++stems[f.stem().string()] > 1) ADD_FAILURE() << "two files named " << f.stem() << " would give one CSV";

@@ -29,7 +29,9 @@ RunResult Python(const std::vector<std::string>& Args, const RunOptions& Options
 // (numbers stay bare), cells as shown (formatted), UTF-8. Returns the CSV of each input
 // by its path; a file LibreOffice could not open is missing from the result (and fails
 // the test). One run of LibreOffice for all files, with a profile of its own and a time
-// limit.
-std::map<std::string, std::string> LibreOfficeCsv(const std::vector<std::filesystem::path>& Files);
+// limit. InFilter, when given, is the import filter with its options for every file
+// ("DIF:34" reads DIF in Windows-1251: the number is LibreOffice's own for the encoding).
+std::map<std::string, std::string> LibreOfficeCsv(const std::vector<std::filesystem::path>& Files,
+                                                  const std::string& InFilter = "");
 
 } // namespace mztest

@@ -239,7 +239,7 @@ TEST(Ascii, PublishedPropertiesInDeclarationOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{
                          "About", "ExportedFields", "GoToFirstRecord", "PrintFile", "ExportType", "CSVComma",
                          "TxtOptions", "OnRecordFetched", "FileName", "Dataset", "Title", "Formats", "UserFormats",
-                         "Header", "Footer", "Captions", "ShowFile", "ColHeaders", "OnBeginExport",
+                         "Header", "Footer", "Captions", "ShowFile", "ColHeaders", "CodePage", "OnBeginExport",
                          "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"}));
     EXPECT_EQ(e.TxtOptions()->Spacing(), 1);
     EXPECT_TRUE(e.TxtOptions()->AutoCalc());

@@ -203,6 +203,77 @@ TEST(Dif, TextsAreWrittenUnchangedInTheSpreadsheetCodePage) {
     EXPECT_NE(f.find("\"Z\xFCrich\"\r\n"), std::string::npos);
 }
 
+TEST(TextCodePages, TheComponentsCodePageAndTheValuesThatLostCharacters) {
+    ASSERT_EQ(SystemCodePage(), CP_UTF8);
+    const std::string ivan = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", mir = "\xD0\x9C\xD0\xB8\xD1\x80";  // Иван, Мир
+    const std::string lukasz = "\xC5\x81ukasz", zoe = "Zo\xC3\xAB";
+    auto make = [&] {
+        auto ds = std::make_unique<TMemoryDataSet>();
+        ds->AddFieldDef("A", TFieldType::ftString, 10);
+        ds->AddFieldDef("B", TFieldType::ftString, 10);
+        ds->AppendRecord({ivan, zoe});
+        ds->AppendRecord({lukasz, mir});
+        ds->Open();
+        return ds;
+    };
+    struct Case {
+        TASCIIExportType Type;
+        int CodePage;
+        std::vector<std::string> Present;
+        std::int64_t Lost;
+    };
+    // Lost values are counted one by one, also where a whole row is one line.
+    const Case cases[] = {
+        {TASCIIExportType::etTxt, 1251, {"\xC8\xE2\xE0\xED", "\xCC\xE8\xF0", "?ukasz", "Zo?"}, 2},
+        {TASCIIExportType::etCSV, 1251, {"\"\xC8\xE2\xE0\xED\";\"Zo?\"", "\"?ukasz\";\"\xCC\xE8\xF0\""}, 2},
+        {TASCIIExportType::etDIF, 1251, {"\"\xC8\xE2\xE0\xED\"", "\"\xCC\xE8\xF0\"", "\"?ukasz\"", "\"Zo?\""}, 2},
+        {TASCIIExportType::etSYLK, 1251, {"K\"\xC8\xE2\xE0\xED\"", "K\"\xCC\xE8\xF0\"", "K\"?ukasz\"", "K\"Zo?\""}, 2},
+        // The process setting: UTF-8, but Windows-1252 for DIF.
+        {TASCIIExportType::etCSV, 0, {ivan, mir, lukasz, zoe}, 0},
+        {TASCIIExportType::etSYLK, 0, {ivan, mir, lukasz, zoe}, 0},
+        {TASCIIExportType::etDIF, 0, {"\"????\"", "\"???\"", "\"?ukasz\"", "\"Zo\xEB\""}, 3},
+        // UTF-8 chosen: DIF readers are told at import.
+        {TASCIIExportType::etDIF, CP_UTF8, {ivan, mir, lukasz, zoe}, 0},
+        {TASCIIExportType::etTxt, 1250, {"????", "???", "\xA3ukasz", "Zo\xEB"}, 2},
+    };
+    for (const auto& c : cases) {
+        Interchange x(make(), c.Type, "own-codepage.txt");
+        x.Export.SetCodePage(c.CodePage);
+        std::string f = x.Run();
+        for (const auto& p : c.Present)
+            EXPECT_NE(f.find(p), std::string::npos) << static_cast<int>(c.Type) << " " << c.CodePage << ": " << p;
+        EXPECT_EQ(x.Export.LostValueCount(), c.Lost) << static_cast<int>(c.Type) << " " << c.CodePage;
+    }
+    EXPECT_EQ(SystemCodePage(), CP_UTF8);
+}
+
+TEST(TextCodePages, ACodePageTheTextCannotBeWrittenInIsRefusedBeforeTheFile) {
+    struct Case {
+        TASCIIExportType Type;
+        int CodePage;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {TASCIIExportType::etDIF, 1234, "Unknown code page 1234"},
+        {TASCIIExportType::etCSV, 1200, "Code page 1200 (UTF-16LE) cannot be used for a text file"},
+        {TASCIIExportType::etDIF, 1201, "Code page 1201 (UTF-16BE) cannot be used for a DIF file"},
+        {TASCIIExportType::etSYLK, 7, "Unknown code page 7"},
+    };
+    for (const auto& c : cases) {
+        Interchange x(AnnAndBob(), c.Type, "refused.txt");
+        mztest::WriteFile(x.File, "precious");
+        x.Export.SetCodePage(c.CodePage);
+        try {
+            x.Export.Execute();
+            ADD_FAILURE() << c.CodePage << " was accepted";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message().substr(0, std::string(c.Message).size()), c.Message);
+        }
+        EXPECT_EQ(mztest::ReadFile(x.File), "precious");
+        EXPECT_TRUE(x.Events.empty()) << c.CodePage;
+    }
+}
+
 TEST(Sylk, CellsRowByRow) {
     Interchange x(AnnAndBob(), TASCIIExportType::etSYLK, "two.slk");
     x.Export.SetTitle("not in SYLK");

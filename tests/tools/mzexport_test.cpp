@@ -252,7 +252,7 @@ TEST(Tool, HelpVersionAndListings) {
                                       "Formats.CurrencyFormat", "Formats.FloatFormat", "Formats.DateFormat",
                                       "Formats.TimeFormat", "Formats.BooleanTrue", "Formats.BooleanFalse",
                                       "UserFormats", "Header", "Footer", "Captions", "ShowFile", "ColHeaders",
-                                      "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport",
+                                      "CodePage", "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport",
                                       "OnGetExportText"};
     std::size_t at = 0;
     for (const auto& name : order) {

@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "platform/sysutils.h"
@@ -44,7 +45,7 @@ std::string UsageText() {
     const std::string fileless = KindNames([](const TExportKind& k) { return !k.NeedsFile; }, ", ");
     return "usage: mzexport (--db FILE.sqlite | --pg CONNINFO) (--table NAME | --query SQL) [--format KIND] -o OUTPUT\n"
            "                [--set PROP=VALUE]... [--set LISTPROP+=LINE]... [--locale NAME=VALUE]...\n"
-           "                [--progress | --no-progress] [--open] [--print]\n"
+           "                [--codepage N] [--progress | --no-progress] [--open] [--print]\n"
            "                [--load-template FILE.htf] [--save-template FILE.htf]\n"
            "       mzexport --format html [--load-template FILE.htf] [--set PROP=VALUE]... --save-template FILE.htf\n"
            "       mzexport --list-formats[=markdown] | --list-properties KIND | --help | --version\n"
@@ -65,6 +66,11 @@ std::string UsageText() {
            "  --set LIST+=LINE     appends a line to a string-list property (Header+=..., UserFormats+=Price=0.00,\n"
            "                       Captions+=NAME=Customer, ExportedFields+=NAME)\n"
            "  --locale NAME=VALUE  sets one locale setting (DecimalSeparator, ShortDateFormat, ...)\n"
+           "  --codepage N         code page of the 8-bit text (1251, 1250, 1253, 866 ...; 65001 is UTF-8):\n"
+           "                       xls, dbf, dif: Windows-1252 unless given (dif may be UTF-8);\n"
+           "                       txt, csv, slk: UTF-8 unless given; tex: the document's inputenc;\n"
+           "                       the other kinds refuse it. Characters the code page lacks become ?,\n"
+           "                       and one line on standard error says how many values lost some\n"
            "  --progress           shows progress on standard error (default: only on a terminal)\n"
            "  --open, --print      opens or prints the finished file with the desktop's programs\n"
            "                       (clipboard: starts or prints ClipboardViewer)\n"
@@ -121,6 +127,13 @@ Options ParseCommandLine(int argc, char** argv) {
             auto eq = s.find('=');
             if (eq == std::string::npos || eq == 0) throw UsageError{"--locale needs NAME=VALUE, got '" + s + "'"};
             o.Locale.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+        } else if (a == "--codepage") {
+            std::string s = value("--codepage");
+            int n = 0;
+            auto r = std::from_chars(s.data(), s.data() + s.size(), n);
+            if (s.empty() || r.ec != std::errc{} || r.ptr != s.data() + s.size())
+                throw UsageError{"--codepage needs a code page number, got '" + s + "'"};
+            o.CodePage = n;
         } else if (a == "--progress") o.Progress = true;
         else if (a == "--no-progress") o.Progress = false;
         else if (a == "--open") o.Open = true;

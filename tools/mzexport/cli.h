@@ -27,6 +27,7 @@ struct Options {
     struct Setting { std::string Path; std::string Value; bool Append; };
     std::vector<Setting> Settings;
     std::vector<std::pair<std::string, std::string>> Locale;  // --locale NAME=VALUE
+    std::optional<int> CodePage;  // --codepage N
     std::optional<bool> Progress;  // --progress / --no-progress; default: on a terminal
     bool Open = false, Print = false;
     bool ListFormats = false, Help = false, Version = false;

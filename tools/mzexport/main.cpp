@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "cli.h"
+#include "codepages.h"
 #include "core/exportkinds.h"
 #include "core/outputfiles.h"
 #include "data/sqlitedataset.h"
@@ -152,6 +153,7 @@ int Run(const mzexport::Options& o) {
 
     auto exporter = kind->MakeUnique();
     if (!o.LoadTemplate.empty()) kind->LoadTemplate(*exporter, o.LoadTemplate);
+    if (o.CodePage) mzexport::ApplyCodePage(*exporter, *o.CodePage, o.Format);
     for (const auto& s : o.Settings) {
         if (SameText(s.Path, "FileName")) throw UsageError{"set the output file with -o, not --set FileName"};
         try {
@@ -175,6 +177,8 @@ int Run(const mzexport::Options& o) {
         SetPropertyByPath(*exporter, "TableName", o.Table.empty() ? "query_result" : o.Table);
     // Opening and printing happen after the file has its final name; a kind without a
     // file (the clipboard) starts its own viewer.
+    // A code page the kind cannot be written in is refused before anything is opened.
+    const int codePage = mzexport::CheckedCodePage(*exporter);
     bool open = o.Open || exporter->ShowFile();
     bool print = o.Print || exporter->PrintFile();
     exporter->SetShowFile(!kind->NeedsFile && open);
@@ -222,6 +226,7 @@ int Run(const mzexport::Options& o) {
         Fail(1, message + (partial.empty() ? std::string() : " (partial output kept in " + partial + ")"));
     }
     progress.Finish();
+    mzexport::ReportLostValues(*exporter, codePage);
     if (stopped || Interrupted) {
         std::string partial = PartialFiles(out.KeepPartial());
         Fail(130, "stopped" + (partial.empty() ? std::string() : "; partial output kept in " + partial));
