@@ -267,15 +267,7 @@ void AddCodePageProperty(TPropertyTable& T) {
                                    [](E& e, std::int64_t v) { e.SetCodePage(static_cast<int>(v)); }, 0);
 }
 void AddDatasetProperty(TPropertyTable& T) {
-    TPropInfo p;
-    p.Name = "Dataset";
-    p.Kind = TPropKind::pkComponent;
-    p.TypeName = "TDataSet";
-    p.GetText = [](const TPersistent& o) {
-        const TDataSet* d = static_cast<const E&>(o).Dataset();
-        return d ? (d->Name().empty() ? std::string("(assigned)") : d->Name()) : std::string();
-    };
-    T.Add(std::move(p));
+    TPropertyBuilder<E>(T).Component("Dataset", "TDataSet", [](const E& e) -> const TComponent* { return e.Dataset(); });
 }
 void AddEventProperty(TPropertyTable& T, const std::string& Name) {
     std::string type = "TNotifyEvent";

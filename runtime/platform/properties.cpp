@@ -51,6 +51,11 @@ std::string CharToText(char C) {
     return std::string(1, C);
 }
 
+std::string ComponentText(const TComponent* C) {
+    if (!C) return {};
+    return C->Name().empty() ? std::string("(assigned)") : C->Name();
+}
+
 std::string SetToText(std::uint64_t Bits, const std::vector<std::string>& Identifiers) {
     std::string s = "[";
     bool first = true;

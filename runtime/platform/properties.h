@@ -72,6 +72,7 @@ const TPropertyTable& PublishedPropertiesOf(const TPersistent& Obj);
 std::string BoolToText(bool B);                     // "True" / "False"
 bool TextToBool(const std::string& S, bool& B);      // true/false, any case
 std::string CharToText(char C);
+std::string ComponentText(const TComponent* C);  // name, "(assigned)", or "" for none
 std::string SetToText(std::uint64_t Bits, const std::vector<std::string>& Identifiers);  // "[a,b]"
 bool TextToSet(const std::string& S, const std::vector<std::string>& Identifiers, std::uint64_t& Bits);
 
@@ -129,6 +130,15 @@ public:
     TPropertyBuilder& Strings(const std::string& Name, std::function<TStrings*(C&)> Get) {
         TPropInfo p = Base(Name, TPropKind::pkStrings, "TStrings");
         p.GetObject = [Get](TPersistent& o) -> TPersistent* { return Get(static_cast<C&>(o)); };
+        FTable.Add(std::move(p));
+        return *this;
+    }
+    // A reference to another component (not owned); its text is the component's name,
+    // "(assigned)" for one without a name, empty for none. It cannot be set from text.
+    TPropertyBuilder& Component(const std::string& Name, const std::string& TypeName,
+                                std::function<const TComponent*(const C&)> Get) {
+        TPropInfo p = Base(Name, TPropKind::pkComponent, TypeName);
+        p.GetText = [Get](const TPersistent& o) { return ComponentText(Get(static_cast<const C&>(o))); };
         FTable.Add(std::move(p));
         return *this;
     }

@@ -1,11 +1,17 @@
-#include "sources.h"
+#include "datasource.h"
 
 #include "data/pgdataset.h"
 #include "data/sqlitedataset.h"
 
-namespace mzexport {
+namespace mztools {
 
-std::unique_ptr<mz::TDataSet> OpenSource(const Options& O) {
+std::string SourceUsageError(const TSourceOptions& O) {
+    if (O.Db.empty() == O.Pg.empty()) return "give exactly one of --db FILE or --pg CONNINFO";
+    if (O.Table.empty() == O.Query.empty()) return "give exactly one of --table NAME or --query SQL";
+    return {};
+}
+
+std::unique_ptr<mz::TDataSet> OpenSource(const TSourceOptions& O) {
     if (!O.Pg.empty()) {
         auto ds = std::make_unique<mz::TPGDataSet>();
         ds->SetConnectionString(O.Pg);
@@ -22,4 +28,4 @@ std::unique_ptr<mz::TDataSet> OpenSource(const Options& O) {
     return ds;
 }
 
-} // namespace mzexport
+} // namespace mztools
