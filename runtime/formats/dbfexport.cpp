@@ -10,6 +10,7 @@
 #include "core/exportkinds.h"
 #include "platform/formatting/codepage.h"
 #include "platform/errors/exceptions.h"
+#include "platform/files/iofaults.h"
 #include "platform/components/strings.h"
 #include "platform/formatting/calendar.h"
 #include "platform/formatting/strutils.h"
@@ -140,7 +141,7 @@ std::array<unsigned char, 32> TDBFFieldDescriptor::Bytes() const {
 
 // ---- TDBF ---------------------------------------------------------------------------------
 
-TDBF::TDBF(const std::string& FileName) : TMzExportStream(FileName) {}
+TDBF::TDBF(const std::string& FileName) : TMzExportStream(FileName), FBlockSize(OutputBufferSize(RecordBlockSize)) {}
 
 TDBF::~TDBF() {
     if (!IsOpen()) return;
@@ -238,7 +239,7 @@ void TDBF::WriteData(int Index, std::string_view Text) {
     if (++FNextColumn == FieldCount()) {
         FNextColumn = 0;
         ++FRecordCount;
-        if (FPending.size() >= RecordBlockSize) Flush();
+        if (FPending.size() >= FBlockSize) Flush();
     }
 }
 

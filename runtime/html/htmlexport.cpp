@@ -566,8 +566,9 @@ bool TMzHTMLExport::Execute() {
     } catch (...) {
         // A failed run replaces nothing: what it wrote is kept as TARGET.partial.
         FPage.reset();
-        if (owned) own.KeepPartial();
-        throw;
+        if (!owned) throw;
+        own.KeepPartial();
+        own.RethrowForTargets();
     }
     if (stopped) return true;
     EndExport();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/errors/exceptions.h"
+#include "platform/files/iofaults.h"
 
 namespace mz {
 
@@ -36,7 +37,8 @@ std::int64_t TStream::Size() {
 
 // ---- TFileStream -----------------------------------------------------------------------
 
-TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) : FFileName(FileName) {
+TFileStream::TFileStream(const std::string& FileName, TFileMode Mode)
+    : FFileName(FileName), FLimit(OutputBufferSize(FileBufferSize)) {
     if (Mode == TFileMode::fmCreate && FileName == StandardOutputName) {
         // The process's own standard output, written in order where it stands: a file it
         // was redirected to keeps what is already in it.
@@ -85,6 +87,7 @@ TFileStream::~TFileStream() {
         } catch (...) {
             // A destructor cannot report; Close() is where failures surface.
         }
+        IoFaultFor(TIoOperation::ioClose);
         ::close(FFd);
     }
 }
@@ -92,15 +95,21 @@ TFileStream::~TFileStream() {
 void TFileStream::FlushBuffer() {
     std::size_t done = 0;
     while (done < FBuffer.size()) {
-        ssize_t n = FSequential ? -1
-                                : ::pwrite(FFd, FBuffer.data() + done, FBuffer.size() - done,
-                                           static_cast<off_t>(FBufferPos + static_cast<std::int64_t>(done)));
-        if (FSequential || (n < 0 && errno == ESPIPE)) {
-            // Pipes and terminals cannot seek: write in order.
-            n = ::write(FFd, FBuffer.data() + done, FBuffer.size() - done);
+        ssize_t n = -1;
+        int injected = IoFaultFor(TIoOperation::ioWrite);
+        if (injected != 0) {
+            errno = injected;
+        } else {
+            if (!FSequential)
+                n = ::pwrite(FFd, FBuffer.data() + done, FBuffer.size() - done,
+                             static_cast<off_t>(FBufferPos + static_cast<std::int64_t>(done)));
+            if (FSequential || (n < 0 && errno == ESPIPE)) {
+                // Pipes and terminals cannot seek: write in order.
+                n = ::write(FFd, FBuffer.data() + done, FBuffer.size() - done);
+            }
         }
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR && injected == 0) continue;
             int e = errno;
             FBuffer.clear();
             throw EWriteError(SystemErrorMessage("Cannot write file", FFileName, e), FFileName, e);
@@ -115,12 +124,12 @@ std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count) {
     if (!FBuffer.empty() && FPos != FBufferPos + static_cast<std::int64_t>(FBuffer.size())) FlushBuffer();
     if (FBuffer.empty()) {
         FBufferPos = FPos;
-        if (FBuffer.capacity() < FileBufferSize) FBuffer.reserve(FileBufferSize);
+        if (FBuffer.capacity() < FLimit) FBuffer.reserve(FLimit);
     }
     const char* p = static_cast<const char*>(Buffer);
     FBuffer.insert(FBuffer.end(), p, p + Count);
     FPos += Count;
-    if (FBuffer.size() >= FileBufferSize) FlushBuffer();
+    if (FBuffer.size() >= FLimit) FlushBuffer();
     return Count;
 }
 
@@ -158,7 +167,13 @@ std::int64_t TFileStream::Size() {
     return std::max(fileSize, FBufferPos + static_cast<std::int64_t>(FBuffer.size()));
 }
 
-void TFileStream::Flush() { FlushBuffer(); }
+void TFileStream::Flush() {
+    if (int e = IoFaultFor(TIoOperation::ioFlush)) {
+        FBuffer.clear();
+        throw EWriteError(SystemErrorMessage("Cannot write file", FFileName, e), FFileName, e);
+    }
+    FlushBuffer();
+}
 
 void TFileStream::Close() {
     if (FFd < 0) return;
@@ -169,12 +184,11 @@ void TFileStream::Close() {
         FFd = -1;
         throw;
     }
+    int injected = IoFaultFor(TIoOperation::ioClose);
     int rc = ::close(FFd);
+    int e = rc != 0 && errno != EINTR ? errno : injected;
     FFd = -1;
-    if (rc != 0 && errno != EINTR) {
-        int e = errno;
-        throw EWriteError(SystemErrorMessage("Cannot write file", FFileName, e), FFileName, e);
-    }
+    if (e != 0) throw EWriteError(SystemErrorMessage("Cannot write file", FFileName, e), FFileName, e);
 }
 
 // ---- TMemoryStream ---------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "platform/files/textwriter.h"
 
+#include "platform/files/iofaults.h"
+
 namespace mz {
 
 namespace {
@@ -7,11 +9,15 @@ constexpr std::size_t TextBufferSize = 256 * 1024;
 }
 
 TTextWriter::TTextWriter(const std::string& FileName)
-    : FOwned(std::make_unique<TFileStream>(FileName, TFileMode::fmCreate)), FStream(FOwned.get()) {
-    FBuffer.reserve(TextBufferSize);
+    : FOwned(std::make_unique<TFileStream>(FileName, TFileMode::fmCreate)),
+      FStream(FOwned.get()),
+      FLimit(OutputBufferSize(TextBufferSize)) {
+    FBuffer.reserve(FLimit);
 }
 
-TTextWriter::TTextWriter(TStream& Stream) : FStream(&Stream) { FBuffer.reserve(TextBufferSize); }
+TTextWriter::TTextWriter(TStream& Stream) : FStream(&Stream), FLimit(OutputBufferSize(TextBufferSize)) {
+    FBuffer.reserve(FLimit);
+}
 
 TTextWriter::~TTextWriter() {
     try {
@@ -25,23 +31,25 @@ void TTextWriter::FlushBuffer() {
     if (FBuffer.empty()) return;
     std::string pending;
     pending.swap(FBuffer);
-    FBuffer.reserve(TextBufferSize);
+    FBuffer.reserve(FLimit);
     FStream->WriteBuffer(pending.data(), static_cast<std::int64_t>(pending.size()));
 }
 
 void TTextWriter::Spill(std::string_view S) {
     FlushBuffer();
-    if (S.size() >= FBuffer.capacity()) FStream->WriteBuffer(S.data(), static_cast<std::int64_t>(S.size()));
+    if (S.size() >= FLimit) FStream->WriteBuffer(S.data(), static_cast<std::int64_t>(S.size()));
     else FBuffer.append(S);
 }
 
 void TTextWriter::SpillBlanks(std::size_t N) {
-    while (N > 0) {
-        if (FBuffer.size() == FBuffer.capacity()) FlushBuffer();
-        std::size_t room = std::min(N, FBuffer.capacity() - FBuffer.size());
-        FBuffer.append(room, ' ');
-        N -= room;
+    FlushBuffer();
+    if (N < FLimit) {
+        FBuffer.append(N, ' ');
+        return;
     }
+    static constexpr char Blanks[] = "                                                                ";
+    constexpr std::size_t Block = sizeof Blanks - 1;
+    for (; N > 0; N -= std::min(N, Block)) FStream->WriteBuffer(Blanks, static_cast<std::int64_t>(std::min(N, Block)));
 }
 
 void TTextWriter::Flush() {

@@ -10,7 +10,8 @@
 namespace mz {
 
 // Writes text through a large buffer to a stream (a file, or standard output).
-// Bytes are written as they are; WriteLn appends CR LF.
+// Bytes are written as they are; WriteLn appends CR LF. While an output fault is armed
+// (platform/iofaults.h) the writer has no buffer and hands every write on at once.
 class TTextWriter : public TObject {
 public:
     // Creates or replaces FileName.
@@ -20,12 +21,12 @@ public:
     ~TTextWriter() override;
 
     void Write(std::string_view S) {
-        if (S.size() > FBuffer.capacity() - FBuffer.size()) Spill(S);
+        if (S.size() > FLimit - FBuffer.size()) Spill(S);
         else FBuffer.append(S);
     }
     void Write(char C) {
-        if (FBuffer.size() == FBuffer.capacity()) FlushBuffer();
-        FBuffer.push_back(C);
+        if (FBuffer.size() >= FLimit) Spill(std::string_view(&C, 1));
+        else FBuffer.push_back(C);
     }
     void WriteLn(std::string_view S = {}) {
         Write(S);
@@ -33,7 +34,7 @@ public:
     }
     // Writes N blanks.
     void WriteBlanks(std::size_t N) {
-        if (N <= FBuffer.capacity() - FBuffer.size()) FBuffer.append(N, ' ');
+        if (N <= FLimit - FBuffer.size()) FBuffer.append(N, ' ');
         else SpillBlanks(N);
     }
 
@@ -47,6 +48,7 @@ private:
     void FlushBuffer();
     std::unique_ptr<TFileStream> FOwned;
     TStream* FStream = nullptr;
+    std::size_t FLimit;  // the buffer's size
     std::string FBuffer;
 };
 
