@@ -8,6 +8,12 @@ install(EXPORT MzExportTargets
   NAMESPACE MzExport::
   FILE MzExportTargets.cmake
   DESTINATION ${MZ_CMAKE_INSTALL_DIR})
+# The dialog library has a target file of its own, so that a consumer of the export
+# library alone needs no Qt.
+install(EXPORT MzExportDialogTargets
+  NAMESPACE MzExport::
+  FILE MzExportDialogTargets.cmake
+  DESTINATION ${MZ_CMAKE_INSTALL_DIR})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/MzExportConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/MzExportConfig.cmake
@@ -32,3 +38,5 @@ install(FILES
 file(RELATIVE_PATH MZ_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/mzexport.pc.in ${CMAKE_CURRENT_BINARY_DIR}/mzexport.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/mzexport.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/mzexport-dialog.pc.in ${CMAKE_CURRENT_BINARY_DIR}/mzexport-dialog.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/mzexport-dialog.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/codepage.h"
-#include "platform/shell.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/desktop/shell.h"
+#include "platform/formatting/datetimeformat.h"
+#include "platform/formatting/numberformat.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -380,15 +382,7 @@ void AddCodePageProperty(TPropertyTable& T) {
                                    [](E& e, std::int64_t v) { e.SetCodePage(static_cast<int>(v)); }, 0);
 }
 void AddDatasetProperty(TPropertyTable& T) {
-    TPropInfo p;
-    p.Name = "Dataset";
-    p.Kind = TPropKind::pkComponent;
-    p.TypeName = "TDataSet";
-    p.GetText = [](const TPersistent& o) {
-        const TDataSet* d = static_cast<const E&>(o).Dataset();
-        return d ? (d->Name().empty() ? std::string("(assigned)") : d->Name()) : std::string();
-    };
-    T.Add(std::move(p));
+    TPropertyBuilder<E>(T).Component("Dataset", "TDataSet", [](const E& e) -> const TComponent* { return e.Dataset(); });
 }
 void AddEventProperty(TPropertyTable& T, const std::string& Name) {
     std::string type = "TNotifyEvent";

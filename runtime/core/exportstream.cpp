@@ -2,8 +2,11 @@
 
 #include <sys/mman.h>
 
-#include "platform/exceptions.h"
-#include "platform/sysutils.h"
+#include <algorithm>
+
+#include "platform/errors/exceptions.h"
+#include "platform/formatting/format.h"
+#include "platform/formatting/integers.h"
 
 namespace mz {
 
@@ -30,24 +33,32 @@ private:
 
 } // namespace
 
+void TMzExportStream::ShiftBack(std::int64_t From, std::int64_t To, std::int64_t Delta) {
+    if (To <= From) return;
+    TVirtualBlock block(static_cast<std::size_t>(std::min(InsertBlockSize, To - From)));
+    for (std::int64_t end = To; end > From;) {
+        const std::int64_t len = std::min(InsertBlockSize, end - From);
+        const std::int64_t start = end - len;
+        TFileStream::Seek(start, TSeekOrigin::soBeginning);
+        ReadBuffer(block.Data(), len);
+        TFileStream::Seek(start + Delta, TSeekOrigin::soBeginning);
+        WriteBuffer(block.Data(), len);
+        end = start;
+    }
+}
+
 void TMzExportStream::Insert(std::int64_t Position, const void* Buffer, std::int64_t Count) {
     std::int64_t size = Size();
     if (Position < 0 || Position > size)
         throw EWriteError("Insert position " + IntToStr(Position) + " is outside \"" + FileName() + "\"",
                           FileName());
-    std::int64_t tail = size - Position;
-    if (tail == 0) {
-        // Nothing to move: an append.
-        Seek(0, TSeekOrigin::soEnd);
+    if (Count > 0) {
+        // Nothing to move for an append.
+        ShiftBack(Position, size, Count);
+        TFileStream::Seek(Position, TSeekOrigin::soBeginning);
         WriteBuffer(Buffer, Count);
-        return;
     }
-    TVirtualBlock block(static_cast<std::size_t>(tail));
-    Seek(Position, TSeekOrigin::soBeginning);
-    ReadBuffer(block.Data(), tail);
-    Seek(Position, TSeekOrigin::soBeginning);
-    WriteBuffer(Buffer, Count);
-    WriteBuffer(block.Data(), tail);
+    TFileStream::Seek(0, TSeekOrigin::soEnd);
 }
 
 void THexIniFile::WriteHex(const std::string& Section, const std::string& Ident, std::int32_t Value) {

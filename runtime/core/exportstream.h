@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/inifiles.h"
-#include "platform/streams.h"
+#include "platform/files/inifiles.h"
+#include "platform/files/streams.h"
 
 namespace mz {
 
@@ -20,9 +20,15 @@ public:
     void NewLine() { WriteBuffer("\r\n", 2); }
 
     // Inserts Count bytes at Position, moving the rest of the file back; the position
-    // ends at the end of the stream. The tail is held in a block taken from the
+    // ends at the end of the stream. The tail moves through a block taken from the
     // operating system's virtual memory; "VirtualAlloc failed! :-(" when none can be had.
     void Insert(std::int64_t Position, const void* Buffer, std::int64_t Count);
+
+protected:
+    // Moves the bytes [From, To) Delta bytes further, from the end backwards, through a
+    // block of at most InsertBlockSize bytes: memory does not grow with the file.
+    void ShiftBack(std::int64_t From, std::int64_t To, std::int64_t Delta);
+    static constexpr std::int64_t InsertBlockSize = 1 << 20;
 };
 
 inline constexpr const char* SVirtualAllocFailed = "VirtualAlloc failed! :-(";

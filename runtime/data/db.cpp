@@ -1,5 +1,9 @@
 // Fields and the data-set cursor.
 #include "data/db.h"
+#include "platform/formatting/conversions.h"
+#include "platform/formatting/datetimeformat.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
 
 #include <cmath>
 
@@ -87,6 +91,14 @@ std::string ValueText(const TFieldValue& V) {
     case Kind::Text: return std::string(V.Text);
     }
     return {};
+}
+
+// The text of a field whose value is text as it comes, of others as ValueText gives it.
+void AppendValueText(const TFieldValue& V, std::string& Out) {
+    if (V.Type == Kind::Text)
+        Out.append(V.Text);
+    else
+        Out += ValueText(V);
 }
 
 std::int64_t ToInt64(const TField& F, const TFieldValue& V) {
@@ -186,6 +198,7 @@ std::string TStringField::AsString() const {
     TFieldValue v = Value();
     return v.Type == Kind::Text ? std::string(v.Text) : ValueText(v);
 }
+void TStringField::AppendAsString(std::string& Out) const { AppendValueText(Value(), Out); }
 std::int32_t TStringField::AsInteger() const {
     TFieldValue v = Value();
     if (v.Type == Kind::Null) return 0;
@@ -350,10 +363,12 @@ std::string TBinaryField::AsString() const {
     TFieldValue v = Value();
     return v.Type == Kind::Text ? std::string(v.Text) : ValueText(v);
 }
+void TBinaryField::AppendAsString(std::string& Out) const { AppendValueText(Value(), Out); }
 std::string TBlobField::AsString() const {
     TFieldValue v = Value();
     return v.Type == Kind::Text ? std::string(v.Text) : ValueText(v);
 }
+void TBlobField::AppendAsString(std::string& Out) const { AppendValueText(Value(), Out); }
 
 // ---- CreateField ----------------------------------------------------------------------------------
 

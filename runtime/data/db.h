@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/exceptions.h"
-#include "platform/sysutils.h"
+#include "platform/components/component.h"
+#include "platform/errors/exceptions.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/numberformat.h"
 
 namespace mz {
 
@@ -62,6 +63,9 @@ public:
 
     bool IsNull() const;
     virtual std::string AsString() const;
+    // Appends AsString() to Out; the text fields append their value without a string of
+    // its own.
+    virtual void AppendAsString(std::string& Out) const { Out += AsString(); }
     virtual std::int32_t AsInteger() const;
     virtual std::int64_t AsLargeInt() const;
     virtual double AsFloat() const;
@@ -96,6 +100,7 @@ public:
         : TField(D, std::move(Name), T, Size) {}
     int DataSize() const override { return Size() + 1; }
     std::string AsString() const override;
+    void AppendAsString(std::string& Out) const override;
     std::int32_t AsInteger() const override;
     std::int64_t AsLargeInt() const override;
     double AsFloat() const override;
@@ -234,6 +239,7 @@ class TBinaryField : public TField {
 public:
     using TField::TField;
     std::string AsString() const override;
+    void AppendAsString(std::string& Out) const override;
 };
 class TBytesField : public TBinaryField {
 public:
@@ -252,6 +258,7 @@ public:
     bool IsBlob() const override { return true; }
     int DataSize() const override { return 0; }
     std::string AsString() const override;
+    void AppendAsString(std::string& Out) const override;
 };
 class TMemoField : public TBlobField {
 public:

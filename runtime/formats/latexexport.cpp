@@ -1,211 +1,15 @@
 #include "formats/latexexport.h"
 
-#include <unicode/unorm2.h>
-#include <unicode/utf8.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <iterator>
 
 #include "core/exportkinds.h"
-#include "platform/codepage.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
-
-namespace {
-
-// Pairs of characters that the fonts join into one glyph (dashes, quotes, ¡ ¿).
-bool Joins(char Prev, char Next) {
-    switch (Prev) {
-        case '-': return Next == '-';
-        case '\'': return Next == '\'';
-        case '`': return Next == '`';
-        case ',': return Next == ',';
-        case '!':
-        case '?': return Next == '`';
-        default: return false;
-    }
-}
-
-// The characters above 127 that LaTeX 2e prints with its default fonts (OT1 text, the
-// text companion symbols) through inputenc's utf8: those that utf8's tables declare and
-// that compile without further packages. Ranges of code points, sorted.
-struct TCodeRange {
-    char32_t First, Last;
-};
-constexpr TCodeRange DefaultFontCharacters[] = {
-    {0x00A0, 0x00CF}, {0x00D1, 0x00DD}, {0x00DF, 0x00EF}, {0x00F1, 0x00FD}, {0x00FF, 0x0103},
-    {0x0106, 0x0117}, {0x011A, 0x0125}, {0x0128, 0x012D}, {0x0130, 0x0137}, {0x0139, 0x013E},
-    {0x0141, 0x0148}, {0x014C, 0x0165}, {0x0168, 0x0171}, {0x0174, 0x017E}, {0x0192, 0x0192},
-    {0x01C4, 0x01D4}, {0x01E2, 0x01E3}, {0x01E6, 0x01E9}, {0x01F0, 0x01F0}, {0x01F4, 0x01F5},
-    {0x0218, 0x021B}, {0x0232, 0x0233}, {0x0237, 0x0237}, {0x02C6, 0x02C7}, {0x02D8, 0x02D9},
-    {0x02DC, 0x02DD}, {0x0E3F, 0x0E3F}, {0x1E02, 0x1E03}, {0x1E0D, 0x1E0D}, {0x1E1E, 0x1E21},
-    {0x1E25, 0x1E25}, {0x1E30, 0x1E31}, {0x1E37, 0x1E37}, {0x1E43, 0x1E43}, {0x1E45, 0x1E45},
-    {0x1E47, 0x1E47}, {0x1E5B, 0x1E5B}, {0x1E63, 0x1E63}, {0x1E6D, 0x1E6D}, {0x1E8E, 0x1E91},
-    {0x1E9E, 0x1E9E}, {0x1EF2, 0x1EF3}, {0x200C, 0x200C}, {0x2010, 0x2016}, {0x2018, 0x201A},
-    {0x201C, 0x201E}, {0x2020, 0x2022}, {0x2026, 0x2026}, {0x2030, 0x2031}, {0x2039, 0x203B},
-    {0x203D, 0x203D}, {0x2044, 0x2044}, {0x204E, 0x204E}, {0x2052, 0x2052}, {0x20A1, 0x20A1},
-    {0x20A4, 0x20A4}, {0x20A6, 0x20A6}, {0x20A9, 0x20A9}, {0x20AB, 0x20AC}, {0x20B1, 0x20B1},
-    {0x2103, 0x2103}, {0x2116, 0x2117}, {0x211E, 0x211E}, {0x2120, 0x2120}, {0x2122, 0x2122},
-    {0x2126, 0x2127}, {0x212E, 0x212E}, {0x2190, 0x2193}, {0x2329, 0x232A}, {0x2422, 0x2423},
-    {0x25E6, 0x25E6}, {0x25EF, 0x25EF}, {0x266A, 0x266A}, {0x27E8, 0x27E9}, {0x3008, 0x3009},
-    {0xFB00, 0xFB06}, {0xFEFF, 0xFEFF},
-};
-
-bool PrintableWithDefaultFonts(char32_t Code) {
-    auto it = std::upper_bound(std::begin(DefaultFontCharacters), std::end(DefaultFontCharacters), Code,
-                               [](char32_t c, const TCodeRange& r) { return c < r.First; });
-    return it != std::begin(DefaultFontCharacters) && Code <= std::prev(it)->Last;
-}
-
-struct TCharText {
-    char32_t Code;
-    std::string_view Text;
-};
-
-// LaTeX 2.09 forms of the characters that are not letters with accents; sorted by code.
-constexpr TCharText LaTeX209Symbols[] = {
-    {0x00A0, "~"},           {0x00A1, "!`"},         {0x00A3, "\\pounds{}"},   {0x00A7, "\\S{}"},
-    {0x00A9, "\\copyright{}"}, {0x00AC, "$\\neg$"},  {0x00AD, "\\-"},          {0x00B0, "$^\\circ$"},
-    {0x00B1, "$\\pm$"},      {0x00B5, "$\\mu$"},     {0x00B6, "\\P{}"},        {0x00B7, "$\\cdot$"},
-    {0x00BF, "?`"},          {0x00C5, "\\AA{}"},     {0x00C6, "\\AE{}"},       {0x00D7, "$\\times$"},
-    {0x00D8, "\\O{}"},       {0x00DF, "\\ss{}"},     {0x00E5, "\\aa{}"},       {0x00E6, "\\ae{}"},
-    {0x00F7, "$\\div$"},     {0x00F8, "\\o{}"},      {0x0131, "\\i{}"},        {0x0141, "\\L{}"},
-    {0x0142, "\\l{}"},       {0x0152, "\\OE{}"},     {0x0153, "\\oe{}"},       {0x0237, "\\j{}"},
-    {0x2013, "--"},          {0x2014, "---"},        {0x2018, "`"},            {0x2019, "'"},
-    {0x201C, "``"},          {0x201D, "''"},         {0x2020, "\\dag{}"},      {0x2021, "\\ddag{}"},
-    {0x2022, "$\\bullet$"},  {0x2026, "\\ldots{}"},
-};
-static_assert(std::is_sorted(std::begin(LaTeX209Symbols), std::end(LaTeX209Symbols),
-                             [](const TCharText& a, const TCharText& b) { return a.Code < b.Code; }));
-
-// The accent command of a combining mark, and whether it sits above the letter.
-bool AccentOf(char16_t Mark, std::string_view& Command, bool& Above) {
-    Above = true;
-    switch (Mark) {
-        case 0x0300: Command = "\\`"; return true;
-        case 0x0301: Command = "\\'"; return true;
-        case 0x0302: Command = "\\^"; return true;
-        case 0x0303: Command = "\\~"; return true;
-        case 0x0304: Command = "\\="; return true;
-        case 0x0306: Command = "\\u"; return true;
-        case 0x0307: Command = "\\."; return true;
-        case 0x0308: Command = "\\\""; return true;
-        case 0x030A: Command = "\\accent23 "; return true;  // the ring (\r is LaTeX 2e only)
-        case 0x030B: Command = "\\H"; return true;
-        case 0x030C: Command = "\\v"; return true;
-        case 0x0323: Command = "\\d"; Above = false; return true;
-        case 0x0327: Command = "\\c"; Above = false; return true;
-        case 0x0331: Command = "\\b"; Above = false; return true;
-        default: return false;
-    }
-}
-
-// A non-ASCII character in LaTeX 2.09 commands, or "?" when it has none.
-std::string LaTeX209Form(char32_t Code) {
-    auto it = std::lower_bound(std::begin(LaTeX209Symbols), std::end(LaTeX209Symbols), Code,
-                               [](const TCharText& e, char32_t c) { return e.Code < c; });
-    if (it != std::end(LaTeX209Symbols) && it->Code == Code) return std::string(it->Text);
-
-    UErrorCode err = U_ZERO_ERROR;
-    const UNormalizer2* nfd = unorm2_getNFDInstance(&err);
-    UChar parts[8];
-    int32_t n = U_SUCCESS(err) ? unorm2_getDecomposition(nfd, static_cast<UChar32>(Code), parts, 8, &err) : -1;
-    if (U_FAILURE(err) || n < 2) return "?";
-    char16_t base = parts[0];
-    if (!((base >= 'A' && base <= 'Z') || (base >= 'a' && base <= 'z'))) return "?";
-    bool anyAbove = false;
-    for (int32_t i = 1; i < n; ++i) {
-        std::string_view cmd;
-        bool above;
-        if (parts[i] < 0x0300 || parts[i] > 0x036F || !AccentOf(parts[i], cmd, above)) return "?";
-        anyAbove = anyAbove || above;
-    }
-    // An accent above i or j goes on the dotless letter.
-    std::string text;
-    if (anyAbove && (base == 'i' || base == 'j')) text = base == 'i' ? "\\i" : "\\j";
-    else text.push_back(static_cast<char>(base));
-    for (int32_t i = 1; i < n; ++i) {
-        std::string_view cmd;
-        bool above;
-        AccentOf(parts[i], cmd, above);
-        if (cmd.back() == ' ') text = "{" + std::string(cmd) + text + "}";
-        else text = std::string(cmd) + "{" + text + "}";
-    }
-    return text;
-}
-
-} // namespace
-
-// ---- escaper ------------------------------------------------------------------------------
-
-TSpecialCharacters LaTeXSpecialCharacters() {
-    TSpecialCharacters set;
-    for (unsigned char c : std::string_view("#$%&\\^_{}~<>|\"")) set.set(c);
-    for (int c = 0; c < 32; ++c) set.set(static_cast<std::size_t>(c));
-    set.set(127);
-    return set;
-}
-
-void AppendLaTeXEscaped(std::string& Out, std::string_view S, TLaTeXVersion Version,
-                        const TSpecialCharacters& Specials, bool DefaultFontsOnly) {
-    char last = 0;  // the last character written for S, for the ligature test
-    auto emit = [&](std::string_view piece) {
-        if (piece.empty()) return;
-        if (Joins(last, piece.front())) Out += "{}";
-        Out += piece;
-        last = piece.back();
-    };
-    const bool ascii = Version == TLaTeXVersion::LaTeX209;
-    std::size_t i = 0;
-    while (i < S.size()) {
-        const auto c = static_cast<unsigned char>(S[i]);
-        if (c >= 0x80) {
-            const std::size_t start = i;
-            int32_t pos = static_cast<int32_t>(i);
-            UChar32 code;
-            U8_NEXT(reinterpret_cast<const uint8_t*>(S.data()), pos, static_cast<int32_t>(S.size()), code);
-            i = static_cast<std::size_t>(pos);
-            if (code < 0) emit("?");  // not UTF-8: no input encoding reads it
-            else if (ascii) emit(LaTeX209Form(static_cast<char32_t>(code)));
-            else if (DefaultFontsOnly && !PrintableWithDefaultFonts(static_cast<char32_t>(code))) emit("?");
-            else {
-                Out.append(S.data() + start, i - start);
-                last = 0;
-            }
-            continue;
-        }
-        ++i;
-        if (!Specials.test(c)) {
-            const char ch = static_cast<char>(c);
-            emit(std::string_view(&ch, 1));
-            continue;
-        }
-        switch (c) {
-            case '\\': emit("\\textbackslash{}"); break;
-            case '^': emit("\\textasciicircum{}"); break;
-            case '~': emit("\\textasciitilde{}"); break;
-            case '<': emit("\\textless{}"); break;
-            case '>': emit("\\textgreater{}"); break;
-            case '|': emit("\\textbar{}"); break;
-            case '"': emit("\\char34{}"); break;
-            default:
-                if (c < 32 || c == 127) {
-                    emit(" ");
-                } else {
-                    const char esc[2] = {'\\', static_cast<char>(c)};
-                    emit(std::string_view(esc, 2));
-                }
-                break;
-        }
-    }
-}
-
-std::string LaTeXEscape(std::string_view S, TLaTeXVersion Version, bool DefaultFontsOnly) {
-    std::string out;
-    AppendLaTeXEscaped(out, S, Version, LaTeXSpecialCharacters(), DefaultFontsOnly);
-    return out;
-}
 
 std::string InputEncodingOption(int CodePage) {
     switch (CodePage) {
@@ -265,18 +69,58 @@ const TPropertyTable& TLaTeXOptions::PublishedProperties() const {
 
 // ---- TLaTeX -----------------------------------------------------------------------------------
 
-TLaTeX::TLaTeX(const std::string& FileName, int CodePage) : FWriter(FileName), FCodePage(CodePage) {}
+TLaTeX::TLaTeX(const std::string& FileName, int CodePage)
+    : FStream(std::make_unique<TMzExportStream>(FileName)), FWriter(*FStream), FCodePage(CodePage) {
+    // Insertion moves the rest of the file: only a regular file opened at its start can.
+    struct stat st;
+    FCanInsert = FileName != StandardOutputName && ::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 TLaTeX::~TLaTeX() = default;
 
-void TLaTeX::StrWrite(std::string_view S) {
-    if (FCodePage == CP_UTF8) FWriter.Write(S);
-    else FWriter.Write(Utf8ToCodePage(S, FCodePage));
+void TLaTeX::Put(std::string_view S) {
+    if (FOptionsAt >= 0 && !FEncodings.All()) {
+        const TLaTeXEncodings needed = LaTeXEncodingsOf(S);
+        if (!FEncodings.Contains(needed)) DeclareFontEncodings(needed);
+    }
+    if (FCodePage == CP_UTF8) {
+        FWriter.Write(S);
+        FWritten += static_cast<std::int64_t>(S.size());
+    } else {
+        const std::string text = Utf8ToCodePage(S, FCodePage);
+        FWriter.Write(text);
+        FWritten += static_cast<std::int64_t>(text.size());
+    }
 }
 
+void TLaTeX::StrWrite(std::string_view S) { Put(S); }
+
 void TLaTeX::StrWriteln(std::string_view S) {
-    StrWrite(S);
+    Put(S);
     FWriter.Write(std::string_view("\r\n", 2));
+    FWritten += 2;
+}
+
+void TLaTeX::UseFontEncodings(const TLaTeXEncodings& Encodings) {
+    FEncodings = FCanInsert ? Encodings : TLaTeXEncodings{true, true};
+    const std::int64_t lineAt = FWritten;
+    UsePackage("fontenc", FontEncodingOptions(FEncodings));
+    if (FCanInsert) FOptionsAt = lineAt + static_cast<std::int64_t>(std::string_view("\\usepackage[").size());
+}
+
+void TLaTeX::DeclareFontEncodings(const TLaTeXEncodings& Needed) {
+    // The options keep one order, T2A,LGR,T1, whatever the data brings first.
+    FWriter.Flush();
+    if (Needed.T2A && !FEncodings.T2A) {
+        FStream->Insert(FOptionsAt, "T2A,", 4);
+        FEncodings.T2A = true;
+        FWritten += 4;
+    }
+    if (Needed.LGR && !FEncodings.LGR) {
+        FStream->Insert(FOptionsAt + (FEncodings.T2A ? 4 : 0), "LGR,", 4);
+        FEncodings.LGR = true;
+        FWritten += 4;
+    }
 }
 
 void TLaTeX::UsePackage(std::string_view Package, std::string_view Options) {
@@ -307,7 +151,10 @@ void TLaTeX::EndEnv(std::string_view Name) {
     StrWriteln(line);
 }
 
-void TLaTeX::Close() { FWriter.Close(); }
+void TLaTeX::Close() {
+    FWriter.Close();
+    FStream->Close();
+}
 
 // ---- TMzLaTeXExport ---------------------------------------------------------------------------
 
@@ -326,11 +173,26 @@ std::string TMzLaTeXExport::NormalString(const std::string& S) const {
 }
 
 void TMzLaTeXExport::AppendNormalString(std::string& Out, std::string_view S) const {
-    // Without preamble lines of the application's the document has LaTeX's default fonts.
-    AppendLaTeXEscaped(Out, S, FLaTeXOptions->LaTeXVersion(), SpecialCharacters(), FPreambula->Empty());
+    AppendLaTeXEscaped(Out, S, FFile ? FRules : TextRules(), SpecialCharacters());
 }
 
 namespace {
+
+// Whether preamble lines of the application's set up the fonts themselves: a line that
+// loads fontenc, fontspec or a CJK package, or declares how a Unicode character prints.
+// What follows a comment sign is not looked at.
+bool SetsUpFonts(const TStrings& Lines) {
+    for (const auto& line : Lines) {
+        std::string_view text = line;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\') ++i;
+            else if (text[i] == '%') text = text.substr(0, i);
+        }
+        for (std::string_view word : {"fontenc", "fontspec", "CJK", "\\DeclareUnicodeCharacter"})
+            if (text.find(word) != std::string_view::npos) return true;
+    }
+    return false;
+}
 
 // LaTeX 2e class options that LaTeX 2.09 does not have; its compatibility mode would
 // look for a style file of that name.
@@ -366,6 +228,9 @@ void TMzLaTeXExport::WriteDocumentClass() {
         const std::string& p = o.DocumentParams();
         FFile->StrWriteln(p.empty() ? "\\documentclass{" + style + "}" : "\\documentclass[" + p + "]{" + style + "}");
         FFile->UsePackage("inputenc", InputEncodingOption(o.CodePage()));
+        // T1 prints the ASCII symbols as themselves (OT1 would make accents of ^ and ~);
+        // the Cyrillic and Greek encodings join when the text has such letters.
+        if (!FRules.OwnFonts) FFile->UseFontEncodings({});
         FFile->UsePackage("babel", o.Languages());
         if (!FPreambula->Empty()) {
             for (const auto& line : *FPreambula) FFile->StrWriteln(line);
@@ -375,6 +240,15 @@ void TMzLaTeXExport::WriteDocumentClass() {
         const std::string p = LaTeX209Params(o.DocumentParams());
         FFile->StrWriteln(p.empty() ? "\\documentstyle{" + style + "}" : "\\documentstyle[" + p + "]{" + style + "}");
     }
+}
+
+TLaTeXTextRules TMzLaTeXExport::TextRules() const {
+    TLaTeXTextRules rules;
+    rules.Version = FLaTeXOptions->LaTeXVersion();
+    const bool v2e = rules.Version == TLaTeXVersion::LaTeX2e;
+    rules.OwnFonts = v2e && SetsUpFonts(*FPreambula);
+    rules.CodePage = v2e ? FLaTeXOptions->CodePage() : CP_UTF8;
+    return rules;
 }
 
 void TMzLaTeXExport::Abort() {
@@ -387,12 +261,11 @@ void TMzLaTeXExport::Abort() {
 
 void TMzLaTeXExport::PrepareExport() {
     // LaTeX 2e text is written in the code page that inputenc is told; 2.09 text is ASCII.
-    const bool v2e = FLaTeXOptions->LaTeXVersion() == TLaTeXVersion::LaTeX2e;
-    FCodePage = v2e ? FLaTeXOptions->CodePage() : CP_UTF8;
-    if (FCodePage != CP_UTF8) Utf8ToCodePage("\xC3\xA9", FCodePage);  // raises for a code page we cannot write
+    FRules = TextRules();
+    if (FRules.CodePage != CP_UTF8) Utf8ToCodePage("\xC3\xA9", FRules.CodePage);  // raises for a code page we cannot write
 }
 
-void TMzLaTeXExport::OpenOutput() { FFile = std::make_unique<TLaTeX>(FileName(), FCodePage); }
+void TMzLaTeXExport::OpenOutput() { FFile = std::make_unique<TLaTeX>(FileName(), FRules.CodePage); }
 void TMzLaTeXExport::CloseOutput() {
     FFile->Close();
     FFile.reset();

@@ -6,32 +6,13 @@
 #include <string_view>
 
 #include "core/export.h"
-#include "platform/textwriter.h"
+#include "core/exportstream.h"
+#include "formats/latexescape.h"
+#include "platform/files/textwriter.h"
 
 namespace mz {
 
-enum class TLaTeXVersion { LaTeX209, LaTeX2e };
 enum class TDocumentStyle { dsArticle, dsBook };
-
-// ---- escaper ------------------------------------------------------------------------------
-
-// The characters that LaTeX text cannot take as they are: # $ % & \ ^ _ { } ~ < > | "
-// and the control characters.
-TSpecialCharacters LaTeXSpecialCharacters();
-
-// Appends S as LaTeX text. A character of Specials is replaced: \ ^ ~ < > | by the text
-// commands that print them (\textbackslash{} ...), " by \char34{} (no babel shorthand
-// can take it), a control character (line breaks, tabs ...) by a blank, and any other
-// by itself after a backslash (\# \$ \% \& \_ \{ \}). Pairs that the fonts would join
-// into another glyph (-- '' `` ,, !` ?`) are kept apart with {}. LaTeX 2e text stays
-// UTF-8; with DefaultFontsOnly a character that LaTeX's default fonts cannot print
-// (Greek, Cyrillic, CJK ...) becomes "?", as in a code page that lacks it. LaTeX 2.09
-// has no input encodings: there non-ASCII letters become accent commands (é -> \'{e},
-// ß -> \ss{}) and the characters it cannot print "?". Bytes that are not UTF-8 become "?".
-void AppendLaTeXEscaped(std::string& Out, std::string_view S, TLaTeXVersion Version,
-                        const TSpecialCharacters& Specials, bool DefaultFontsOnly = true);
-std::string LaTeXEscape(std::string_view S, TLaTeXVersion Version = TLaTeXVersion::LaTeX2e,
-                        bool DefaultFontsOnly = true);
 
 // The inputenc option of a code page: utf8 for 65001, latin1 ... for the ISO 8859 code
 // pages, ascii for 20127, applemac for 10000, "cp" and the number for the others.
@@ -83,12 +64,30 @@ public:
     void HLine() { StrWriteln("\\hline"); }
     void NewLine() { StrWriteln("\\\\"); }
     void EmptyLine() { StrWriteln(""); }
+
+    // Writes the fontenc line: T1 and the encodings given. In a file the line grows in
+    // place when later text holds letters of a further encoding (Cyrillic, Greek): the
+    // preamble is written before the rows, and one pass over them is all there is. Where
+    // nothing can be inserted (standard output, a device) the line declares every
+    // encoding at once.
+    void UseFontEncodings(const TLaTeXEncodings& Encodings);
+    // The encodings beyond T1 that the fontenc line declares.
+    const TLaTeXEncodings& FontEncodings() const { return FEncodings; }
+
     // Flushes and closes; raises when the data cannot be written.
     void Close();
 
 private:
-    TTextWriter FWriter;
+    void Put(std::string_view S);
+    void DeclareFontEncodings(const TLaTeXEncodings& Needed);
+
+    std::unique_ptr<TMzExportStream> FStream;
+    TTextWriter FWriter;  // after FStream: flushes into it when destroyed
     int FCodePage;
+    bool FCanInsert;
+    std::int64_t FWritten = 0;      // bytes handed to the writer
+    std::int64_t FOptionsAt = -1;   // offset of the fontenc options while they can grow
+    TLaTeXEncodings FEncodings;
 };
 
 // ---- TMzLaTeXExport ---------------------------------------------------------------------------
@@ -124,11 +123,13 @@ protected:
 
 private:
     void WriteDocumentClass();
+    // How values and captions are written, from the current options.
+    TLaTeXTextRules TextRules() const;
 
     std::unique_ptr<TLaTeXOptions> FLaTeXOptions;
     std::unique_ptr<TStrings> FPreambula;
     std::unique_ptr<TLaTeX> FFile;
-    int FCodePage = 0;  // of the run's text
+    TLaTeXTextRules FRules;  // of the running export
     std::string FRow;
 };
 

@@ -6,10 +6,11 @@
 
 #include "core/exportkinds.h"
 #include "html/htmlescape.h"
-#include "platform/exceptions.h"
-#include "platform/properties.h"
-#include "platform/sysutils.h"
-#include "platform/textwriter.h"
+#include "platform/errors/exceptions.h"
+#include "platform/components/properties.h"
+#include "platform/files/filenames.h"
+#include "platform/formatting/strutils.h"
+#include "platform/files/textwriter.h"
 
 namespace mz {
 
@@ -575,19 +576,9 @@ void TMzHTMLExport::CloseOutput() {
     if (FOwnFiles) FOwnFiles->Commit();
 }
 
-// The page stream and the rules of this export are released on every way out. A failed
-// run replaces nothing: what it wrote is kept as TARGET.partial.
+// The page stream and the rules of this export are released on every way out.
 void TMzHTMLExport::ReleaseOutput() noexcept {
     FPage.reset();
-    if (FOwnFiles) {
-        try {
-            FOwnFiles->KeepPartial();
-        } catch (...) {
-            // The failure that ends the run is the one to report.
-        }
-    }
-    FOwnFiles.reset();
-    FFiles = nullptr;
     FColumns.clear();
     FStyleRules.clear();
 }
@@ -614,7 +605,24 @@ void TMzHTMLExport::WriteClosing() {
     if (FMaxRecords > 0 && FGenerateIndex) WriteIndex();
 }
 
-bool TMzHTMLExport::Execute() { return RunExport(); }
+bool TMzHTMLExport::Execute() {
+    struct Drop {
+        TMzHTMLExport& E;
+        ~Drop() {
+            E.FOwnFiles.reset();
+            E.FFiles = nullptr;
+        }
+    } drop{*this};
+    try {
+        return RunExport();
+    } catch (...) {
+        // A failed run replaces nothing: what it wrote is kept as TARGET.partial, and a
+        // file error names the target rather than the staged file.
+        if (!FOwnFiles) throw;
+        FOwnFiles->KeepPartial();
+        FOwnFiles->RethrowForTargets();
+    }
+}
 
 // ---- published properties ------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/sysutils.h"
+#include "platform/formatting/strutils.h"
 #include "rtf/rtfescape.h"
 
 namespace mz {
@@ -208,20 +208,6 @@ std::int64_t TRTF::Size() {
 void TRTF::Flush() {
     InsertPending();
     TMzExportStream::Flush();
-}
-
-void TRTF::ShiftBack(std::int64_t From, std::int64_t To, std::int64_t Delta) {
-    constexpr std::int64_t Chunk = 1 << 20;
-    std::vector<char> buf(static_cast<std::size_t>(std::min(Chunk, std::max<std::int64_t>(To - From, 0))));
-    for (std::int64_t end = To; end > From;) {
-        const std::int64_t len = std::min(Chunk, end - From);
-        const std::int64_t start = end - len;
-        TMzExportStream::Seek(start, TSeekOrigin::soBeginning);
-        ReadBuffer(buf.data(), len);
-        TMzExportStream::Seek(start + Delta, TSeekOrigin::soBeginning);
-        WriteBuffer(buf.data(), len);
-        end = start;
-    }
 }
 
 void TRTF::InsertPending() {

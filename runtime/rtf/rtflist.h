@@ -17,8 +17,8 @@
 #include <string>
 
 #include "core/exportstream.h"
-#include "platform/graphics.h"
-#include "platform/lists.h"
+#include "platform/components/fonts.h"
+#include "platform/components/lists.h"
 
 namespace mz {
 
@@ -179,8 +179,6 @@ private:
     int FontNumber(const std::string& Name);
     // Moves the collected entries into the written tables.
     void InsertPending();
-    // Moves the bytes [From, To) Delta bytes further, from the end backwards.
-    void ShiftBack(std::int64_t From, std::int64_t To, std::int64_t Delta);
 
     TRTFHeader FHeader;
     TRTFFontTable FFontTable;

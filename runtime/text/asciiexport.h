@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/export.h"
-#include "platform/codepage.h"
-#include "platform/textwriter.h"
+#include "platform/formatting/codepage.h"
+#include "platform/files/textwriter.h"
 
 namespace mz {
 

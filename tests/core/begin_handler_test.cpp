@@ -14,7 +14,7 @@
 #include "formats/sqlexport.h"
 #include "formats/xmlexport.h"
 #include "html/htmlexport.h"
-#include "platform/clipboard.h"
+#include "platform/desktop/clipboard.h"
 #include "rtf/rtfexport.h"
 #include "support/files.h"
 #include "support/readers.h"

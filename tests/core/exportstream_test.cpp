@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/exportstream.h"
-#include "platform/exceptions.h"
+#include "platform/errors/exceptions.h"
 
 using namespace mz;
 namespace fs = std::filesystem;
@@ -40,6 +40,20 @@ TEST(ExportStream, InsertMovesTheTail) {
     s.StrWrite("?");
     s.Close();
     EXPECT_EQ(ReadFile(p), original.substr(0, 10) + "ABCDE" + original.substr(10) + "!?");
+}
+
+TEST(ExportStream, InsertMovesATailLongerThanItsBlock) {
+    // The tail moves in blocks of 1 MiB from its end: every block boundary keeps its bytes.
+    auto p = (mztest::TestDir() / "long.bin");
+    std::string original;
+    for (int i = 0; i < (5 << 19) + 7; ++i) original.push_back(static_cast<char>(i * 31 % 251));
+    TMzExportStream s(p.string());
+    s.StrWrite(original);
+    s.Insert(3, "INSERTED", 8);
+    EXPECT_EQ(s.Position(), static_cast<std::int64_t>(original.size()) + 8);
+    s.StrWrite("!");
+    s.Close();
+    EXPECT_TRUE(ReadFile(p) == original.substr(0, 3) + "INSERTED" + original.substr(3) + "!");
 }
 
 TEST(ExportStream, InsertBeyondTheEndIsAnError) {

@@ -136,7 +136,7 @@ TEST(Field, LabelFallsBackToTheFieldName) {
     EXPECT_EQ(f.FieldName(), "NAME");
 }
 
-TEST(FieldAsString, RendersEachTypeAsTheFrameworkDoes) {
+TEST(FieldAsString, RendersEachTypeAsTheFrameworkDoesAlsoWhenAppended) {
     struct Case {
         FT Type;
         TMemValue Value;
@@ -173,6 +173,9 @@ TEST(FieldAsString, RendersEachTypeAsTheFrameworkDoes) {
         EXPECT_FALSE(one.f().IsNull());
         const std::string expected = c.Text ? c.Text : std::get<std::string>(c.Value);
         EXPECT_EQ(one.f().AsString(), expected);
+        std::string appended = "<";
+        one.f().AppendAsString(appended);
+        EXPECT_EQ(appended, "<" + expected);
     }
 }
 
@@ -183,6 +186,9 @@ TEST(FieldAsString, NullReadsAsEmptyAndZero) {
         OneValue one(t, std::monostate{});
         EXPECT_TRUE(one.f().IsNull());
         EXPECT_EQ(one.f().AsString(), "");
+        std::string appended = "<";
+        one.f().AppendAsString(appended);
+        EXPECT_EQ(appended, "<");
     }
     OneValue i(FT::ftInteger, std::monostate{});
     EXPECT_EQ(i.f().AsInteger(), 0);

@@ -34,6 +34,11 @@ execute_process(COMMAND ${prefix}/bin/mzexport --version RESULT_VARIABLE rc OUTP
 if(NOT rc EQUAL 0 OR NOT version MATCHES "^mzexport ")
   message(FATAL_ERROR "the installed mzexport does not run: ${version}${version_err}")
 endif()
+execute_process(COMMAND ${prefix}/bin/mzexport-gui --version RESULT_VARIABLE rc OUTPUT_VARIABLE version
+                ERROR_VARIABLE version_err)
+if(NOT rc EQUAL 0 OR NOT version MATCHES "^mzexport-gui ")
+  message(FATAL_ERROR "the installed mzexport-gui does not run: ${version}${version_err}")
+endif()
 
 # The installed library finds its clipboard owner program in the installed tree.
 execute_process(COMMAND ${WORK_DIR}/consumer/consumer --clipboard-owner RESULT_VARIABLE rc
@@ -47,8 +52,8 @@ if(NOT installed_owner OR NOT owner STREQUAL installed_owner)
 endif()
 
 # A consumer gets no warning or language flags of the project's own build.
-file(GLOB targets_files ${prefix}/lib*/cmake/MzExport/MzExportTargets*.cmake
-     ${prefix}/lib/*/cmake/MzExport/MzExportTargets*.cmake)
+file(GLOB targets_files ${prefix}/lib*/cmake/MzExport/MzExport*Targets*.cmake
+     ${prefix}/lib/*/cmake/MzExport/MzExport*Targets*.cmake)
 foreach(f ${targets_files})
   file(READ ${f} text)
   if(text MATCHES "-W[a-z]|-std=|-fsanitize")
@@ -61,9 +66,26 @@ if(consumer_flags MATCHES "-Werror|-Wall|-Wextra|-Wpedantic")
 endif()
 
 # NAME;QTY CR LF "Zoë";3 CR LF, compared as bytes
+set(expected_csv "4e414d453b5154590d0a225a6fc3ab223b330d0a")
 file(READ ${WORK_DIR}/out.csv csv HEX)
-if(NOT csv STREQUAL "4e414d453b5154590d0a225a6fc3ab223b330d0a")
+if(NOT csv STREQUAL expected_csv)
   message(FATAL_ERROR "unexpected consumer output: ${csv}")
+endif()
+# The dialog's consumer writes the same file from the dialog's form.
+execute_process(COMMAND ${WORK_DIR}/consumer/dialog_consumer ${WORK_DIR}/dialog.csv RESULT_VARIABLE rc)
+file(READ ${WORK_DIR}/dialog.csv csv HEX)
+if(NOT rc EQUAL 0 OR NOT csv STREQUAL expected_csv)
+  message(FATAL_ERROR "the dialog consumer failed (${rc}): ${csv}")
+endif()
+
+# The export library links no GUI: none of its needed libraries is Qt's.
+file(GLOB runtime_lib ${prefix}/lib*/libmzexport.so ${prefix}/lib/*/libmzexport.so)
+execute_process(COMMAND readelf -d ${runtime_lib} OUTPUT_VARIABLE needed RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT needed MATCHES "NEEDED")
+  message(FATAL_ERROR "cannot read the dynamic section of ${runtime_lib}")
+endif()
+if(needed MATCHES "libQt")
+  message(FATAL_ERROR "the export library links Qt:\n${needed}")
 endif()
 
 # pkg-config
@@ -93,4 +115,26 @@ endif()
 execute_process(COMMAND ${WORK_DIR}/consumer-pc ${WORK_DIR}/out2.csv RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the pkg-config consumer failed")
+endif()
+
+# The dialog through pkg-config (Qt wants position-independent code in applications).
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs mzexport-dialog OUTPUT_VARIABLE flags RESULT_VARIABLE rc
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "pkg-config does not know mzexport-dialog")
+endif()
+if(flags MATCHES "-std=|-W[a-z]|-fsanitize")
+  message(FATAL_ERROR "pkg-config hands build flags to consumers: ${flags}")
+endif()
+separate_arguments(flags UNIX_COMMAND "${flags}")
+execute_process(COMMAND c++ -std=c++20 -fPIC ${sanitize_flags} ${SOURCE_DIR}/tests/package/consumer/dialog_main.cpp
+                        ${flags} -Wl,-rpath,${libdir}
+                        -o ${WORK_DIR}/dialog-consumer-pc RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "building the dialog with pkg-config flags failed")
+endif()
+execute_process(COMMAND ${WORK_DIR}/dialog-consumer-pc ${WORK_DIR}/dialog2.csv RESULT_VARIABLE rc)
+file(READ ${WORK_DIR}/dialog2.csv csv HEX)
+if(NOT rc EQUAL 0 OR NOT csv STREQUAL expected_csv)
+  message(FATAL_ERROR "the pkg-config dialog consumer failed (${rc}): ${csv}")
 endif()

@@ -1,9 +1,9 @@
 #include "cli.h"
+#include "platform/files/filenames.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "platform/sysutils.h"
 
 namespace mzexport {
 
@@ -115,13 +115,9 @@ Options ParseCommandLine(int argc, char** argv) {
         else if (a == "--format") o.Format = value("--format");
         else if (a == "-o" || a == "--output") o.Output = value("-o");
         else if (a == "--set") {
-            std::string s = value("--set");
-            auto eq = s.find('=');
-            if (eq == std::string::npos || eq == 0) throw UsageError{"--set needs PROP=VALUE, got '" + s + "'"};
-            bool append = s[eq - 1] == '+';
-            std::string path = s.substr(0, append ? eq - 1 : eq);
-            if (path.empty()) throw UsageError{"--set needs PROP=VALUE, got '" + s + "'"};
-            o.Settings.push_back({path, s.substr(eq + 1), append});
+            mztools::TSetting setting;
+            if (std::string e = mztools::ParseSetting(value("--set"), setting); !e.empty()) throw UsageError{e};
+            o.Settings.push_back(setting);
         } else if (a == "--locale") {
             std::string s = value("--locale");
             auto eq = s.find('=');

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/exportkinds.h"
+#include "settings.h"
 
 namespace mzexport {
 
@@ -23,9 +24,8 @@ struct Options {
     std::string Query;       // --query SQL
     std::string Format;      // --format KIND (may be left out when -o's extension names one kind)
     std::string Output;      // -o OUTPUT ("-" = standard output)
-    // --set PROP=VALUE and --set LIST+=LINE, in order: (path, value, append)
-    struct Setting { std::string Path; std::string Value; bool Append; };
-    std::vector<Setting> Settings;
+    // --set PROP=VALUE and --set LIST+=LINE, in order
+    std::vector<mztools::TSetting> Settings;
     std::vector<std::pair<std::string, std::string>> Locale;  // --locale NAME=VALUE
     std::optional<int> CodePage;  // --codepage N
     std::optional<bool> Progress;  // --progress / --no-progress; default: on a terminal

@@ -16,13 +16,14 @@
 #include "core/exportkinds.h"
 #include "core/outputfiles.h"
 #include "data/sqlitedataset.h"
-#include "platform/formatsettings.h"
-#include "platform/process.h"
-#include "platform/shell.h"
-#include "platform/streams.h"
-#include "platform/sysutils.h"
+#include "datasource.h"
+#include "platform/formatting/formatsettings.h"
+#include "platform/desktop/process.h"
+#include "platform/desktop/shell.h"
+#include "platform/files/streams.h"
+#include "platform/formatting/strutils.h"
 #include "progress.h"
-#include "sources.h"
+#include "settings.h"
 
 using namespace mz;
 using mzexport::UsageError;
@@ -98,6 +99,8 @@ std::string PartialFiles(const std::vector<std::string>& Kept) {
     return s;
 }
 
+mztools::TSourceOptions Source(const mzexport::Options& o) { return {o.Db, o.Pg, o.Table, o.Query}; }
+
 int Run(const mzexport::Options& o) {
     if (o.Help) {
         std::fputs(mzexport::UsageText().c_str(), stdout);
@@ -129,8 +132,7 @@ int Run(const mzexport::Options& o) {
     bool templateOnly = !o.SaveTemplate.empty() && o.Db.empty() && o.Pg.empty() && o.Table.empty() &&
                         o.Query.empty() && o.Output.empty();
     if (!templateOnly) {
-        if (o.Db.empty() == o.Pg.empty()) throw UsageError{"give exactly one of --db FILE or --pg CONNINFO"};
-        if (o.Table.empty() == o.Query.empty()) throw UsageError{"give exactly one of --table NAME or --query SQL"};
+        if (std::string e = mztools::SourceUsageError(Source(o)); !e.empty()) throw UsageError{e};
         if (kind->NeedsFile && o.Output.empty()) throw UsageError{"-o OUTPUT is required for --format " + format};
         if (!kind->NeedsFile && !o.Output.empty())
             throw UsageError{"--format " + format + " writes no file; leave out -o"};
@@ -157,8 +159,7 @@ int Run(const mzexport::Options& o) {
     for (const auto& s : o.Settings) {
         if (SameText(s.Path, "FileName")) throw UsageError{"set the output file with -o, not --set FileName"};
         try {
-            if (s.Append) AppendToListProperty(*exporter, s.Path, s.Value);
-            else SetPropertyByPath(*exporter, s.Path, s.Value);
+            mztools::ApplySetting(*exporter, s);
         } catch (const EPropertyError& e) {
             throw UsageError{"--set " + s.Path + ": " + e.Message() + " (see --list-properties " + format + ")"};
         }
@@ -184,7 +185,7 @@ int Run(const mzexport::Options& o) {
     exporter->SetShowFile(!kind->NeedsFile && open);
     exporter->SetPrintFile(!kind->NeedsFile && print);
 
-    std::unique_ptr<TDataSet> data = mzexport::OpenSource(o);
+    std::unique_ptr<TDataSet> data = mztools::OpenSource(Source(o));
 
     // Every output file is written under a temporary name beside its target and renamed
     // into place only when the export succeeds, so a failed or stopped export never
@@ -219,9 +220,11 @@ int Run(const mzexport::Options& o) {
         exporter->Execute();
     } catch (const Exception& e) {
         progress.Finish();
+        // A failure while writing a staged file is told by the file the user named.
+        std::string message = out.TargetMessage(e.Message());
         std::string partial = PartialFiles(out.KeepPartial());
-        if (e.Message().empty() || partial.empty()) throw;
-        Fail(1, e.Message() + " (partial output kept in " + partial + ")");
+        if (auto* w = dynamic_cast<const EWriteError*>(&e); (w && w->ErrorCode() == EPIPE) || message.empty()) throw;
+        Fail(1, message + (partial.empty() ? std::string() : " (partial output kept in " + partial + ")"));
     }
     progress.Finish();
     mzexport::ReportLostValues(*exporter, codePage);
