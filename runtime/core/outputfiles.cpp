@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/exceptions.h"
-#include "platform/streams.h"
-#include "platform/sysutils.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/streams.h"
+#include "platform/files/filenames.h"
 
 namespace mz {
 

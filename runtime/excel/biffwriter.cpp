@@ -4,9 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/codepage.h"
-#include "platform/iofaults.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/files/iofaults.h"
 
 namespace mz {
 

@@ -8,11 +8,12 @@
 #include <set>
 
 #include "core/exportkinds.h"
-#include "platform/codepage.h"
-#include "platform/exceptions.h"
-#include "platform/iofaults.h"
-#include "platform/strings.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/iofaults.h"
+#include "platform/components/strings.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "core/exportkinds.h"
-#include "platform/exceptions.h"
-#include "platform/sysutils.h"
+#include "platform/errors/exceptions.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

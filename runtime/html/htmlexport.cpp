@@ -6,10 +6,11 @@
 
 #include "core/exportkinds.h"
 #include "html/htmlescape.h"
-#include "platform/exceptions.h"
-#include "platform/properties.h"
-#include "platform/sysutils.h"
-#include "platform/textwriter.h"
+#include "platform/errors/exceptions.h"
+#include "platform/components/properties.h"
+#include "platform/files/filenames.h"
+#include "platform/formatting/strutils.h"
+#include "platform/files/textwriter.h"
 
 namespace mz {
 

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/exceptions.h"
-#include "platform/inifiles.h"
-#include "platform/iofaults.h"
-#include "platform/streams.h"
-#include "platform/textwriter.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/inifiles.h"
+#include "platform/files/iofaults.h"
+#include "platform/files/streams.h"
+#include "platform/files/textwriter.h"
 
 using namespace mz;
 namespace fs = std::filesystem;

@@ -10,9 +10,9 @@
 #include <fstream>
 
 #include "data/memdataset.h"
-#include "platform/clipboard.h"
-#include "platform/properties.h"
-#include "platform/shell.h"
+#include "platform/desktop/clipboard.h"
+#include "platform/components/properties.h"
+#include "platform/desktop/shell.h"
 #include "support/files.h"
 #include "support/shell.h"
 #include "text/clipboardexport.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/iofaults.h"
+#include "platform/files/iofaults.h"
 
 namespace {
 
