@@ -6,6 +6,7 @@
 #include "platform/formatting/codepage.h"
 #include "platform/formatting/integers.h"
 #include "platform/formatting/strutils.h"
+#include "text/formulacells.h"
 
 namespace mz {
 
@@ -109,6 +110,12 @@ void TMzASCIIExport::WriteRightAligned(const std::string& Text, int Width) {
     StrWrite(Text);
 }
 
+std::string TMzASCIIExport::CaptionCell(const TField* Field) const {
+    std::string caption = FieldCaptions()[Field->Index()];
+    if (FNeutralizeFormulas && FExportType != TASCIIExportType::etTxt) NeutralizeFormula(caption);
+    return caption;
+}
+
 void TMzASCIIExport::Abort() {
     if (FExportType == TASCIIExportType::etTxt && FExportState == TExportState::stWritting) {
         StrWriteln("");
@@ -145,13 +152,17 @@ bool TMzASCIIExport::DataPass() {
     TDataSet* ds = Dataset();
     const auto& fields = ExportedFieldList();
     const bool csv = FExportType == TASCIIExportType::etCSV;
-    std::vector<char> isString;
-    for (TField* f : fields) isString.push_back(dynamic_cast<TStringField*>(f) != nullptr);
+    std::vector<char> isString, neutralize;
+    for (TField* f : fields) {
+        isString.push_back(dynamic_cast<TStringField*>(f) != nullptr);
+        neutralize.push_back(csv && FNeutralizeFormulas && IsTextField(f));
+    }
     while (!ds->Eof()) {
         FLine.clear();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             TField* f = fields[i];
             std::string text = GetDataStr(f);
+            if (neutralize[i]) NeutralizeFormula(text);
             if (csv && i > 0) FLine.push_back(FCSVComma);
             const std::size_t cell = FLine.size();
             if (csv && !OnGetExportText) {
@@ -249,7 +260,7 @@ bool TMzASCIIExport::Execute() {
         for (TField* f : ExportedFieldList()) {
             if (!first) FLine.push_back(FCSVComma);
             const std::size_t cell = FLine.size();
-            FLine += FieldCaptions()[f->Index()];
+            FLine += CaptionCell(f);
             EncodeFrom(FLine, cell);
             first = false;
         }
@@ -285,6 +296,8 @@ const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
                   [](A& a, int v) { a.SetExportType(static_cast<TASCIIExportType>(v)); })
             .Char("CSVComma", [](const A& a) { return a.CSVComma(); }, [](A& a, char c) { a.SetCSVComma(c); }, ';')
             .Object("TxtOptions", "TTxtOptions", [](A& a) -> TPersistent* { return a.TxtOptions(); })
+            .Boolean("NeutralizeFormulas", [](const A& a) { return a.NeutralizeFormulas(); },
+                     [](A& a, bool v) { a.SetNeutralizeFormulas(v); }, false)
             .Event("OnRecordFetched", "TRecordExportedEvent");
         AddSharedProperties(t, {"FileName", "Dataset", "Title", "Formats", "UserFormats", "Header", "Footer",
                                     "Captions", "ShowFile", "ColHeaders", "CodePage", "OnBeginExport",

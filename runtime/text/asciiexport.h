@@ -51,6 +51,11 @@ public:
     TTxtOptions* TxtOptions() const { return FTxtOptions.get(); }
     void SetTxtOptions(const TTxtOptions* Value) { if (Value) FTxtOptions->Assign(Value); }
     TExportState ExportState() const { return FExportState; }
+    // CSV, DIF and SYLK: a text cell that a spreadsheet program would run as a formula
+    // gets a "'" in front (text/formulacells.h). Off by default, so that the data stay
+    // exact; the fixed-width text is never changed.
+    bool NeutralizeFormulas() const { return FNeutralizeFormulas; }
+    void SetNeutralizeFormulas(bool Value) { FNeutralizeFormulas = Value; }
 
     TRecordExportedEvent OnRecordFetched;
 
@@ -70,6 +75,8 @@ private:
     bool WritingPass();
     void SetupColumnWidths();
     void WriteRightAligned(const std::string& Text, int Width);
+    // A field's caption as a cell of CSV, DIF or SYLK.
+    std::string CaptionCell(const TField* Field) const;
     // One text converted to the run's code page (unless that is UTF-8).
     std::string_view Encode(std::string_view S);
     // Converts what Line holds from Start on, one text, to the run's code page.
@@ -91,6 +98,7 @@ private:
     char FCSVComma = ';';
     TIntegerList FColumnWidths;
     std::unique_ptr<TTxtOptions> FTxtOptions;
+    bool FNeutralizeFormulas = false;
     int FCodePage = CP_UTF8;  // of the run
     std::string FEncoded;
     std::string FLine;

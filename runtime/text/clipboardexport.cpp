@@ -4,6 +4,7 @@
 #include "platform/desktop/process.h"
 #include "platform/desktop/shell.h"
 #include "platform/formatting/strutils.h"
+#include "text/formulacells.h"
 
 namespace mz {
 
@@ -23,8 +24,9 @@ TMzClipboardExport::TMzClipboardExport(TComponent* AOwner) : TMzExport(AOwner) {
 
 TClipboard* TMzClipboardExport::Clipboard() const { return FClipboard ? FClipboard : &mz::Clipboard(); }
 
-std::string TMzClipboardExport::CellText(TField* Field) {
+std::string TMzClipboardExport::CellText(TField* Field, bool Neutralize) {
     std::string text = GetDataStr(Field);
+    if (Neutralize) NeutralizeFormula(text);
     GetExportText(Field, text);
     return text;
 }
@@ -76,21 +78,23 @@ bool TMzClipboardExport::Execute() {
 bool TMzClipboardExport::SeparatedRows() {
     TDataSet* ds = Dataset();
     const auto& fields = ExportedFieldList();
+    std::vector<char> neutralize;
+    for (TField* f : fields) neutralize.push_back(FNeutralizeFormulas && IsTextField(f));
     if (ColHeaders()) {
         bool first = true;
         for (TField* f : fields) {
             if (!first) FPending.push_back(FSeparator);
-            FPending += FieldCaptions()[f->Index()];
+            std::string caption = FieldCaptions()[f->Index()];
+            if (FNeutralizeFormulas) NeutralizeFormula(caption);
+            FPending += caption;
             first = false;
         }
         FPending.append(CRLF);
     }
     while (!ds->Eof()) {
-        bool first = true;
-        for (TField* f : fields) {
-            if (!first) FPending.push_back(FSeparator);
-            FPending += CellText(f);
-            first = false;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) FPending.push_back(FSeparator);
+            FPending += CellText(fields[i], neutralize[i] != 0);
         }
         FPending.append(CRLF);
         Place();
@@ -171,6 +175,8 @@ const TPropertyTable& TMzClipboardExport::PublishedProperties() const {
                      [](C& c, std::int64_t v) { c.SetSpacing(static_cast<int>(v)); }, 2)
             .String("ClipboardViewer", [](const C& c) { return c.ClipboardViewer(); },
                     [](C& c, const std::string& v) { c.SetClipboardViewer(v); })
+            .Boolean("NeutralizeFormulas", [](const C& c) { return c.NeutralizeFormulas(); },
+                     [](C& c, bool v) { c.SetNeutralizeFormulas(v); }, false)
             .Event("OnRecordFetched", "TRecordExportedEvent");
         AddSharedProperties(t, {"Dataset", "Title", "Formats", "UserFormats", "Header", "Footer", "Captions",
                                 "ColHeaders", "ShowFile", "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});

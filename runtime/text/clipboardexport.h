@@ -32,6 +32,11 @@ public:
     const std::string& ClipboardViewer() const { return FClipboardViewer; }
     void SetClipboardViewer(const std::string& Value) { FClipboardViewer = Value; }
     const TIntegerList& ColumnWidths() const { return FColumnWidths; }
+    // Separated text: a text cell that a spreadsheet program would run as a formula when
+    // the text is pasted into it gets a "'" in front (text/formulacells.h). Off by
+    // default; the fixed-width text is never changed.
+    bool NeutralizeFormulas() const { return FNeutralizeFormulas; }
+    void SetNeutralizeFormulas(bool Value) { FNeutralizeFormulas = Value; }
 
     // The clipboard written to; the process's clipboard (platform Clipboard()) when none
     // is given. Not owned.
@@ -52,7 +57,8 @@ protected:
     void TryShowFile() override;
 
 private:
-    std::string CellText(TField* Field);
+    // The cell's text; Neutralize: a formula made text (text/formulacells.h).
+    std::string CellText(TField* Field, bool Neutralize = false);
     // Places the text built since the last placement: the first placement of a run
     // replaces the clipboard's content, the later ones extend it.
     void Place();
@@ -64,6 +70,7 @@ private:
     std::string FClipboardViewer = "Clipbrd.exe";
     TIntegerList FColumnWidths;
     int FSpacing = 2;
+    bool FNeutralizeFormulas = false;
     TClipboard* FClipboard = nullptr;
 
     // The run's text: the part not placed yet, and whether anything was placed.

@@ -5,6 +5,7 @@
 
 #include "platform/formatting/strutils.h"
 #include "text/asciiexport.h"
+#include "text/formulacells.h"
 
 namespace mz {
 
@@ -173,7 +174,7 @@ bool TMzASCIIExport::ExecuteDifSylk() {
             StrWriteln("BOT");
             for (TField* f : fields) {
                 StrWriteln("1,0");
-                StrWriteln(Quoted(FieldCaptions()[f->Index()]));
+                StrWriteln(Quoted(CaptionCell(f)));
             }
         }
     } else {
@@ -183,7 +184,7 @@ bool TMzASCIIExport::ExecuteDifSylk() {
             std::size_t c = 0;
             for (TField* f : fields) {
                 const std::size_t cell = FLine.size();
-                AppendSylkCell(FLine, ++c, 1, FieldCaptions()[f->Index()]);
+                AppendSylkCell(FLine, ++c, 1, CaptionCell(f));
                 EncodeFrom(FLine, cell);
             }
             FFile->Write(FLine);
@@ -191,9 +192,10 @@ bool TMzASCIIExport::ExecuteDifSylk() {
     }
 
     // Per exported field: a string field (escaped by NormalString), a numeric one.
-    std::vector<char> isString, isNumeric;
+    std::vector<char> isString, isNumeric, neutralize;
     for (TField* f : fields) {
         isString.push_back(dynamic_cast<TStringField*>(f) != nullptr);
+        neutralize.push_back(FNeutralizeFormulas && IsTextField(f));
         isNumeric.push_back(dynamic_cast<TNumericField*>(f) != nullptr);
     }
     ds->First();
@@ -205,6 +207,7 @@ bool TMzASCIIExport::ExecuteDifSylk() {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             TField* f = fields[i];
             std::string text = GetDataStr(f);
+            if (neutralize[i]) NeutralizeFormula(text);
             if (isString[i]) text = NormalString(text);
             GetExportText(f, text);
             if (dif) {
