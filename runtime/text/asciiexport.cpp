@@ -296,12 +296,13 @@ const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
                   [](A& a, int v) { a.SetExportType(static_cast<TASCIIExportType>(v)); })
             .Char("CSVComma", [](const A& a) { return a.CSVComma(); }, [](A& a, char c) { a.SetCSVComma(c); }, ';')
             .Object("TxtOptions", "TTxtOptions", [](A& a) -> TPersistent* { return a.TxtOptions(); })
-            .Boolean("NeutralizeFormulas", [](const A& a) { return a.NeutralizeFormulas(); },
-                     [](A& a, bool v) { a.SetNeutralizeFormulas(v); }, false)
             .Event("OnRecordFetched", "TRecordExportedEvent");
         AddSharedProperties(t, {"FileName", "Dataset", "Title", "Formats", "UserFormats", "Header", "Footer",
                                     "Captions", "ShowFile", "ColHeaders", "CodePage", "OnBeginExport",
                                     "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
+        // Beyond the classic properties, after them.
+        TPropertyBuilder<A>(t).Boolean("NeutralizeFormulas", [](const A& a) { return a.NeutralizeFormulas(); },
+                                       [](A& a, bool v) { a.SetNeutralizeFormulas(v); }, false);
         return t;
     }();
     return table;

@@ -175,11 +175,12 @@ const TPropertyTable& TMzClipboardExport::PublishedProperties() const {
                      [](C& c, std::int64_t v) { c.SetSpacing(static_cast<int>(v)); }, 2)
             .String("ClipboardViewer", [](const C& c) { return c.ClipboardViewer(); },
                     [](C& c, const std::string& v) { c.SetClipboardViewer(v); })
-            .Boolean("NeutralizeFormulas", [](const C& c) { return c.NeutralizeFormulas(); },
-                     [](C& c, bool v) { c.SetNeutralizeFormulas(v); }, false)
             .Event("OnRecordFetched", "TRecordExportedEvent");
         AddSharedProperties(t, {"Dataset", "Title", "Formats", "UserFormats", "Header", "Footer", "Captions",
                                 "ColHeaders", "ShowFile", "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
+        // Beyond the classic properties, after them.
+        TPropertyBuilder<C>(t).Boolean("NeutralizeFormulas", [](const C& c) { return c.NeutralizeFormulas(); },
+                                       [](C& c, bool v) { c.SetNeutralizeFormulas(v); }, false);
         return t;
     }();
     return table;
