@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/export.h"
 #include "platform/formatting/codepage.h"
@@ -63,20 +64,33 @@ public:
 
 protected:
     void Abort() override;
-    void RecordFetched(int RecNo) { if (OnRecordFetched) OnRecordFetched(this, RecNo); }
+    void RecordFetched(int RecNo) override { if (OnRecordFetched) OnRecordFetched(this, RecNo); }
+
+    void PrepareExport() override;
+    void OpenOutput() override;
+    void CloseOutput() override;
+    void ReleaseOutput() noexcept override;
+    void WritePreamble() override;
+    void BeginPass(std::size_t Pass) override;
+    void ExportRecord(std::size_t Pass) override;
+    void EndPass(std::size_t Pass) override;
+    void WriteClosing() override;
+    TCellOrder CellOrder(std::size_t Pass, const TField* Field) const override;
+    void AppendNormalString(std::string& Out, std::string_view S) const override;
+    const std::type_info& FormatClass() const override { return typeid(TMzASCIIExport); }
 
     // One text (a value, a caption, a line) in the run's code page.
     void StrWrite(std::string_view S);
     void StrWriteln(std::string_view S);
 
 private:
-    // One pass over the records from the first; returns false when a stop ended it.
-    bool DataPass();
-    bool WritingPass();
     void SetupColumnWidths();
     void WriteRightAligned(const std::string& Text, int Width);
-    // A field's caption as a cell of CSV, DIF or SYLK.
+    // NeutralizeFormulas: whether the run neutralizes the field's cells; a caption as a
+    // cell of CSV, DIF or SYLK; the text of a neutralized cell (a column of the format's own).
+    bool Neutralizes(const TField* Field) const;
     std::string CaptionCell(const TField* Field) const;
+    std::string NeutralizedCell(std::size_t I, TField* Field);
     // One text converted to the run's code page (unless that is UTF-8).
     std::string_view Encode(std::string_view S);
     // Converts what Line holds from Start on, one text, to the run's code page.
@@ -84,11 +98,15 @@ private:
         if (FCodePage != CP_UTF8) EncodeTail(Line, Start);
     }
     void EncodeTail(std::string& Line, std::size_t Start);
+    // Whether the run is on the pass that writes the rows of the fixed-width text.
+    bool IsWritingPass(std::size_t Pass) const { return Pass + 1 == Passes().size(); }
 
     // DIF and SYLK (difsylk.cpp).
-    bool ExecuteDifSylk();
+    void WriteDifSylkPreamble();
+    void EndDifCount();
+    void ExportDifSylkRecord(std::size_t Pass);
+    void WriteDifSylkClosing();
     void AbortDifSylk();
-    bool CountDifTuples(int& Count);
     // Appends a cell's lines to FLine.
     void AppendDifCell(bool Numeric, const std::string& Text);
 
@@ -102,6 +120,12 @@ private:
     int FCodePage = CP_UTF8;  // of the run
     std::string FEncoded;
     std::string FLine;
+
+    // State of one run.
+    TASCIIExportType FRunType = TASCIIExportType::etTxt;  // the type the run writes
+    std::vector<char> FIsString, FIsNumeric, FNeutralize;  // per column
+    int FDifCount = 0;                                    // records counted for DIF
+    int FSylkRow = 1;                                     // row of the next SYLK record
 };
 
 } // namespace mz

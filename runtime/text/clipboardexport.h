@@ -53,17 +53,30 @@ public:
 
 protected:
     void Abort() override { TMzExport::Abort(); }
-    void RecordFetched(int RecNo) { if (OnRecordFetched) OnRecordFetched(this, RecNo); }
+    void RecordFetched(int RecNo) override { if (OnRecordFetched) OnRecordFetched(this, RecNo); }
     void TryShowFile() override;
 
+    void CheckBeforeBegin() override;
+    void PrepareExport() override;
+    void OpenOutput() override;
+    void CloseOutput() override;
+    void ReleaseOutput() noexcept override;
+    void WritePreamble() override;
+    void BeginPass(std::size_t Pass) override;
+    void ExportRecord(std::size_t Pass) override;
+    void EndPass(std::size_t Pass) override;
+    void WriteClosing() override;
+    TCellOrder CellOrder(std::size_t Pass, const TField* Field) const override;
+
 private:
-    // The cell's text; Neutralize: a formula made text (text/formulacells.h).
-    std::string CellText(TField* Field, bool Neutralize = false);
     // Places the text built since the last placement: the first placement of a run
     // replaces the clipboard's content, the later ones extend it.
     void Place();
-    bool SeparatedRows();
-    bool FixedRows();
+    bool Fixed() const { return FRunType == TExportType::etFixed; }
+    // NeutralizeFormulas: whether the run neutralizes the field's cells (a column of the
+    // format's own), and the text of such a cell.
+    bool Neutralizes(const TField* Field) const;
+    std::string NeutralizedCell(TField* Field);
 
     TExportType FExportType = TExportType::etSeparated;
     char FSeparator = ',';
@@ -77,6 +90,7 @@ private:
     std::string FPending;
     bool FPlaced = false;
     TClipboard* FTarget = nullptr;
+    TExportType FRunType = TExportType::etSeparated;
 };
 
 // The directory that stands for the Windows directory when the viewer "Clipbrd.exe" is
