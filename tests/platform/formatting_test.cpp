@@ -379,6 +379,28 @@ TEST(FormatTo, AppendsWhatTheFunctionsReturnAndNothingOnAnError) {
 
 // ---- date-time patterns: what the vectors leave out -----------------------------------------
 
+TEST(FormatDateTime, WidthOfPatternsWhoseTextsAllHaveOneWidth) {
+    const TFormatSettings& FS = SettingsNamed("de");  // "vorm."/"nachm.", "März"
+    struct Case {
+        const char* Pattern;
+        int Width;  // -1: the width depends on the value
+    } Cases[] = {
+        {"yyyy/mm/dd hh:nn", 16}, {"dd/mm/yy", 8}, {"hh:nn:ss.zzz", 12}, {"yyyymmddhhnnss", 14},
+        {"\"Am\" dd \"ü\"", 7},   {"hh:nn AM/PM", 8},    {"hh:nn a/p", 7},     {"d/m/yyyy", -1},
+        {"yyyy-mm-dd h", -1},     {"mmm yyyy", -1},      {"dddd", -1},         {"z", -1},
+        {"hh ampm", -1},          {"ddddd", -1},         {"c", -1},            {"", -1},
+        {"hh:nn am/p", -1},       {"hh ax", -1},
+    };
+    const double Values[] = {0, -693593, 2958465.99999, 36525.5, 45000.123456789, -0.75, 1e10, std::nan("")};
+    for (const Case& C : Cases) {
+        EXPECT_EQ(FormatDateTimeWidth(C.Pattern, FS), C.Width) << C.Pattern;
+        if (C.Width < 0) continue;
+        for (double V : Values)
+            EXPECT_EQ(Utf8Length(FormatDateTime(C.Pattern, V, FS)), static_cast<std::size_t>(C.Width))
+                << C.Pattern << " " << V;
+    }
+}
+
 TEST(FormatDateTime, WeekdayFollowsTheRoundedDate) {
     const TFormatSettings& FS = SettingsNamed("us");
     // 1899-12-30 23:59:59.9996 rounds to 1899-12-31 00:00:00.000, a Sunday.
