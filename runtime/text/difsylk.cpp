@@ -3,9 +3,9 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/formatting/strutils.h"
-#include "text/asciiexport.h"
-#include "text/formulacells.h"
+#include "mzexport/platform/formatting/strutils.h"
+#include "mzexport/text/asciiexport.h"
+#include "mzexport/text/formulacells.h"
 
 namespace mz {
 

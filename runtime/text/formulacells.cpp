@@ -1,4 +1,4 @@
-#include "text/formulacells.h"
+#include "mzexport/text/formulacells.h"
 
 namespace mz {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/db.h"
+#include "mzexport/data/db.h"
 
 namespace mz {
 

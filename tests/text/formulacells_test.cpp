@@ -3,15 +3,15 @@
 // text, for text cells only; LibreOffice reads the files back.
 #include <gtest/gtest.h>
 
-#include "data/memdataset.h"
-#include "platform/components/properties.h"
-#include "platform/desktop/clipboard.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/desktop/clipboard.h"
 #include "support/files.h"
 #include "support/readers.h"
 #include "support/run.h"
-#include "text/asciiexport.h"
-#include "text/clipboardexport.h"
-#include "text/formulacells.h"
+#include "mzexport/text/asciiexport.h"
+#include "mzexport/text/clipboardexport.h"
+#include "mzexport/text/formulacells.h"
 
 using namespace mz;
 namespace fs = std::filesystem;

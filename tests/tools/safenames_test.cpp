@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "core/exportkinds.h"
+#include "mzexport/core/exportkinds.h"
 #include "support/files.h"
 #include "support/readers.h"
 #include "support/run.h"
