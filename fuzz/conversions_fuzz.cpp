@@ -9,11 +9,11 @@
 #include <string>
 
 #include "check.h"
-#include "platform/errors/exceptions.h"
-#include "platform/formatting/conversions.h"
-#include "platform/formatting/integers.h"
-#include "platform/formatting/numberformat.h"
-#include "platform/formatting/datetimeformat.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/conversions.h"
+#include "mzexport/platform/formatting/integers.h"
+#include "mzexport/platform/formatting/numberformat.h"
+#include "mzexport/platform/formatting/datetimeformat.h"
 #include "fuzzedsettings.h"
 
 using namespace mz;

@@ -5,8 +5,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "platform/errors/exceptions.h"
-#include "platform/formatting/formatsettings.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/formatsettings.h"
 
 namespace mzfuzz {
 

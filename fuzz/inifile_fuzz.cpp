@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "check.h"
-#include "html/htmlexport.h"
-#include "platform/errors/exceptions.h"
-#include "platform/files/inifiles.h"
-#include "platform/components/properties.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/html/htmlexport.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/files/inifiles.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 using namespace mz;
 

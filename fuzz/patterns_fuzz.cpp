@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "check.h"
-#include "platform/errors/exceptions.h"
-#include "platform/formatting/numberformat.h"
-#include "platform/formatting/datetimeformat.h"
-#include "platform/formatting/format.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/numberformat.h"
+#include "mzexport/platform/formatting/datetimeformat.h"
+#include "mzexport/platform/formatting/format.h"
 #include "fuzzedsettings.h"
 
 using namespace mz;

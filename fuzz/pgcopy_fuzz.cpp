@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check.h"
-#include "data/pgcopy.h"
+#include "mzexport/data/pgcopy.h"
 
 using namespace mz;
 using namespace mz::pgcopy;

@@ -9,10 +9,10 @@
 #include "check.h"
 #include "cli.h"
 #include "codepages.h"
-#include "core/exportkinds.h"
-#include "platform/errors/exceptions.h"
-#include "platform/formatting/formatsettings.h"
-#include "platform/components/properties.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/formatsettings.h"
+#include "mzexport/platform/components/properties.h"
 
 using namespace mz;
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "check.h"
-#include "core/exportkinds.h"
-#include "data/sqlitedataset.h"
-#include "platform/errors/exceptions.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/data/sqlitedataset.h"
+#include "mzexport/platform/errors/exceptions.h"
 
 using namespace mz;
 

@@ -1,8 +1,8 @@
 // The text form of COPY: splitting a line into values and reading each value's text.
-#include "data/pgcopy.h"
+#include "mzexport/data/pgcopy.h"
 
-#include "data/valuetext.h"
-#include "platform/components/strings.h"
+#include "mzexport/data/valuetext.h"
+#include "mzexport/platform/components/strings.h"
 
 #include <algorithm>
 #include <charconv>

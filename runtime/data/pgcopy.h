@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/db.h"
+#include "mzexport/data/db.h"
 
 namespace mz::pgcopy {
 

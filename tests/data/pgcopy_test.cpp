@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/pgcopy.h"
+#include "mzexport/data/pgcopy.h"
 
 using namespace mz;
 using namespace mz::pgcopy;

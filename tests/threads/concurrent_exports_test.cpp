@@ -13,15 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "core/exportkinds.h"
-#include "data/memdataset.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/data/memdataset.h"
 #include "data/pg_helpers.h"
-#include "data/pgdataset.h"
-#include "data/sqlitedataset.h"
-#include "formats/dbfexport.h"
-#include "platform/formatting/formatsettings.h"
-#include "platform/components/properties.h"
-#include "platform/formatting/calendar.h"
+#include "mzexport/data/pgdataset.h"
+#include "mzexport/data/sqlitedataset.h"
+#include "mzexport/formats/dbfexport.h"
+#include "mzexport/platform/formatting/formatsettings.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/formatting/calendar.h"
 #include "rtf/rtftest.h"
 #include "support/files.h"
 #include "support/readers.h"
