@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/codepage.h"
-#include "platform/shell.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/desktop/shell.h"
+#include "platform/formatting/datetimeformat.h"
+#include "platform/formatting/numberformat.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

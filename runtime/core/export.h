@@ -12,9 +12,9 @@
 
 #include "core/valueformats.h"
 #include "data/db.h"
-#include "platform/lists.h"
-#include "platform/properties.h"
-#include "platform/strings.h"
+#include "platform/components/lists.h"
+#include "platform/components/properties.h"
+#include "platform/components/strings.h"
 
 namespace mz {
 

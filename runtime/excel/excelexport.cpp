@@ -6,10 +6,13 @@
 #include "core/exportkinds.h"
 #include "excel/biffwriter.h"
 #include "excel/excelformats.h"
-#include "platform/codepage.h"
-#include "platform/properties.h"
-#include "platform/streams.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/components/properties.h"
+#include "platform/files/streams.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/conversions.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/export.h"
-#include "platform/graphics.h"
-#include "platform/sets.h"
+#include "platform/components/fonts.h"
+#include "platform/components/sets.h"
 
 namespace mz {
 

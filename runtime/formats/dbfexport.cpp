@@ -8,10 +8,12 @@
 #include <set>
 
 #include "core/exportkinds.h"
-#include "platform/codepage.h"
-#include "platform/exceptions.h"
-#include "platform/strings.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/iofaults.h"
+#include "platform/components/strings.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -139,7 +141,7 @@ std::array<unsigned char, 32> TDBFFieldDescriptor::Bytes() const {
 
 // ---- TDBF ---------------------------------------------------------------------------------
 
-TDBF::TDBF(const std::string& FileName) : TMzExportStream(FileName) {}
+TDBF::TDBF(const std::string& FileName) : TMzExportStream(FileName), FBlockSize(OutputBufferSize(RecordBlockSize)) {}
 
 TDBF::~TDBF() {
     if (!IsOpen()) return;
@@ -237,7 +239,7 @@ void TDBF::WriteData(int Index, std::string_view Text) {
     if (++FNextColumn == FieldCount()) {
         FNextColumn = 0;
         ++FRecordCount;
-        if (FPending.size() >= RecordBlockSize) Flush();
+        if (FPending.size() >= FBlockSize) Flush();
     }
 }
 

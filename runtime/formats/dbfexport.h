@@ -83,6 +83,7 @@ private:
     std::int64_t FEnd = 0;              // end of the data in the file
     int FNextColumn = 0;
     std::string FPending;               // complete records not yet in the file
+    std::size_t FBlockSize;             // FPending goes to the file when it holds this much
 };
 
 // A table of the exported fields. Column types and widths come from the field types;

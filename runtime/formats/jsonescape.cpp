@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/utf8.h"
+#include "platform/formatting/utf8.h"
 
 namespace mz {
 

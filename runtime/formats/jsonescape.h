@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sysutils.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/numberformat.h"
 
 namespace mz {
 

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "core/exportkinds.h"
-#include "platform/codepage.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

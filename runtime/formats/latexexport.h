@@ -8,7 +8,7 @@
 #include "core/export.h"
 #include "core/exportstream.h"
 #include "formats/latexescape.h"
-#include "platform/textwriter.h"
+#include "platform/files/textwriter.h"
 
 namespace mz {
 

@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "core/exportkinds.h"
-#include "platform/codepage.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/numberformat.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/export.h"
-#include "platform/textwriter.h"
+#include "platform/files/textwriter.h"
 
 namespace mz {
 

@@ -8,9 +8,9 @@
 #include <set>
 
 #include "core/exportkinds.h"
-#include "platform/exceptions.h"
-#include "platform/sysutils.h"
-#include "platform/utf8.h"
+#include "platform/errors/exceptions.h"
+#include "platform/formatting/strutils.h"
+#include "platform/formatting/utf8.h"
 
 namespace mz {
 

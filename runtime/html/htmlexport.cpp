@@ -6,10 +6,11 @@
 
 #include "core/exportkinds.h"
 #include "html/htmlescape.h"
-#include "platform/exceptions.h"
-#include "platform/properties.h"
-#include "platform/sysutils.h"
-#include "platform/textwriter.h"
+#include "platform/errors/exceptions.h"
+#include "platform/components/properties.h"
+#include "platform/files/filenames.h"
+#include "platform/formatting/strutils.h"
+#include "platform/files/textwriter.h"
 
 namespace mz {
 
@@ -565,8 +566,9 @@ bool TMzHTMLExport::Execute() {
     } catch (...) {
         // A failed run replaces nothing: what it wrote is kept as TARGET.partial.
         FPage.reset();
-        if (owned) own.KeepPartial();
-        throw;
+        if (!owned) throw;
+        own.KeepPartial();
+        own.RethrowForTargets();
     }
     if (stopped) return true;
     EndExport();

@@ -11,9 +11,9 @@
 #include "core/exportstream.h"
 #include "core/outputfiles.h"
 #include "html/templates.h"
-#include "platform/graphics.h"
-#include "platform/lists.h"
-#include "platform/sets.h"
+#include "platform/components/fonts.h"
+#include "platform/components/lists.h"
+#include "platform/components/sets.h"
 
 namespace mz {
 

@@ -3,8 +3,9 @@
 #include <charconv>
 
 #include "core/exportkinds.h"
-#include "platform/sysutils.h"
-#include "platform/textmeasure.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
+#include "platform/desktop/textmeasure.h"
 #include "rtf/rtfescape.h"
 
 namespace mz {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/export.h"
-#include "platform/graphics.h"
+#include "platform/components/fonts.h"
 #include "rtf/rtflist.h"
 
 namespace mz {

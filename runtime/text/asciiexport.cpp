@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "core/exportkinds.h"
-#include "platform/codepage.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "core/export.h"
-#include "platform/codepage.h"
-#include "platform/textwriter.h"
+#include "platform/formatting/codepage.h"
+#include "platform/files/textwriter.h"
 
 namespace mz {
 

@@ -1,9 +1,9 @@
 #include "text/clipboardexport.h"
 
 #include "core/exportkinds.h"
-#include "platform/process.h"
-#include "platform/shell.h"
-#include "platform/sysutils.h"
+#include "platform/desktop/process.h"
+#include "platform/desktop/shell.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/export.h"
-#include "platform/clipboard.h"
+#include "platform/desktop/clipboard.h"
 
 namespace mz {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/sysutils.h"
+#include "platform/formatting/strutils.h"
 #include "text/asciiexport.h"
 
 namespace mz {

@@ -3,7 +3,8 @@
 
 #include "core/export.h"
 #include "data/memdataset.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/numberformat.h"
 
 using namespace mz;
 

@@ -8,7 +8,7 @@
 #include "biffread.h"
 #include "data/memdataset.h"
 #include "excel/excelexport.h"
-#include "platform/codepage.h"
+#include "platform/formatting/codepage.h"
 #include "support/files.h"
 
 using namespace mz;

@@ -9,8 +9,8 @@
 #include <limits>
 
 #include "data/memdataset.h"
-#include "platform/codepage.h"
-#include "platform/formatsettings.h"
+#include "platform/formatting/codepage.h"
+#include "platform/formatting/formatsettings.h"
 #include "xml_dbf_support.h"
 
 using namespace mz;

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "formats/latexexport.h"
-#include "platform/codepage.h"
-#include "platform/properties.h"
+#include "platform/formatting/codepage.h"
+#include "platform/components/properties.h"
 #include "sql_support.h"
 
 using namespace mz;

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "formats/sqlexport.h"
-#include "platform/codepage.h"
-#include "platform/properties.h"
+#include "platform/formatting/codepage.h"
+#include "platform/components/properties.h"
 #include "sql_support.h"
 
 using namespace mz;

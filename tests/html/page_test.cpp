@@ -4,8 +4,8 @@
 
 #include "html/htmlescape.h"
 #include "html_util.h"
-#include "platform/properties.h"
-#include "platform/shell.h"
+#include "platform/components/properties.h"
+#include "platform/desktop/shell.h"
 
 using namespace mz;
 using namespace htmltest;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/memdataset.h"
-#include "platform/codepage.h"
+#include "platform/formatting/codepage.h"
 #include "support/files.h"
 #include "support/readers.h"
 #include "text/asciiexport.h"

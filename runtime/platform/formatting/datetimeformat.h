@@ -1,0 +1,23 @@
+// FormatDateTime and the date and time texts, with the framework's pattern language.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/formatsettings.h"
+
+namespace mz {
+
+std::string FormatDateTime(std::string_view Format, TDateTime Value,
+                           const TFormatSettings& FS = DefaultFormatSettings());
+// The same text appended to Out (no text of its own is allocated for a cell).
+void FormatDateTimeTo(std::string& Out, std::string_view Format, TDateTime Value,
+                      const TFormatSettings& FS = DefaultFormatSettings());
+
+std::string DateToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormatSettings());
+std::string TimeToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormatSettings());
+// Date, then the time when it is not midnight (format "c").
+std::string DateTimeToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormatSettings());
+
+} // namespace mz
