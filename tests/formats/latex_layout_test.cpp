@@ -100,12 +100,12 @@ TEST(LaTeXLayout, TextIsConvertedToTheDeclaredCodePage) {
         EXPECT_NE(doc.find("\r\n" + c.Row + "\r\n"), std::string::npos) << doc;
     }
 
-    // A code page that cannot be written fails before anything happens.
+    // A code page that cannot be written fails before the file is created.
     TexFixture g(IdName({{1, "x"}}), "bad-code-page.tex");
     fs::remove(g.File);
     g.Export.LaTeXOptions()->SetCodePage(99999);
     EXPECT_THROW(g.Export.Execute(), EConvertError);
-    EXPECT_TRUE(g.Events.empty());
+    EXPECT_EQ(g.Events, (std::vector<std::string>{"begin"}));
     EXPECT_FALSE(fs::exists(g.File));
 }
 

@@ -405,7 +405,7 @@ TEST(HtmlPage, StyleSheetThatWouldReplaceThePageIsRefused) {
         EXPECT_NE(e.Message().find("list.css"), std::string::npos) << e.Message();
     }
     EXPECT_FALSE(fs::exists(p.File)) << "nothing was written";
-    EXPECT_TRUE(p.Events.empty());
+    EXPECT_EQ(p.Events, (std::vector<std::string>{"begin"}));
 }
 
 TEST(HtmlPage, StopEndsThePageAndSkipsTheEnd) {

@@ -8,6 +8,7 @@
 
 #include "platform/formatting/dateparts.h"
 #include "platform/formatting/formathelpers.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -367,6 +368,30 @@ void FormatDateTimeTo(std::string& Out, std::string_view Format, TDateTime Value
     char Buf[kDirectRoom];
     std::string Long;
     Out += DateTimeText(Format, Value, FS, Buf, Long);
+}
+
+int FormatDateTimeWidth(std::string_view Format, const TFormatSettings& FS) {
+    DTCaches& C = PerThread<DTCaches>();
+    C.Top.Trim();
+    const DTPattern& Pat = CachedDTPattern(C, Format.empty() ? std::string_view("c") : Format, false, false);
+    if (!Pat.Direct)
+        return -1;
+    for (const DTToken& T : Pat.Tokens) {
+        switch (T.Kind) {
+        case DT::Literal: case DT::DateSep: case DT::TimeSep: case DT::Year2: case DT::Year4:
+        case DT::Month2: case DT::Day2: case DT::Hour2: case DT::Hour12_2: case DT::Minute2:
+        case DT::Second2: case DT::MSec3: break;
+        case DT::AmPmText:
+            if (T.Text.size() != T.Text2.size() || Utf8Length(T.Text) != Utf8Length(T.Text2))
+                return -1;
+            break;
+        default: return -1;  // one or more digits, as the value has them
+        }
+    }
+    // Every value writes the same bytes but for its digits: any one shows the width.
+    char Buf[kDirectRoom];
+    const char* End = RenderDirect(Pat, DecodeAll(0), FS, Buf);
+    return static_cast<int>(Utf8Length(std::string_view(Buf, static_cast<std::size_t>(End - Buf))));
 }
 
 std::string DateToStr(TDateTime Value, const TFormatSettings& FS) {

@@ -14,6 +14,10 @@ std::string FormatDateTime(std::string_view Format, TDateTime Value,
 // The same text appended to Out (no text of its own is allocated for a cell).
 void FormatDateTimeTo(std::string& Out, std::string_view Format, TDateTime Value,
                       const TFormatSettings& FS = DefaultFormatSettings());
+// The number of characters of every text that FormatDateTime(Format, Value, FS) gives,
+// when the pattern makes it independent of the value (digits of a fixed count,
+// separators, the pattern's own text); -1 when it depends on the value.
+int FormatDateTimeWidth(std::string_view Format, const TFormatSettings& FS = DefaultFormatSettings());
 
 std::string DateToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormatSettings());
 std::string TimeToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormatSettings());
