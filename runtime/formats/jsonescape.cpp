@@ -29,14 +29,6 @@ void AppendUnicodeEscape(std::string& Out, unsigned Cp) {
     Out.append(buf, sizeof buf);
 }
 
-void AppendDigits(std::string& Out, int Value, int Width) {
-    char buf[16];
-    auto r = std::to_chars(buf, buf + sizeof buf, Value < 0 ? -Value : Value);
-    if (Value < 0) Out += '-';
-    for (auto n = r.ptr - buf; n < Width; ++n) Out += '0';
-    Out.append(buf, r.ptr);
-}
-
 } // namespace
 
 std::size_t AppendJSONString(std::string& Out, std::string_view S) {
@@ -135,38 +127,13 @@ void AppendJSONDecimal(std::string& Out, Currency Value, int Scale) {
         fraction /= 10;
         --places;
     }
-    Out += '.';
-    AppendDigits(Out, static_cast<int>(fraction), places);
-}
-
-void AppendISODate(std::string& Out, TDateTime Value) {
-    int y, m, d;
-    DecodeDate(Value, y, m, d);
-    AppendDigits(Out, y, 4);
-    Out += '-';
-    AppendDigits(Out, m, 2);
-    Out += '-';
-    AppendDigits(Out, d, 2);
-}
-
-void AppendISOTime(std::string& Out, TDateTime Value) {
-    int h, n, s, ms;
-    DecodeTime(Value, h, n, s, ms);
-    AppendDigits(Out, h, 2);
-    Out += ':';
-    AppendDigits(Out, n, 2);
-    Out += ':';
-    AppendDigits(Out, s, 2);
-    if (ms != 0) {
-        Out += '.';
-        AppendDigits(Out, ms, 3);
+    char digits[4];
+    for (int k = places - 1; k >= 0; --k) {
+        digits[k] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
     }
-}
-
-void AppendISODateTime(std::string& Out, TDateTime Value) {
-    AppendISODate(Out, Value);
-    Out += 'T';
-    AppendISOTime(Out, Value);
+    Out += '.';
+    Out.append(digits, static_cast<std::size_t>(places));
 }
 
 } // namespace mz

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/formatting/calendar.h"
 #include "platform/formatting/numberformat.h"
 
 namespace mz {
@@ -27,11 +26,5 @@ void AppendJSONInteger(std::string& Out, std::int64_t Value);
 // A fixed-point amount with Scale decimal places (0 to 4; the digits beyond the scale are
 // zero in a value of that scale), exactly: 12.50 with scale 2, 7 with scale 0.
 void AppendJSONDecimal(std::string& Out, Currency Value, int Scale);
-
-// ISO 8601 texts (without quotes): "2024-02-29", "13:05:09" or "13:05:09.250" when the
-// milliseconds are not zero, and the two joined by "T".
-void AppendISODate(std::string& Out, TDateTime Value);
-void AppendISOTime(std::string& Out, TDateTime Value);
-void AppendISODateTime(std::string& Out, TDateTime Value);
 
 } // namespace mz

@@ -5,9 +5,9 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <set>
 
 #include "core/exportkinds.h"
+#include "core/uniquenames.h"
 #include "platform/errors/exceptions.h"
 #include "platform/formatting/strutils.h"
 #include "platform/formatting/utf8.h"
@@ -187,19 +187,7 @@ std::vector<std::string> XMLAttributeNames(const std::vector<std::string>& Field
     std::vector<std::string> names;
     names.reserve(FieldNames.size());
     for (const auto& f : FieldNames) names.push_back(XMLNameFromFieldName(f));
-    const std::set<std::string> natural(names.begin(), names.end());
-    std::set<std::string> taken;
-    for (auto& name : names) {
-        if (taken.insert(name).second) continue;
-        for (int k = 2;; ++k) {
-            std::string candidate = name + "_" + std::to_string(k);
-            if (!natural.count(candidate) && taken.insert(candidate).second) {
-                name = std::move(candidate);
-                break;
-            }
-        }
-    }
-    return names;
+    return UniqueNames(std::move(names));
 }
 
 std::string FieldClassName(const TField* Field) {
