@@ -1,4 +1,4 @@
-#include "core/uniquenames.h"
+#include "mzexport/core/uniquenames.h"
 
 #include <set>
 

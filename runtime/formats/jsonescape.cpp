@@ -1,11 +1,11 @@
-#include "formats/jsonescape.h"
+#include "mzexport/formats/jsonescape.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/formatting/utf8.h"
+#include "mzexport/platform/formatting/utf8.h"
 
 namespace mz {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/formatting/numberformat.h"
+#include "mzexport/platform/formatting/numberformat.h"
 
 namespace mz {
 

@@ -1,10 +1,10 @@
-#include "formats/jsonexport.h"
+#include "mzexport/formats/jsonexport.h"
 
-#include "core/exportkinds.h"
-#include "core/uniquenames.h"
-#include "formats/jsonescape.h"
-#include "platform/formatting/iso8601.h"
-#include "platform/files/textwriter.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/core/uniquenames.h"
+#include "mzexport/formats/jsonescape.h"
+#include "mzexport/platform/formatting/iso8601.h"
+#include "mzexport/platform/files/textwriter.h"
 
 namespace mz {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/export.h"
+#include "mzexport/core/export.h"
 
 namespace mz {
 

@@ -1,8 +1,8 @@
-#include "formats/markdownescape.h"
+#include "mzexport/formats/markdownescape.h"
 
 #include <array>
 
-#include "platform/formatting/utf8.h"
+#include "mzexport/platform/formatting/utf8.h"
 
 namespace mz {
 

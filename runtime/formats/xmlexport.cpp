@@ -1,4 +1,4 @@
-#include "formats/xmlexport.h"
+#include "mzexport/formats/xmlexport.h"
 
 #include <iconv.h>
 
@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <charconv>
 
-#include "core/exportkinds.h"
-#include "core/uniquenames.h"
-#include "platform/errors/exceptions.h"
-#include "platform/formatting/strutils.h"
-#include "platform/formatting/utf8.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/core/uniquenames.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/strutils.h"
+#include "mzexport/platform/formatting/utf8.h"
 
 namespace mz {
 

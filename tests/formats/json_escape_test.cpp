@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "formats/jsonescape.h"
+#include "mzexport/formats/jsonescape.h"
 #include "support/files.h"
 #include "support/readers.h"
 

@@ -1,8 +1,8 @@
 // The JSON export read back by Python's json module and by jq: every value and type.
 #include <gtest/gtest.h>
 
-#include "data/memdataset.h"
-#include "formats/jsonexport.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/formats/jsonexport.h"
 #include "support/files.h"
 #include "support/readers.h"
 #include "support/run.h"

@@ -1,7 +1,7 @@
 // Markdown texts: a table of special characters for cells, paragraphs and headings.
 #include <gtest/gtest.h>
 
-#include "formats/markdownescape.h"
+#include "mzexport/formats/markdownescape.h"
 
 using namespace mz;
 

@@ -1,7 +1,7 @@
 // ISO 8601 texts of dates and times.
 #include <gtest/gtest.h>
 
-#include "platform/formatting/iso8601.h"
+#include "mzexport/platform/formatting/iso8601.h"
 
 using namespace mz;
 

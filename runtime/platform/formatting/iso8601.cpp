@@ -1,4 +1,4 @@
-#include "platform/formatting/iso8601.h"
+#include "mzexport/platform/formatting/iso8601.h"
 
 #include <charconv>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/calendar.h"
 
 namespace mz {
 
