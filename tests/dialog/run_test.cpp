@@ -85,6 +85,40 @@ TEST_F(FormRun, StatesAndCaptionsDuringARun) {
                                               "controls off", "bar of 120"}));
 }
 
+namespace {
+
+// A data set that can count its records only by asking its source.
+class TCountingDataSet : public TMemoryDataSet {
+public:
+    int Counts = 0;
+    std::int64_t RecordCount() override {
+        ++Counts;
+        return TMemoryDataSet::RecordCount();
+    }
+    std::int64_t KnownRecordCount() const override { return -1; }
+};
+
+} // namespace
+
+TEST_F(FormRun, ARunDoesNotWaitForACountOfTheRecords) {
+    TCountingDataSet data;
+    data.AddFieldDef("Id", TFieldType::ftInteger);
+    for (int i = 0; i < 50; ++i) data.AppendRecord({std::int64_t{i}});
+    data.Open();
+    Dialog.SetDataset(&data);
+    bool bar = true, count = false;
+    Dialog.OnRecordExported = [&](TMzExport*, int n) {
+        if (n != 25) return;
+        bar = Dialog.Form()->pbRecExported->isVisible();
+        count = Dialog.Form()->lbRecExported->isVisible();
+    };
+    Run([](TfrmExport& f) { f.btStartExportClick(); });
+    EXPECT_FALSE(bar);
+    EXPECT_TRUE(count);
+    EXPECT_EQ(data.Counts, 0);
+    EXPECT_EQ(Dialogs.Messages, (std::vector<std::string>{"50 record(s) are exported!"}));
+}
+
 TEST_F(FormRun, StopAsksFirstAndEndsAfterTheCurrentRecord) {
     std::vector<int> stops;
     Dialog.OnStopExport = [&](TMzExport* e) { stops.push_back(e == Dialog.Form()->ASCIIExp ? 1 : 0); };
