@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/db.h"
-#include "platform/clipboard.h"
+#include "platform/desktop/clipboard.h"
 #include "text/clipboardexport.h"
 
 using namespace mz;

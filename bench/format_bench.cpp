@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/formatsettings.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/formatsettings.h"
+#include "platform/formatting/numberformat.h"
+#include "platform/formatting/datetimeformat.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "dialog/commondialogs.h"
 #include "dialog/exportdialog.h"
 #include "dialog/exportform.h"
-#include "platform/properties.h"
+#include "platform/components/properties.h"
 
 namespace {
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/codepage.h"
-#include "platform/shell.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/desktop/shell.h"
+#include "platform/formatting/datetimeformat.h"
+#include "platform/formatting/numberformat.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -77,7 +79,14 @@ bool TMzExport::Execute() {
     if (FFileName.empty()) throw Exception(SInvalidFileName);
     if (!FDataset) throw Exception(SDatasetNotAssigned);
     if (!FDataset->Active()) throw Exception(SDatasetNotActive);
+    BuildFieldCaptions();
+    FCache.reset();
+    FLostValueCount = 0;
+    if (FGoToFirstRecord) FDataset->First();
+    return true;
+}
 
+void TMzExport::BuildFieldCaptions() {
     FFieldCaptions.Clear();
     std::string name, caption;
     for (int i = 0; i < FDataset->FieldCount(); ++i) {
@@ -86,10 +95,113 @@ bool TMzExport::Execute() {
             if (SplitNameValue(line, name, caption) && SameNameAscii(name, current)) current = caption;
         FFieldCaptions.Add(current);
     }
-    FCache.reset();
-    FLostValueCount = 0;
-    if (FGoToFirstRecord) FDataset->First();
+}
+
+// ---- the record loop ------------------------------------------------------------------------
+
+bool TMzExport::RunExport() {
+    TMzExport::Execute();
+    CheckBeforeBegin();
+    BeginExport();
+
+    // From here on the run works with what the begin handler left: captions, columns,
+    // and the format's layout.
+    if (!FDataset) throw Exception(SDatasetNotAssigned);
+    if (!FDataset->Active()) throw Exception(SDatasetNotActive);
+    BuildFieldCaptions();
+    FRunFields.clear();
+    for (TField* f : ExportedFieldList())
+        if (TakesField(f)) FRunFields.push_back(f);
+    FPasses.assign(1, TExportPass{});
+    FExactFormat = FormatClass() == typeid(*this);
+    PrepareExport();
+
+    struct Release {
+        TMzExport& E;
+        ~Release() {
+            E.ReleaseOutput();
+            E.FRunFields.clear();
+        }
+    } release{*this};
+    OpenOutput();
+    WritePreamble();
+
+    TDataSet* ds = FDataset;
+    for (std::size_t p = 0; p < FPasses.size(); ++p) {
+        const TExportPass pass = FPasses[p];
+        if (pass.Rewind) ds->First();
+        FCellOrders.resize(FRunFields.size());
+        FCellSteps.resize(FRunFields.size());
+        const bool event = ExportTextCanChange();
+        for (std::size_t i = 0; i < FRunFields.size(); ++i) {
+            const TCellOrder order = CellOrder(p, FRunFields[i]);
+            FCellOrders[i] = order;
+            TCellSteps steps = TCellSteps::csAll;
+            if (order == TCellOrder::coOwn) steps = TCellSteps::csOwn;
+            else if (order == TCellOrder::coData || (order == TCellOrder::coEvent && !event)) steps = TCellSteps::csNone;
+            else if (!event && FExactFormat) steps = TCellSteps::csEscape;
+            FCellSteps[i] = steps;
+        }
+        BeginPass(p);
+        while (!ds->Eof()) {
+            ExportRecord(p);
+            if (pass.Next == TNextRecord::nrBeforeEvent) ds->Next();
+            const int recNo = ds->RecNo();
+            if (pass.Measuring) RecordFetched(recNo);
+            else RecordExported(recNo);
+            AfterRowEvent(p, recNo);
+            if (pass.Next == TNextRecord::nrBeforeStop) ds->Next();
+            if (pass.StopTest && FStopRequested) {
+                Abort();
+                FStopRequested = false;
+                CloseOutput();
+                return true;
+            }
+            if (pass.Next == TNextRecord::nrAfterStop) ds->Next();
+            AfterRecord(p);
+        }
+        EndPass(p);
+    }
+    WriteClosing();
+    CloseOutput();
+    EndExport();
+    TryShowFile();
     return true;
+}
+
+TCellOrder TMzExport::CellOrder(std::size_t Pass, const TField* Field) const {
+    (void)Pass;
+    (void)Field;
+    return TCellOrder::coEvent;
+}
+
+void TMzExport::AppendNormalString(std::string& Out, std::string_view S) const { Out += NormalString(std::string(S)); }
+
+void TMzExport::NormalizeInto(std::string& Out, const std::string& Text) {
+    if (FExactFormat) {
+        Out.clear();
+        AppendNormalString(Out, Text);
+    } else {
+        Out = NormalString(Text);
+    }
+}
+
+std::string& TMzExport::FinishCellText(std::size_t I, std::string& Text) {
+    TField* f = FRunFields[I];
+    switch (FCellOrders[I]) {
+        case TCellOrder::coEventThenNormal:
+            FireGetExportText(f, Text);
+            NormalizeInto(FNormalText, Text);
+            return FNormalText;
+        case TCellOrder::coNormalThenEvent:
+            NormalizeInto(FNormalText, Text);
+            FireGetExportText(f, FNormalText);
+            return FNormalText;
+        case TCellOrder::coEvent: FireGetExportText(f, Text); return Text;
+        case TCellOrder::coData:
+        case TCellOrder::coOwn: break;
+    }
+    return Text;
 }
 
 int TMzExport::TextCodePage() const { return CP_UTF8; }
@@ -162,9 +274,12 @@ std::string TMzExport::GetDataStr(TField* Field) const {
             case TFieldType::ftSmallint:
             case TFieldType::ftInteger:
             case TFieldType::ftWord:
-            case TFieldType::ftBoolean:
             case TFieldType::ftAutoInc:
                 return FormatFloat(*pattern, static_cast<double>(Field->AsInteger()), fs);
+            case TFieldType::ftBoolean:
+                // A Boolean has no integer value of its own: under a pattern it is the
+                // number 1 (true) or 0 (false).
+                return FormatFloat(*pattern, Field->AsBoolean() ? 1.0 : 0.0, fs);
             case TFieldType::ftFloat:
             case TFieldType::ftBCD:
                 return FormatFloat(*pattern, Field->AsFloat(), fs);

@@ -8,13 +8,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "core/valueformats.h"
 #include "data/db.h"
-#include "platform/lists.h"
-#include "platform/properties.h"
-#include "platform/strings.h"
+#include "platform/components/lists.h"
+#include "platform/components/properties.h"
+#include "platform/components/strings.h"
 
 namespace mz {
 
@@ -30,13 +32,40 @@ inline constexpr const char* SInvalidFileName = "Invalid file name!";
 inline constexpr const char* SDatasetNotAssigned = "Dataset not assigned!";
 inline constexpr const char* SDatasetNotActive = "Dataset not active!";
 
+// How a cell's text is made from its field's value: GetDataStr first, then the format's
+// NormalString and GetExportText in the order the format takes them.
+enum class TCellOrder : unsigned char {
+    coEventThenNormal,  // GetExportText, then NormalString
+    coNormalThenEvent,  // NormalString, then GetExportText (the handler sees the escaped text)
+    coEvent,            // GetExportText only
+    coData,             // the value text as it is: no handler, no escaping
+    coOwn,              // the format reads the field itself; the text stays empty
+};
+
+// Where a pass moves to the next record among the steps that follow a row.
+enum class TNextRecord : unsigned char {
+    nrAfterStop,    // row event, stop test, next record
+    nrBeforeStop,   // row event, next record, stop test
+    nrBeforeEvent,  // next record, row event (with the number of the record now current), stop test
+};
+
+// One walk of the record loop over the data set.
+struct TExportPass {
+    bool Rewind = false;     // move to the first record before the pass
+    bool Measuring = false;  // the pass writes no rows: its row event is RecordFetched
+    bool StopTest = true;    // the stop request is looked at after each row
+    TNextRecord Next = TNextRecord::nrAfterStop;
+};
+
 class TMzExport : public TComponent, public IPublished {
 public:
     explicit TMzExport(TComponent* AOwner = nullptr);
     ~TMzExport() override;
 
     // Runs the export; returns true when it finished or stopped, raises on failure.
-    // The base part performs the shared checks and preparations; formats call it first.
+    // The base part performs the shared checks and preparations (file name, data set,
+    // captions, rewind); the formats run the whole protocol through RunExport, which
+    // calls it first.
     virtual bool Execute();
     // Asks the running (or next) export to stop after the current record.
     void Stop() { FStopRequested = true; }
@@ -112,8 +141,12 @@ public:
 
     // Whether a field belongs to the export.
     bool IsExported(const TField* Field) const;
-    // The exported fields in data-set order (recomputed when the selection changes).
+    // The exported fields in data-set order (recomputed when the selection changes; the
+    // reference is valid until the selection, the user formats or the fields change).
     const std::vector<TField*>& ExportedFieldList() const;
+    // The columns of the running export: the exported fields taken after OnBeginExport,
+    // fixed for the whole run.
+    const std::vector<TField*>& RunFields() const { return FRunFields; }
 
     // The formatted text of a field's current value: a user format, or the default
     // format of its type.
@@ -122,32 +155,140 @@ public:
     virtual std::string NormalString(const std::string& S) const { return S; }
 
 protected:
-    // Ends an export on a stop request; the base fires OnStopExport.
+    // Ends an export on a stop request; the base fires OnStopExport. Formats first write
+    // what closes their document.
     virtual void Abort() { StopExport(); }
     // Opens and/or prints the finished file with the shell.
     virtual void TryShowFile();
 
-    void BeginExport() { if (OnBeginExport) OnBeginExport(this); }
-    void EndExport() { if (OnEndExport) OnEndExport(this); }
-    void RecordExported(int RecNo) { if (OnRecordExported) OnRecordExported(this, RecNo); }
-    void StopExport() { if (OnStopExport) OnStopExport(this); }
-    void GetExportText(TField* Field, std::string& Text) {
+    // The event operations: each fires its event when one is assigned.
+    virtual void BeginExport() { if (OnBeginExport) OnBeginExport(this); }
+    virtual void EndExport() { if (OnEndExport) OnEndExport(this); }
+    virtual void RecordExported(int RecNo) { if (OnRecordExported) OnRecordExported(this, RecNo); }
+    virtual void StopExport() { if (OnStopExport) OnStopExport(this); }
+    virtual void GetExportText(TField* Field, std::string& Text) {
         if (OnGetExportText) OnGetExportText(this, Field, Text);
     }
+    // The row event of a measuring or counting pass; the formats that have such a pass
+    // fire their OnRecordFetched.
+    virtual void RecordFetched(int RecNo) { (void)RecNo; }
     void ClearStopRequest() { FStopRequested = false; }
     // Counts a value of the run in which Replaced characters were written as "?".
     void NoteReplaced(std::size_t Replaced) {
         if (Replaced != 0) ++FLostValueCount;
     }
     void AddLostValues(std::size_t Values) { FLostValueCount += static_cast<std::int64_t>(Values); }
-    // Called after a row: when a stop was requested, ends the export the format's way
-    // (Abort) and consumes the request. Returns whether the export stops here.
-    bool StopIfRequested() {
-        if (!FStopRequested) return false;
-        Abort();
-        FStopRequested = false;
-        return true;
+
+    // ---- the record loop ---------------------------------------------------------------
+    // RunExport performs the whole export in this order: the shared part of Execute;
+    // CheckBeforeBegin; BeginExport; the captions again (a begin handler may change
+    // Captions) and the run's columns; PrepareExport, where the format derives its layout
+    // from the state the handler left; OpenOutput; WritePreamble; each pass of Passes()
+    // (BeginPass, per record ExportRecord, the row event, AfterRowEvent, the stop test
+    // and AfterRecord in the pass's order, EndPass); WriteClosing; CloseOutput;
+    // EndExport; TryShowFile. A stop request calls Abort, consumes the request and ends
+    // with CloseOutput. ReleaseOutput runs on every way out, also after an exception.
+    bool RunExport();
+
+    // Before OnBeginExport, after the shared checks: what must hold before anything fires.
+    virtual void CheckBeforeBegin() {}
+    // After OnBeginExport: checks and layout (columns, widths, formats ...) from the
+    // current properties, and the passes. Nothing is written yet.
+    virtual void PrepareExport() {}
+    // Creates the output; CloseOutput finishes and closes it (raising when that fails);
+    // ReleaseOutput drops whatever is still open without reporting.
+    virtual void OpenOutput() {}
+    virtual void CloseOutput() {}
+    virtual void ReleaseOutput() noexcept {}
+    // Title, header lines, caption row: as far as the format has them.
+    virtual void WritePreamble() {}
+    virtual void BeginPass(std::size_t Pass) { (void)Pass; }
+    // Writes (or, in a measuring pass, measures) the current record.
+    virtual void ExportRecord(std::size_t Pass) { (void)Pass; }
+    // Right after the row event, with the record number it reported (the SQL commit
+    // interval).
+    virtual void AfterRowEvent(std::size_t Pass, int RecNo) { (void)Pass, (void)RecNo; }
+    // After the stop test and the move, when the pass goes on (the end of an HTML page).
+    virtual void AfterRecord(std::size_t Pass) { (void)Pass; }
+    virtual void EndPass(std::size_t Pass) { (void)Pass; }
+    // Footer lines, end records.
+    virtual void WriteClosing() {}
+    // Whether an exported field becomes a column of the run (the dBase table has no
+    // column for a BLOB field).
+    virtual bool TakesField(const TField* Field) const { (void)Field; return true; }
+    // The order in which a column's text is made in a pass; the base takes GetDataStr
+    // and GetExportText.
+    virtual TCellOrder CellOrder(std::size_t Pass, const TField* Field) const;
+
+    // The passes of the run: one plain pass unless PrepareExport sets others.
+    void SetPasses(std::initializer_list<TExportPass> Passes) { FPasses.assign(Passes); }
+    const std::vector<TExportPass>& Passes() const { return FPasses; }
+
+    // Calls Write(Index, Field, Text) for every column of the run, in data-set order,
+    // with the cell text made in the column's order of the current pass (empty for
+    // coOwn). The text lives until Write returns. With Before, Before(Index, Field) is
+    // called first for each cell, before its text is made.
+    template <class Before, class Write>
+    void ForEachCell(Before&& B, Write&& W) {
+        const std::size_t n = FRunFields.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            TField* f = FRunFields[i];
+            B(i, f);
+            const TCellSteps steps = FCellSteps[i];
+            if (steps == TCellSteps::csOwn) {
+                FNoText.clear();
+                W(i, f, FNoText);
+                continue;
+            }
+            std::string text = GetDataStr(f);
+            std::string* cell = &text;
+            if (steps == TCellSteps::csEscape) {
+                FNormalText.clear();
+                AppendNormalString(FNormalText, text);
+                cell = &FNormalText;
+            } else if (steps == TCellSteps::csAll) {
+                cell = &FinishCellText(i, text);
+            }
+            W(i, f, *cell);
+        }
     }
+    template <class Write>
+    void ForEachCell(Write&& W) {
+        ForEachCell([](std::size_t, TField*) {}, W);
+    }
+    // Appends every column's cell text to Out, made as ForEachCell makes it (escaped
+    // straight into Out where the column's order allows): Before(Index, Field) appends
+    // what precedes the text, After(Index, Field, Start) what follows it, Start being
+    // where the text begins in Out (so After may look at it, or rework it).
+    template <class Before, class After>
+    void AppendCells(std::string& Out, Before&& B, After&& A) {
+        const std::size_t n = FRunFields.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            TField* f = FRunFields[i];
+            B(i, f);
+            const std::size_t start = Out.size();
+            const TCellSteps steps = FCellSteps[i];
+            if (steps != TCellSteps::csOwn) {
+                std::string text = GetDataStr(f);
+                if (steps == TCellSteps::csNone) Out += text;
+                else if (steps == TCellSteps::csEscape) AppendNormalString(Out, text);
+                else Out += FinishCellText(i, text);
+            }
+            A(i, f, start);
+        }
+    }
+
+    // Appends NormalString(S) to Out; a format whose escaper can append in place
+    // overrides both alike.
+    virtual void AppendNormalString(std::string& Out, std::string_view S) const;
+    // The format class: it overrides NormalString and AppendNormalString alike and none
+    // of the event operations. While the component is exactly of this class (no
+    // descendant can have overridden them) the record loop escapes in place and leaves
+    // out GetExportText when no handler is assigned.
+    virtual const std::type_info& FormatClass() const { return typeid(TMzExport); }
+    // Whether GetExportText may change a cell's text in this run: a handler is assigned,
+    // or a descendant of the format class may override it.
+    bool ExportTextCanChange() const { return OnGetExportText || !FExactFormat; }
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -156,6 +297,15 @@ protected:
 
 private:
     struct Cache;
+    void BuildFieldCaptions();
+    void NormalizeInto(std::string& Out, const std::string& Text);
+    void FireGetExportText(TField* Field, std::string& Text) {
+        if (!FExactFormat) GetExportText(Field, Text);
+        else if (OnGetExportText) OnGetExportText(this, Field, Text);
+    }
+    // Applies the column's event and escaping to its value text; returns Text or the
+    // escaped text.
+    std::string& FinishCellText(std::size_t I, std::string& Text);
     const Cache& Cached(bool CheckFields) const;
     const std::string* UserFormatFor(const TField* Field) const;
 
@@ -178,6 +328,18 @@ private:
     // The process default object (its address never changes), looked up once.
     mutable const TFormatSettings* FDefaultSettings = nullptr;
     mutable std::unique_ptr<Cache> FCache;
+
+    // State of the running export.
+    std::vector<TField*> FRunFields;
+    std::vector<TCellOrder> FCellOrders;  // per column, for the current pass
+    // What follows GetDataStr for a column in the current pass: nothing, the in-place
+    // escaper alone (no event can change the text), or the column's whole order; or no
+    // value text at all (coOwn).
+    enum class TCellSteps : unsigned char { csNone, csEscape, csAll, csOwn };
+    std::vector<TCellSteps> FCellSteps;
+    std::vector<TExportPass> FPasses;
+    bool FExactFormat = false;  // the component is exactly of its FormatClass
+    std::string FNormalText, FNoText;
 };
 
 // Property-table helpers for the shared properties that descendants publish.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/properties.h"
-#include "platform/sysutils.h"
+#include "platform/components/properties.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

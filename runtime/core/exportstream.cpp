@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/exceptions.h"
-#include "platform/sysutils.h"
+#include "platform/errors/exceptions.h"
+#include "platform/formatting/format.h"
+#include "platform/formatting/integers.h"
 
 namespace mz {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/inifiles.h"
-#include "platform/streams.h"
+#include "platform/files/inifiles.h"
+#include "platform/files/streams.h"
 
 namespace mz {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/exceptions.h"
-#include "platform/streams.h"
-#include "platform/sysutils.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/streams.h"
+#include "platform/files/filenames.h"
 
 namespace mz {
 
@@ -139,6 +139,39 @@ void TOutputFiles::Discard() {
         if (!e.Staged) continue;
         e.Staged = false;
         ::unlink(e.Path.c_str());
+    }
+}
+
+std::string TOutputFiles::TargetMessage(std::string Message) const {
+    for (const auto& e : FEntries) {
+        if (e.Path == e.Target) continue;
+        for (std::size_t p = 0; (p = Message.find(e.Path, p)) != std::string::npos; p += e.Target.size())
+            Message.replace(p, e.Path.size(), e.Target);
+    }
+    return Message;
+}
+
+namespace {
+
+template <class E>
+[[noreturn]] void RethrowAs(const EInOutError& Error, const TOutputFiles& Files) {
+    std::string file = Files.TargetMessage(Error.FileName());
+    throw E(Files.TargetMessage(Error.Message()), file, Error.ErrorCode());
+}
+
+} // namespace
+
+void TOutputFiles::RethrowForTargets() const {
+    try {
+        throw;
+    } catch (const EInOutError& e) {
+        if (TargetMessage(e.Message()) == e.Message() && TargetMessage(e.FileName()) == e.FileName()) throw;
+        if (dynamic_cast<const EFCreateError*>(&e)) RethrowAs<EFCreateError>(e, *this);
+        if (dynamic_cast<const EFOpenError*>(&e)) RethrowAs<EFOpenError>(e, *this);
+        if (dynamic_cast<const EReadError*>(&e)) RethrowAs<EReadError>(e, *this);
+        if (dynamic_cast<const EWriteError*>(&e)) RethrowAs<EWriteError>(e, *this);
+        if (dynamic_cast<const EStreamError*>(&e)) RethrowAs<EStreamError>(e, *this);
+        RethrowAs<EInOutError>(e, *this);
     }
 }
 

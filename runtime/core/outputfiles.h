@@ -43,6 +43,13 @@ public:
     // Removes every staged file.
     void Discard();
 
+    // Message with every staged name in it replaced by its target as it was given: a
+    // failure while writing a staged file is reported under the name the user knows.
+    std::string TargetMessage(std::string Message) const;
+    // Inside a catch block: rethrows the exception being handled, a file error (the
+    // EInOutError family, same class) with its message and file name told by target.
+    [[noreturn]] void RethrowForTargets() const;
+
     // The targets as they were given, in the order they were added.
     std::vector<std::string> Targets() const;
     std::size_t Count() const { return FEntries.size(); }

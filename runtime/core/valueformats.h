@@ -4,7 +4,7 @@
 #include <string>
 
 #include "data/db.h"
-#include "platform/properties.h"
+#include "platform/components/properties.h"
 
 namespace mz {
 

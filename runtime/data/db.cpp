@@ -1,5 +1,9 @@
 // Fields and the data-set cursor.
 #include "data/db.h"
+#include "platform/formatting/conversions.h"
+#include "platform/formatting/datetimeformat.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
 
 #include <cmath>
 

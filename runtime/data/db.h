@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/exceptions.h"
-#include "platform/sysutils.h"
+#include "platform/components/component.h"
+#include "platform/errors/exceptions.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/numberformat.h"
 
 namespace mz {
 

@@ -1,5 +1,6 @@
 // The in-memory data set.
 #include "data/memdataset.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -4,7 +4,7 @@
 #include "data/pgdataset.h"
 
 #include "data/valuetext.h"
-#include "platform/strings.h"
+#include "platform/components/strings.h"
 
 #include <libpq-fe.h>
 

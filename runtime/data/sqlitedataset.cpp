@@ -3,7 +3,8 @@
 #include "data/sqlitedataset.h"
 
 #include "data/valuetext.h"
-#include "platform/strings.h"
+#include "platform/components/strings.h"
+#include "platform/formatting/strutils.h"
 
 #include <sqlite3.h>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/sysutils.h"
+#include "platform/formatting/calendar.h"
 
 namespace mz::valuetext {
 

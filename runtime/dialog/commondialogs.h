@@ -10,7 +10,7 @@
 
 #include <QStringList>
 
-#include "platform/graphics.h"
+#include "platform/components/fonts.h"
 
 class QWidget;
 

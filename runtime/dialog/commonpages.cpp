@@ -17,7 +17,7 @@
 #include "dialog/commondialogs.h"
 #include "dialog/expconsts.h"
 #include "dialog/exportform.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

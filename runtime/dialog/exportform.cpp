@@ -22,7 +22,9 @@
 #include "dialog/fieldlistbox.h"
 #include "dialog/radiogroup.h"
 #include "dialog/qtstrings.h"
-#include "platform/sysutils.h"
+#include "platform/files/filenames.h"
+#include "platform/formatting/format.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -12,7 +12,7 @@
 
 #include <QDialog>
 
-#include "dialog/exportdialog.h"
+#include "dialog/dialogtypes.h"
 #include "formats/dbfexport.h"
 #include "formats/latexexport.h"
 #include "formats/sqlexport.h"

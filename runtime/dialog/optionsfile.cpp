@@ -9,8 +9,8 @@
 #include "dialog/exportform.h"
 #include "dialog/fieldlistbox.h"
 #include "dialog/radiogroup.h"
-#include "platform/inifiles.h"
-#include "platform/sysutils.h"
+#include "platform/files/inifiles.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 

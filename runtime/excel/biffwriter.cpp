@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/codepage.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/files/iofaults.h"
 
 namespace mz {
 
@@ -38,7 +38,7 @@ constexpr std::size_t MaxRecord = 4 + 8 + 255;
 } // namespace
 
 TBiffWriter::TBiffWriter(TStream& Stream, std::size_t BufferSize)
-    : FStream(Stream), FSize(std::max(BufferSize, MaxRecord)) {
+    : FStream(Stream), FSize(std::max(BufferSize, MaxRecord)), FLimit(OutputBufferSize(FSize)) {
     FBuffer = std::make_unique<char[]>(FSize);
 }
 
@@ -49,7 +49,7 @@ void TBiffWriter::Flush() {
 }
 
 char* TBiffWriter::Begin(std::uint16_t Id, std::size_t Length) {
-    if (FUsed + 4 + Length > FSize) Flush();
+    if (FUsed + 4 + Length > FLimit) Flush();
     char* p = FBuffer.get() + FUsed;
     FUsed += 4 + Length;
     p = Put16(p, Id);

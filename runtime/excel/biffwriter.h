@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/streams.h"
+#include "platform/files/streams.h"
 
 namespace mz {
 
@@ -87,6 +87,7 @@ private:
     TStream& FStream;
     std::unique_ptr<char[]> FBuffer;
     std::size_t FSize;  // capacity
+    std::size_t FLimit;  // FSize, or 0 (each record handed on alone) while an output fault is armed
     std::size_t FUsed = 0;
 };
 

@@ -6,10 +6,13 @@
 #include "core/exportkinds.h"
 #include "excel/biffwriter.h"
 #include "excel/excelformats.h"
-#include "platform/codepage.h"
-#include "platform/properties.h"
-#include "platform/streams.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/components/properties.h"
+#include "platform/files/streams.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/conversions.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -148,18 +151,17 @@ int TMzExcelExport::ApplyColumnsWidth(const TField* Field, int Width) const {
     for (const auto& line : *FColumnsWidth) {
         if (!SplitNameValue(line, name, value) || !SameNameAscii(name, Field->DisplayName())) continue;
         std::int32_t w;
-        if (!TryStrToInt(value, w)) continue;
-        if (w < 0)
-            throw Exception("Invalid column width '" + value + "' for field '" + Field->DisplayName() +
-                            "' in ColumnsWidth: a width cannot be negative");
+        // A width that is not a number, or a negative one, is no width.
+        if (!TryStrToInt(value, w) || w < 0) continue;
         Width = ClampWidth(std::int64_t{w} * 256);
     }
     return Width;
 }
 
-void TMzExcelExport::Prepare() {
+void TMzExcelExport::PrepareExport() {
+    FCodePage = TextCodePage();
     TDataSet* ds = Dataset();
-    const auto& exported = ExportedFieldList();
+    const auto& exported = RunFields();
     const bool colour = FExcelOptions->RowHeaderFontColor() != TExcelColor::eclDefault;
 
     if (static_cast<int>(exported.size()) > biff::MaxColumns)
@@ -282,7 +284,7 @@ void TMzExcelExport::WriteRow(std::uint16_t Row) {
     const TMzFormats& fm = *Formats();
     const TFormatSettings& fs = FormatSettings();
     const int u = FUserXFCount;
-    const bool textEvent = static_cast<bool>(OnGetExportText);
+    const bool textEvent = ExportTextCanChange();
     std::uint16_t col = 0;
     for (const TColumn& c : FColumns) {
         TField* f = c.Field;
@@ -378,70 +380,61 @@ std::string TMzExcelExport::Text(std::string_view Utf8) {
     return s;
 }
 
-bool TMzExcelExport::Execute() {
-    TMzExport::Execute();
-    FCodePage = TextCodePage();
-    Prepare();
-    BeginExport();
+void TMzExcelExport::OpenOutput() {
     FFile = std::make_unique<TFileStream>(FileName(), TFileMode::fmCreate);
     FWriter = std::make_unique<TBiffWriter>(*FFile);
-    // The file is closed on every way out; after a failure it keeps what was written.
-    struct CloseOnExit {
-        TMzExcelExport& E;
-        ~CloseOnExit() {
-            if (E.FWriter && E.FFile && E.FFile->IsOpen()) {
-                try {
-                    E.FWriter->Flush();
-                } catch (...) {
-                    // The failure that brought us here is the one to report.
-                }
-            }
-            E.FWriter.reset();
-            E.FFile.reset();
-        }
-    } closer{*this};
-    auto finish = [this] {
-        FWriter->Flush();
-        FFile->Close();
-    };
+}
 
+void TMzExcelExport::CloseOutput() {
+    FWriter->Flush();
+    FFile->Close();
+}
+
+// The file is closed on every way out; after a failure it keeps what was written.
+void TMzExcelExport::ReleaseOutput() noexcept {
+    if (FWriter && FFile && FFile->IsOpen()) {
+        try {
+            FWriter->Flush();
+        } catch (...) {
+            // The failure that brought us here is the one to report.
+        }
+    }
+    FWriter.reset();
+    FFile.reset();
+}
+
+void TMzExcelExport::WritePreamble() {
     WriteStart();
-    TDataSet* ds = Dataset();
-    int row = 0;
-    for (const auto& line : *Header()) FWriter->Label(static_cast<std::uint16_t>(row++), 0, 0, Text(line));
+    FRow = 0;
+    for (const auto& line : *Header()) FWriter->Label(static_cast<std::uint16_t>(FRow++), 0, 0, Text(line));
     if (ColHeaders()) {
         const std::uint8_t xf = static_cast<std::uint8_t>(
             FExcelOptions->RowHeaderFontColor() != TExcelColor::eclDefault ? FUserXFCount + 8 : 1);
         std::uint16_t col = 0;
         for (const TColumn& c : FColumns) {
             GetExcelCellParams(c.Field, true, TCellBorders{});
-            FWriter->Label(static_cast<std::uint16_t>(row), col++, xf,
-                           Text(FieldCaptions()[c.Field->Index()]));
+            FWriter->Label(static_cast<std::uint16_t>(FRow), col++, xf, Text(FieldCaptions()[c.Field->Index()]));
         }
-        ++row;
+        ++FRow;
     }
-    while (!ds->Eof()) {
-        if (row >= biff::MaxRows) RowLimitReached(row);
-        WriteRow(static_cast<std::uint16_t>(row));
-        RecordExported(ds->RecNo());
-        if (StopIfRequested()) {
-            finish();
-            return true;
-        }
-        ds->Next();
-        ++row;
-    }
+}
+
+void TMzExcelExport::ExportRecord(std::size_t) {
+    if (FRow >= biff::MaxRows) RowLimitReached(FRow);
+    WriteRow(static_cast<std::uint16_t>(FRow));
+    ++FRow;
+}
+
+void TMzExcelExport::WriteClosing() {
     for (const auto& line : *Footer()) {
-        if (row >= biff::MaxRows) RowLimitReached(row);
-        FWriter->Label(static_cast<std::uint16_t>(row++), 0, 0, Text(line));
+        if (FRow >= biff::MaxRows) RowLimitReached(FRow);
+        FWriter->Label(static_cast<std::uint16_t>(FRow++), 0, 0, Text(line));
     }
     WriteColumnWidths(false);
     FWriter->Eof();
-    finish();
-    EndExport();
-    TryShowFile();
-    return true;
 }
+
+bool TMzExcelExport::Execute() { return RunExport(); }
 
 const TPropertyTable& TMzExcelExport::PublishedProperties() const {
     static const TPropertyTable table = [] {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/export.h"
-#include "platform/graphics.h"
-#include "platform/sets.h"
+#include "platform/components/fonts.h"
+#include "platform/components/sets.h"
 
 namespace mz {
 
@@ -83,9 +83,19 @@ public:
 
 protected:
     void Abort() override;
-    void GetExcelCellParams(TField* Field, bool ColHeader, TCellBorders Borders) {
+    virtual void GetExcelCellParams(TField* Field, bool ColHeader, TCellBorders Borders) {
         if (OnGetExcelCellParams) OnGetExcelCellParams(this, Field, ColHeader, Borders);
     }
+
+    void PrepareExport() override;
+    void OpenOutput() override;
+    void CloseOutput() override;
+    void ReleaseOutput() noexcept override;
+    void WritePreamble() override;
+    void ExportRecord(std::size_t Pass) override;
+    void WriteClosing() override;
+    TCellOrder CellOrder(std::size_t, const TField*) const override { return TCellOrder::coOwn; }
+    const std::type_info& FormatClass() const override { return typeid(TMzExcelExport); }
 
 private:
     enum class TCellKind { ckText, ckInteger, ckFloat, ckCurrency, ckDate, ckTime, ckDateTime };
@@ -99,8 +109,8 @@ private:
         bool Blob;
     };
 
-    void Prepare();
     void WriteStart();
+    // The cells of the current record: typed values read from the fields (coOwn).
     void WriteRow(std::uint16_t Row);
     void WriteColumnWidths(bool Stopped);
     [[noreturn]] void RowLimitReached(int Row);
@@ -119,6 +129,7 @@ private:
     int FUserFormatCount = 0;                // k
     int FUserXFCount = 0;                    // u
     int FCodePage = 1252;
+    int FRow = 0;                            // the next row of the worksheet
     std::string FText, FBefore, FEncoded;
 };
 

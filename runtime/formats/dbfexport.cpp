@@ -8,10 +8,12 @@
 #include <set>
 
 #include "core/exportkinds.h"
-#include "platform/codepage.h"
-#include "platform/exceptions.h"
-#include "platform/strings.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/iofaults.h"
+#include "platform/components/strings.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -139,7 +141,7 @@ std::array<unsigned char, 32> TDBFFieldDescriptor::Bytes() const {
 
 // ---- TDBF ---------------------------------------------------------------------------------
 
-TDBF::TDBF(const std::string& FileName) : TMzExportStream(FileName) {}
+TDBF::TDBF(const std::string& FileName) : TMzExportStream(FileName), FBlockSize(OutputBufferSize(RecordBlockSize)) {}
 
 TDBF::~TDBF() {
     if (!IsOpen()) return;
@@ -237,7 +239,7 @@ void TDBF::WriteData(int Index, std::string_view Text) {
     if (++FNextColumn == FieldCount()) {
         FNextColumn = 0;
         ++FRecordCount;
-        if (FPending.size() >= RecordBlockSize) Flush();
+        if (FPending.size() >= FBlockSize) Flush();
     }
 }
 
@@ -290,10 +292,8 @@ TMzDBFExport::TMzDBFExport(TComponent* AOwner) : TMzExport(AOwner) {}
 
 void TMzDBFExport::BuildColumns() {
     FColumns.clear();
-    FColumnFields.clear();
     std::vector<std::string> fieldNames;
-    for (TField* f : ExportedFieldList()) {
-        if (f->IsBlob()) continue;
+    for (TField* f : RunFields()) {
         TDBFFieldDescriptor d;
         switch (f->DataType()) {
             case TFieldType::ftString:
@@ -319,7 +319,6 @@ void TMzDBFExport::BuildColumns() {
             default: d.FieldType = 'C'; d.Width = 10; break;
         }
         FColumns.push_back(d);
-        FColumnFields.push_back(f);
         fieldNames.push_back(f->FieldName());
     }
     std::size_t lostNames = 0;
@@ -333,11 +332,13 @@ void TMzDBFExport::BuildColumns() {
     }
 }
 
-void TMzDBFExport::WriteRecord() {
-    for (std::size_t i = 0; i < FColumns.size(); ++i) {
-        const TDBFFieldDescriptor& d = FColumns[i];
-        TField* f = FColumnFields[i];
+void TMzDBFExport::ExportRecord(std::size_t) {
+    // The values are the format's own (coOwn): read from the fields directly.
+    const auto& fields = RunFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        TField* f = fields[i];
         const int index = static_cast<int>(i);
+        const TDBFFieldDescriptor& d = FColumns[i];
         if (f->IsNull()) {
             FFile->WriteData(index, {});
             continue;
@@ -407,20 +408,21 @@ int TMzDBFExport::TextCodePage() const {
     return cp;
 }
 
-bool TMzDBFExport::Execute() {
-    TMzExport::Execute();
+void TMzDBFExport::PrepareExport() {
     // A code page the table cannot be written in fails here, before the file is created.
     FCodePage = TextCodePage();
     BuildColumns();
     CheckTableSize(FColumns);
+    // The number reported after a row is that of the record now current.
+    SetPasses({{.Next = TNextRecord::nrBeforeEvent}});
+}
 
-    BeginExport();
-    FFile = std::make_unique<TDBF>(FileName());
-    struct CloseOnExit {
-        std::unique_ptr<TDBF>& F;
-        ~CloseOnExit() { F.reset(); }
-    } closer{FFile};
+void TMzDBFExport::OpenOutput() { FFile = std::make_unique<TDBF>(FileName()); }
+// Without WriteClosing (a stop) the table ends without its end-of-file mark.
+void TMzDBFExport::CloseOutput() { FFile->Close(); }
+void TMzDBFExport::ReleaseOutput() noexcept { FFile.reset(); }
 
+void TMzDBFExport::WritePreamble() {
     for (const auto& d : FColumns) FFile->AddFieldDef(d);
     if (Clock) {
         int y, m, d;
@@ -429,23 +431,12 @@ bool TMzDBFExport::Execute() {
     }
     FFile->SetLanguageDriver(DBFLanguageDriver(FCodePage));
     FFile->CreateDBF();
-
-    TDataSet* ds = Dataset();
-    while (!ds->Eof()) {
-        WriteRecord();
-        ds->Next();
-        RecordExported(ds->RecNo());
-        if (StopIfRequested()) {
-            FFile->Close();
-            return true;
-        }
-    }
-    FFile->WriteEndOfFile();
-    FFile->Close();
-    EndExport();
-    TryShowFile();
-    return true;
 }
+
+
+void TMzDBFExport::WriteClosing() { FFile->WriteEndOfFile(); }
+
+bool TMzDBFExport::Execute() { return RunExport(); }
 
 const TPropertyTable& TMzDBFExport::PublishedProperties() const {
     static const TPropertyTable table = [] {

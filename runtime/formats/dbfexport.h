@@ -83,6 +83,7 @@ private:
     std::int64_t FEnd = 0;              // end of the data in the file
     int FNextColumn = 0;
     std::string FPending;               // complete records not yet in the file
+    std::size_t FBlockSize;             // FPending goes to the file when it holds this much
 };
 
 // A table of the exported fields. Column types and widths come from the field types;
@@ -104,12 +105,22 @@ public:
 
     const TPropertyTable& PublishedProperties() const override;
 
+protected:
+    void PrepareExport() override;
+    void OpenOutput() override;
+    void CloseOutput() override;
+    void ReleaseOutput() noexcept override;
+    void WritePreamble() override;
+    void ExportRecord(std::size_t Pass) override;
+    void WriteClosing() override;
+    // BLOB fields get no column.
+    bool TakesField(const TField* Field) const override { return !Field->IsBlob(); }
+    TCellOrder CellOrder(std::size_t, const TField*) const override { return TCellOrder::coOwn; }
+
 private:
     void BuildColumns();
-    void WriteRecord();
     std::unique_ptr<TDBF> FFile;
     std::vector<TDBFFieldDescriptor> FColumns;
-    std::vector<TField*> FColumnFields;
     int FCodePage = 1252;
     std::string FText, FEncoded;
 };

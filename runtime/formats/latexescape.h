@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/export.h"
-#include "platform/codepage.h"
+#include "platform/formatting/codepage.h"
 
 namespace mz {
 

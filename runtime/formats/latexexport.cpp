@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "core/exportkinds.h"
-#include "platform/codepage.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -168,8 +168,12 @@ TMzLaTeXExport::~TMzLaTeXExport() = default;
 std::string TMzLaTeXExport::NormalString(const std::string& S) const {
     std::string out;
     out.reserve(S.size() + 8);
-    AppendLaTeXEscaped(out, S, FFile ? FRules : TextRules(), SpecialCharacters());
+    AppendNormalString(out, S);
     return out;
+}
+
+void TMzLaTeXExport::AppendNormalString(std::string& Out, std::string_view S) const {
+    AppendLaTeXEscaped(Out, S, FFile ? FRules : TextRules(), SpecialCharacters());
 }
 
 namespace {
@@ -217,7 +221,7 @@ std::string LaTeX209Params(const std::string& Params) {
 
 } // namespace
 
-void TMzLaTeXExport::WritePreamble() {
+void TMzLaTeXExport::WriteDocumentClass() {
     const TLaTeXOptions& o = *FLaTeXOptions;
     const std::string style = o.DocumentStyle() == TDocumentStyle::dsBook ? "book" : "article";
     if (o.LaTeXVersion() == TLaTeXVersion::LaTeX2e) {
@@ -255,28 +259,28 @@ void TMzLaTeXExport::Abort() {
     TMzExport::Abort();
 }
 
-bool TMzLaTeXExport::Execute() {
-    TMzExport::Execute();
+void TMzLaTeXExport::PrepareExport() {
     // LaTeX 2e text is written in the code page that inputenc is told; 2.09 text is ASCII.
-    const bool v2e = FLaTeXOptions->LaTeXVersion() == TLaTeXVersion::LaTeX2e;
-    const int codePage = v2e ? FLaTeXOptions->CodePage() : CP_UTF8;
-    if (codePage != CP_UTF8) Utf8ToCodePage("\xC3\xA9", codePage);  // raises for a code page we cannot write
-    BeginExport();
     FRules = TextRules();
-    FFile = std::make_unique<TLaTeX>(FileName(), codePage);
-    struct CloseOnExit {
-        std::unique_ptr<TLaTeX>& F;
-        ~CloseOnExit() { F.reset(); }
-    } closer{FFile};
+    if (FRules.CodePage != CP_UTF8) Utf8ToCodePage("\xC3\xA9", FRules.CodePage);  // raises for a code page we cannot write
+}
 
-    WritePreamble();
+void TMzLaTeXExport::OpenOutput() { FFile = std::make_unique<TLaTeX>(FileName(), FRules.CodePage); }
+void TMzLaTeXExport::CloseOutput() {
+    FFile->Close();
+    FFile.reset();
+}
+void TMzLaTeXExport::ReleaseOutput() noexcept { FFile.reset(); }
+
+void TMzLaTeXExport::WritePreamble() {
+    WriteDocumentClass();
     FFile->BeginEnv("document");
     if (UpperCase(FLaTeXOptions->Languages()).find("RUSSIAN") != std::string::npos) FFile->StrWriteln("\\Rus");
     FFile->EmptyLine();
     for (const auto& line : *Header()) FFile->StrWriteln(line);
     FFile->StrWriteln("\\par\\bigskip");
 
-    const auto& fields = ExportedFieldList();
+    const auto& fields = RunFields();
     std::string columns = "|";
     for (TField* f : fields) columns += dynamic_cast<TNumericField*>(f) ? "r|" : "l|";
     // A tabular needs a column; a table of no fields gets one empty column.
@@ -296,38 +300,25 @@ bool TMzLaTeXExport::Execute() {
         FFile->NewLine();
         FFile->HLine();
     }
+}
 
-    TDataSet* ds = Dataset();
-    std::string text;
-    while (!ds->Eof()) {
-        FRow.clear();
-        for (TField* f : fields) {
-            text = NormalString(GetDataStr(f));
-            GetExportText(f, text);
-            FRow += text;
-            FRow += " & ";
-        }
-        if (!fields.empty()) FRow.resize(FRow.size() - 3);
-        FFile->StrWriteln(FRow);
-        FFile->NewLine();
-        FFile->HLine();
-        RecordExported(ds->RecNo());
-        if (StopIfRequested()) {
-            FFile->Close();
-            return true;
-        }
-        ds->Next();
-    }
+void TMzLaTeXExport::ExportRecord(std::size_t) {
+    FRow.clear();
+    AppendCells(FRow, [](std::size_t, TField*) {}, [&](std::size_t, TField*, std::size_t) { FRow += " & "; });
+    if (!RunFields().empty()) FRow.resize(FRow.size() - 3);
+    FFile->StrWriteln(FRow);
+    FFile->NewLine();
+    FFile->HLine();
+}
+
+void TMzLaTeXExport::WriteClosing() {
     FFile->EndEnv("tabular");
     FFile->EmptyLine();
     for (const auto& line : *Footer()) FFile->StrWriteln(line);
     FFile->EndEnv("document");
-    FFile->Close();
-    FFile.reset();
-    EndExport();
-    TryShowFile();
-    return true;
 }
+
+bool TMzLaTeXExport::Execute() { return RunExport(); }
 
 const TPropertyTable& TMzLaTeXExport::PublishedProperties() const {
     static const TPropertyTable table = [] {

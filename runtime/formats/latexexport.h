@@ -8,7 +8,7 @@
 #include "core/export.h"
 #include "core/exportstream.h"
 #include "formats/latexescape.h"
-#include "platform/textwriter.h"
+#include "platform/files/textwriter.h"
 
 namespace mz {
 
@@ -110,8 +110,19 @@ public:
 protected:
     void Abort() override;
 
+    void PrepareExport() override;
+    void OpenOutput() override;
+    void CloseOutput() override;
+    void ReleaseOutput() noexcept override;
+    void WritePreamble() override;
+    void ExportRecord(std::size_t Pass) override;
+    void WriteClosing() override;
+    TCellOrder CellOrder(std::size_t, const TField*) const override { return TCellOrder::coNormalThenEvent; }
+    void AppendNormalString(std::string& Out, std::string_view S) const override;
+    const std::type_info& FormatClass() const override { return typeid(TMzLaTeXExport); }
+
 private:
-    void WritePreamble();
+    void WriteDocumentClass();
     // How values and captions are written, from the current options.
     TLaTeXTextRules TextRules() const;
 

@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "core/exportkinds.h"
-#include "platform/codepage.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/numberformat.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -262,16 +264,44 @@ std::string SQLIdentifier(std::string_view Name, TSQLDialect Dialect) {
     return out;
 }
 
+namespace {
+
+// The end (one past the closing quote) of a well-formed quoted identifier starting at
+// Start: a double quote, at least one character with inner quotes doubled, a double
+// quote. npos when there is none there.
+std::size_t QuotedIdentifierEnd(std::string_view Name, std::size_t Start) {
+    if (Start >= Name.size() || Name[Start] != '"') return std::string_view::npos;
+    for (std::size_t i = Start + 1; i < Name.size(); ++i) {
+        if (Name[i] != '"') continue;
+        if (i + 1 < Name.size() && Name[i + 1] == '"') {
+            ++i;
+            continue;
+        }
+        return i > Start + 1 ? i + 1 : std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
 std::string SQLTableName(std::string_view Name, TSQLDialect Dialect) {
     std::string out;
     std::size_t start = 0;
     while (true) {
-        std::size_t dot = Name.find('.', start);
-        std::string_view part = Name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (!part.empty()) out += SQLIdentifier(part, Dialect);
-        if (dot == std::string_view::npos) break;
+        // A part that is already a quoted identifier (dots inside it included) stays as it is.
+        std::size_t quoted = QuotedIdentifierEnd(Name, start);
+        std::size_t end;
+        if (quoted != std::string_view::npos && (quoted == Name.size() || Name[quoted] == '.')) {
+            end = quoted;
+            out.append(Name.substr(start, end - start));
+        } else {
+            end = std::min(Name.find('.', start), Name.size());
+            std::string_view part = Name.substr(start, end - start);
+            if (!part.empty()) out += SQLIdentifier(part, Dialect);
+        }
+        if (end == Name.size()) break;
         out.push_back('.');
-        start = dot + 1;
+        start = end + 1;
     }
     return out;
 }
@@ -391,7 +421,7 @@ void TMzSQLExport::WriteCreateTable() {
     block += "CREATE TABLE " + SQLTableName(FTableName, FSQLDialect) + "(";
     FFile->StrWriteLn(block);
     block.clear();
-    for (TField* f : ExportedFieldList()) {
+    for (TField* f : RunFields()) {
         block += "  " + SQLIdentifier(f->FieldName(), FSQLDialect) + "  " + SQLTypeName(*f, FSQLDialect);
         block += ",\r\n";
     }
@@ -405,7 +435,7 @@ void TMzSQLExport::AppendValue(TField* Field) {
         FLine += FNullString;
         return;
     }
-    const bool event = static_cast<bool>(OnGetExportText);
+    const bool event = ExportTextCanChange();
     std::string& out = event ? FValue : FLine;
     if (event) out.clear();
     switch (Field->DataType()) {
@@ -462,70 +492,69 @@ void TMzSQLExport::AppendValue(TField* Field) {
     }
 }
 
-bool TMzSQLExport::Execute() {
-    TMzExport::Execute();
-    BeginExport();
-    FFile = std::make_unique<TSQLFile>(FileName(), FSQLDialect == TSQLDialect::sdDefault ? SystemCodePage() : CP_UTF8);
-    struct CloseOnExit {
-        std::unique_ptr<TSQLFile>& F;
-        ~CloseOnExit() { F.reset(); }
-    } closer{FFile};
+void TMzSQLExport::PrepareExport() {
     FInTransaction = false;
+    const auto& fields = RunFields();
+    FStatementHead = "INSERT INTO " + SQLTableName(FTableName, FSQLDialect) + "\r\n  (";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) FStatementHead.push_back(',');
+        FStatementHead += SQLIdentifier(fields[i]->FieldName(), FSQLDialect);
+    }
+    FStatementHead += ")\r\nVALUES\r\n  (";
+}
 
-    auto openTransaction = [this] {
-        if (!UsesTransactions() || FInTransaction) return;
-        FFile->StrWriteLn("BEGIN;");
-        FFile->SkipLine();
-        FInTransaction = true;
-    };
+void TMzSQLExport::OpenOutput() {
+    FFile = std::make_unique<TSQLFile>(FileName(), FSQLDialect == TSQLDialect::sdDefault ? SystemCodePage() : CP_UTF8);
+}
+void TMzSQLExport::CloseOutput() {
+    FFile->Close();
+    FFile.reset();
+}
+void TMzSQLExport::ReleaseOutput() noexcept { FFile.reset(); }
 
+void TMzSQLExport::OpenTransaction() {
+    if (!UsesTransactions() || FInTransaction) return;
+    FFile->StrWriteLn("BEGIN;");
+    FFile->SkipLine();
+    FInTransaction = true;
+}
+
+void TMzSQLExport::WritePreamble() {
     // The script's bytes are UTF-8; psql must not read them in another client encoding.
     if (FSQLDialect == TSQLDialect::sdPostgreSQL) FFile->StrWriteLn("SET client_encoding = 'UTF8';");
     for (const auto& line : *Header()) FFile->StrWriteLn(line);
-
     if (FCreateTableStatement && !FTableName.empty()) {
-        openTransaction();
+        OpenTransaction();
         WriteCreateTable();
     }
+}
 
-    const auto& fields = ExportedFieldList();
-    std::string statementHead = "INSERT INTO " + SQLTableName(FTableName, FSQLDialect) + "\r\n  (";
+void TMzSQLExport::ExportRecord(std::size_t) {
+    OpenTransaction();
+    FLine = FStatementHead;
+    // The values are the format's own (coOwn): read from the fields directly.
+    const auto& fields = RunFields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i) statementHead.push_back(',');
-        statementHead += SQLIdentifier(fields[i]->FieldName(), FSQLDialect);
+        if (i) FLine.push_back(',');
+        AppendValue(fields[i]);
     }
-    statementHead += ")\r\nVALUES\r\n  (";
+    FLine.push_back(')');
+    FLine.push_back(FStatementTerm);
+    FLine += "\r\n\r\n";
+    FFile->StrWrite(FLine);
+}
 
-    TDataSet* ds = Dataset();
-    while (!ds->Eof()) {
-        openTransaction();
-        FLine = statementHead;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i) FLine.push_back(',');
-            AppendValue(fields[i]);
-        }
-        FLine.push_back(')');
-        FLine.push_back(FStatementTerm);
-        FLine += "\r\n\r\n";
-        FFile->StrWrite(FLine);
+void TMzSQLExport::AfterRowEvent(std::size_t, int RecNo) {
+    if (FCommitRecCount > 0 && RecNo % FCommitRecCount == 0 && !FCommitStatement.empty())
+        WriteCommit(true);
+}
 
-        const int recNo = ds->RecNo();
-        RecordExported(recNo);
-        if (FCommitRecCount > 0 && recNo % FCommitRecCount == 0 && !FCommitStatement.empty()) WriteCommit(true);
-        if (StopIfRequested()) {
-            FFile->Close();
-            return true;
-        }
-        ds->Next();
-    }
+void TMzSQLExport::WriteClosing() {
     FinishScript();
     for (const auto& line : *Footer()) FFile->StrWriteLn(line);
-    FFile->Close();
-    FFile.reset();
-    EndExport();
-    TryShowFile();
-    return true;
 }
+
+bool TMzSQLExport::Execute() { return RunExport(); }
 
 const TPropertyTable& TMzSQLExport::PublishedProperties() const {
     static const TPropertyTable table = [] {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/export.h"
-#include "platform/textwriter.h"
+#include "platform/files/textwriter.h"
 
 namespace mz {
 
@@ -38,7 +38,8 @@ bool IsPlainSQLIdentifier(std::string_view Name, TSQLDialect Dialect);
 // Name as it is when plain, otherwise between double quotes with quotes doubled.
 std::string SQLIdentifier(std::string_view Name, TSQLDialect Dialect);
 // A table name: every part between dots is an identifier ("sales.orders" names the
-// table orders of the schema sales); an empty name stays empty.
+// table orders of the schema sales); a part that is already a quoted identifier
+// ("My T", "my.schema"."T") is written as it stands; an empty name stays empty.
 std::string SQLTableName(std::string_view Name, TSQLDialect Dialect);
 
 // The column type of a field in CREATE TABLE.
@@ -99,7 +100,19 @@ protected:
     // fires OnStopExport.
     void Abort() override;
 
+    void PrepareExport() override;
+    void OpenOutput() override;
+    void CloseOutput() override;
+    void ReleaseOutput() noexcept override;
+    void WritePreamble() override;
+    void ExportRecord(std::size_t Pass) override;
+    void AfterRowEvent(std::size_t Pass, int RecNo) override;
+    void WriteClosing() override;
+    TCellOrder CellOrder(std::size_t, const TField*) const override { return TCellOrder::coOwn; }
+    const std::type_info& FormatClass() const override { return typeid(TMzSQLExport); }
+
 private:
+    void OpenTransaction();
     void WriteCreateTable();
     void AppendValue(TField* Field);
     // The commit statement as the dialect needs it ("" when none is written).
@@ -119,7 +132,7 @@ private:
     TSQLDialect FSQLDialect = TSQLDialect::sdDefault;
 
     // State of a run.
-    std::string FLine, FValue;
+    std::string FLine, FValue, FStatementHead;
     bool FInTransaction = false;
     bool FPendingSinceCommit = false;
 };

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "core/exportkinds.h"
-#include "platform/exceptions.h"
-#include "platform/sysutils.h"
+#include "platform/errors/exceptions.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -476,12 +476,13 @@ TMzXMLExport::~TMzXMLExport() = default;
 
 std::string TMzXMLExport::NormalString(const std::string& S) const { return XMLEscapeAttribute(S); }
 
-void TMzXMLExport::WriteMetadata(const std::vector<TField*>& Fields) {
+void TMzXMLExport::WriteMetadata() {
+    const auto& fields = RunFields();
     FFile->StartTagLn("METADATA");
     FFile->StartTagLn("FIELDS");
     std::string attrs;
-    for (std::size_t i = 0; i < Fields.size(); ++i) {
-        TField* f = Fields[i];
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        TField* f = fields[i];
         attrs = "FieldName=\"" + NormalString(f->FieldName()) + "\" DisplayLabel=\"" +
                 NormalString(FieldCaptions()[f->Index()]) + "\" FieldType=\"" + FieldTypeToStr(f->DataType()) +
                 "\" FieldClass=\"" + FieldClassName(f) + "\"";
@@ -493,66 +494,57 @@ void TMzXMLExport::WriteMetadata(const std::vector<TField*>& Fields) {
     FFile->EndTagLn("METADATA");
 }
 
-bool TMzXMLExport::Execute() {
-    TMzExport::Execute();
+void TMzXMLExport::PrepareExport() {
     const TXMLOptions& o = *FXMLOptions;
     if (!IsVersionNum(o.Version()))
         throw Exception("Invalid XML version \"" + o.Version() + "\": it must be \"1.\" followed by digits, such as 1.0");
-    std::unique_ptr<TXMLEncoder> encoder = TXMLEncoder::Create(o.Encoding());
-    const auto& fields = ExportedFieldList();
+    FEncoder = TXMLEncoder::Create(o.Encoding());
+    const auto& fields = RunFields();
     std::vector<std::string> fieldNames;
     fieldNames.reserve(fields.size());
     for (TField* f : fields) fieldNames.push_back(f->FieldName());
     FAttributeNames = XMLAttributeNames(fieldNames);
-    if (encoder)
+    if (FEncoder)
         for (std::size_t i = 0; i < fields.size(); ++i)
-            if (!encoder->CanEncode(FAttributeNames[i]))
+            if (!FEncoder->CanEncode(FAttributeNames[i]))
                 throw Exception("The field name \"" + fields[i]->FieldName() + "\" cannot be written in the XML encoding \"" +
                                 o.Encoding() + "\"");
+    FPrefixes.clear();
+    for (const auto& name : FAttributeNames) FPrefixes.push_back(" " + name + "=\"");
+    // The rows start at the first record when GoToFirstRecord is set (again, after the
+    // metadata); the record number reported is that of the record after the row.
+    SetPasses({{.Rewind = GoToFirstRecord(), .Next = TNextRecord::nrBeforeEvent}});
+}
 
-    BeginExport();
-    FFile = std::make_unique<TXMLFile>(FileName(), std::move(encoder));
-    struct CloseOnExit {
-        std::unique_ptr<TXMLFile>& F;
-        ~CloseOnExit() { F.reset(); }
-    } closer{FFile};
+void TMzXMLExport::OpenOutput() { FFile = std::make_unique<TXMLFile>(FileName(), std::move(FEncoder)); }
+// Closing ends the open elements, so a stopped packet is complete too.
+void TMzXMLExport::CloseOutput() { FFile->Close(); }
+void TMzXMLExport::ReleaseOutput() noexcept {
+    FFile.reset();
+    FEncoder.reset();
+}
 
+void TMzXMLExport::WritePreamble() {
+    const TXMLOptions& o = *FXMLOptions;
     std::string decl = "<?xml version=\"" + o.Version() + "\" ";
     if (!o.Encoding().empty()) decl += "encoding=\"" + o.Encoding() + "\" ";
     decl += std::string("standalone=\"") + (o.StandAlone() ? "yes" : "no") + "\"?>";
     FFile->XMLWriteln(decl);
     FFile->StartTagLn("DATAPACKET", "Version=\"2.0\"");
-    if (ColHeaders()) WriteMetadata(fields);
-
-    TDataSet* ds = Dataset();
-    if (GoToFirstRecord()) ds->First();
+    if (ColHeaders()) WriteMetadata();
     FFile->StartTagLn("ROWDATA");
-    // ` NAME="` of each attribute, built once.
-    std::vector<std::string> prefixes;
-    for (const auto& name : FAttributeNames) prefixes.push_back(" " + name + "=\"");
-    while (!ds->Eof()) {
-        FLine.assign("<ROW");
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            std::string text = GetDataStr(fields[i]);
-            GetExportText(fields[i], text);
-            FLine.append(prefixes[i]);
-            XMLEscapeAttribute(text, FLine);
-            FLine.append(1, '"');
-        }
-        FLine += fields.empty() ? " />\r\n" : "/>\r\n";
-        FFile->XMLWrite(FLine);
-        ds->Next();
-        RecordExported(ds->RecNo());
-        if (StopIfRequested()) {
-            FFile->Close();
-            return true;
-        }
-    }
-    FFile->Close();
-    EndExport();
-    TryShowFile();
-    return true;
 }
+
+void TMzXMLExport::ExportRecord(std::size_t) {
+    FLine.assign("<ROW");
+    AppendCells(
+        FLine, [&](std::size_t i, TField*) { FLine.append(FPrefixes[i]); },
+        [&](std::size_t, TField*, std::size_t) { FLine.push_back('"'); });
+    FLine += RunFields().empty() ? " />\r\n" : "/>\r\n";
+    FFile->XMLWrite(FLine);
+}
+
+bool TMzXMLExport::Execute() { return RunExport(); }
 
 const TPropertyTable& TMzXMLExport::PublishedProperties() const {
     static const TPropertyTable table = [] {

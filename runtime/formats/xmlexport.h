@@ -102,6 +102,8 @@ private:
     std::string FLine;
 };
 
+void XMLEscapeAttribute(std::string_view S, std::string& Out);
+
 class TMzXMLExport : public TMzExport {
 public:
     explicit TMzXMLExport(TComponent* AOwner = nullptr);
@@ -119,11 +121,24 @@ public:
 
     const TPropertyTable& PublishedProperties() const override;
 
+protected:
+    void PrepareExport() override;
+    void OpenOutput() override;
+    void CloseOutput() override;
+    void ReleaseOutput() noexcept override;
+    void WritePreamble() override;
+    void ExportRecord(std::size_t Pass) override;
+    TCellOrder CellOrder(std::size_t, const TField*) const override { return TCellOrder::coEventThenNormal; }
+    void AppendNormalString(std::string& Out, std::string_view S) const override { XMLEscapeAttribute(S, Out); }
+    const std::type_info& FormatClass() const override { return typeid(TMzXMLExport); }
+
 private:
-    void WriteMetadata(const std::vector<TField*>& Fields);
+    void WriteMetadata();
     std::unique_ptr<TXMLOptions> FXMLOptions;
     std::unique_ptr<TXMLFile> FFile;
+    std::unique_ptr<TXMLEncoder> FEncoder;  // checked before the file exists, then the file's
     std::vector<std::string> FAttributeNames;
+    std::vector<std::string> FPrefixes;     // ` NAME="` of each attribute
     std::string FLine;
 };
 

@@ -6,14 +6,14 @@ namespace mz {
 
 namespace {
 
-// The entity of one of the four markup characters, or nullptr.
-inline const char* EntityOf(char C) {
+// The entity of one of the four markup characters, or an empty text.
+inline std::string_view EntityOf(char C) {
     switch (C) {
         case '"': return "&quot;";
         case '&': return "&amp;";
         case '<': return "&lt;";
         case '>': return "&gt;";
-        default: return nullptr;
+        default: return {};
     }
 }
 
@@ -34,12 +34,12 @@ void AppendHtmlText(std::string& Out, std::string_view S) {
     for (std::size_t i = 0; i < S.size(); ++i) {
         char c = S[i];
         if (!TextSpecial[static_cast<unsigned char>(c)]) continue;
-        const char* entity = EntityOf(c);
+        const std::string_view entity = EntityOf(c);
         Out.append(S.data() + run, i - run);
-        if (entity) {
+        if (!entity.empty()) {
             Out.append(entity);
         } else {
-            Out.append("<br>");
+            Out.append(std::string_view("<br>"));
             if (i + 1 < S.size() && IsBreak(S[i + 1])) ++i;
         }
         run = i + 1;
@@ -57,8 +57,8 @@ std::string HtmlText(std::string_view S) {
 void AppendHtmlEscaped(std::string& Out, std::string_view S) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < S.size(); ++i) {
-        const char* entity = EntityOf(S[i]);
-        if (!entity) continue;
+        const std::string_view entity = EntityOf(S[i]);
+        if (entity.empty()) continue;
         Out.append(S.data() + run, i - run);
         Out.append(entity);
         run = i + 1;

@@ -6,10 +6,11 @@
 
 #include "core/exportkinds.h"
 #include "html/htmlescape.h"
-#include "platform/exceptions.h"
-#include "platform/properties.h"
-#include "platform/sysutils.h"
-#include "platform/textwriter.h"
+#include "platform/errors/exceptions.h"
+#include "platform/components/properties.h"
+#include "platform/files/filenames.h"
+#include "platform/formatting/strutils.h"
+#include "platform/files/textwriter.h"
 
 namespace mz {
 
@@ -279,6 +280,8 @@ void TMzHTMLExport::SaveTemplateToFile(const std::string& FileName) const {
 
 std::string TMzHTMLExport::NormalString(const std::string& S) const { return HtmlText(S); }
 
+void TMzHTMLExport::AppendNormalString(std::string& Out, std::string_view S) const { AppendHtmlText(Out, S); }
+
 void TMzHTMLExport::GetHTMLCellParams(TField* Field, TAlign& Align, TFont* AFont, TColor& Background) {
     if (OnGetHTMLCellParams) OnGetHTMLCellParams(this, Field, Align, AFont, Background);
 }
@@ -414,7 +417,7 @@ void TMzHTMLExport::OpenPage() {
     s += "\"" + ExtraAttributes(*t.AdvancedAttributes()) + ">\r\n";
     if (ColHeaders()) {
         s += "  <tr>\r\n";
-        for (TField* f : ExportedFieldList()) {
+        for (TField* f : RunFields()) {
             s += "    <td class=\"ThRows\">";
             AppendHtmlText(s, FieldCaptions()[f->Index()]);
             s += "</td>\r\n";
@@ -459,8 +462,9 @@ void TMzHTMLExport::WriteRow() {
     const std::string_view cellOpen = FOdd ? "    <td class=\"TrOdd\"" : "    <td class=\"TrRows\"";
     std::string& row = FRow;
     row.assign("  <tr>\r\n");
-    for (const TColumn& col : FColumns) {
-        TField* f = col.Field;
+    // The cell's look comes first: the handler of GetHTMLCellParams sees each cell
+    // before its text is made.
+    auto look = [&](std::size_t i, TField* f) {
         // The cell font starts as a copy of the text font; it is copied again only when
         // the previous cell left it different (this runs for every cell).
         if (FCellFontChanged) {
@@ -469,7 +473,7 @@ void TMzHTMLExport::WriteRow() {
             FCellFont.SetStyle(textFont.Style());
             FCellFont.SetColor(textFont.Color());
         }
-        TAlign align = col.Align;
+        TAlign align = FColumns[i].Align;
         TColor background = reference;
         GetHTMLCellParams(f, align, &FCellFont, background);
         FCellFontChanged = !(FCellFont.Size() == textFont.Size() && FCellFont.Color() == textFont.Color() &&
@@ -480,15 +484,11 @@ void TMzHTMLExport::WriteRow() {
         if (ai < std::size(AlignWords)) row += AlignWords[ai];
         if (FCellFontChanged || background != reference) AppendCellStyle(row, background, reference);
         row += '>';
-
-        std::string text = GetDataStr(f);
-        if (!col.CheckBox) {
-            GetExportText(f, text);
-            text = NormalString(text);
-        }
-        row += text.empty() ? std::string_view("&nbsp") : std::string_view(text);
+    };
+    AppendCells(row, look, [&](std::size_t, TField*, std::size_t text) {
+        if (row.size() == text) row += std::string_view("&nbsp");
         row += std::string_view("</td>\r\n");
-    }
+    });
     row += std::string_view("  </tr>\r\n");
     FPage->StrWrite(row);
     FOdd = !FOdd;
@@ -538,72 +538,90 @@ void TMzHTMLExport::Abort() {
     TMzExport::Abort();
 }
 
-bool TMzHTMLExport::Execute() {
-    TMzExport::Execute();
-    CheckStyleSheetName();
-    BeginExport();
-    // The files of the run are staged in FFiles: the export's own set, renamed into place
-    // at the end, or the caller's.
-    TOutputFiles own;
-    const bool owned = FOutputFiles == nullptr;
-    FFiles = owned ? &own : FOutputFiles;
-    // The page stream and the rules of this export, released on every way out.
-    struct Cleanup {
-        TMzHTMLExport& E;
-        ~Cleanup() {
-            E.FPage.reset();
-            E.FFiles = nullptr;
-            E.FColumns.clear();
-            E.FStyleRules.clear();
-        }
-    } cleanup{*this};
-    bool stopped;
-    try {
-        stopped = RunRecords();
-        // A stopped run ends with complete pages too; they replace the old ones.
-        if (owned) own.Commit();
-    } catch (...) {
-        // A failed run replaces nothing: what it wrote is kept as TARGET.partial.
-        FPage.reset();
-        if (owned) own.KeepPartial();
-        throw;
-    }
-    if (stopped) return true;
-    EndExport();
-    if (owned) TryShowFile();
-    return true;
+TCellOrder TMzHTMLExport::CellOrder(std::size_t, const TField* Field) const {
+    // A Boolean shown as a check box keeps its word as it is, unescaped and without the event.
+    if (FBoolAsCheckBox && dynamic_cast<const TBooleanField*>(Field)) return TCellOrder::coData;
+    return TCellOrder::coEventThenNormal;
 }
 
-bool TMzHTMLExport::RunRecords() {
+void TMzHTMLExport::PrepareExport() {
+    CheckStyleSheetName();
     FPage.reset();
     FPageCount = 0;
+    FRecordCount = 0;
     FCSSWritten = false;
     BuildAlignments();
     BuildStyleRules();
     FCellFontChanged = true;
     FColumns.clear();
-    for (TField* f : ExportedFieldList())
-        FColumns.push_back({f, static_cast<TAlign>(FAlignments.GetValue(f->Index())),
-                            FBoolAsCheckBox && dynamic_cast<TBooleanField*>(f) != nullptr});
-
-    TDataSet* ds = Dataset();
-    ds->First();
+    for (TField* f : RunFields())
+        FColumns.push_back({f, static_cast<TAlign>(FAlignments.GetValue(f->Index()))});
+    // The rows start at the first record; the stop request is looked at after the move.
+    SetPasses({{.Rewind = true, .Next = TNextRecord::nrBeforeStop}});
     FOdd = true;
-    std::int64_t j = 0;
-    while (!ds->Eof()) {
-        ++j;
-        if (j == 1 || (FMaxRecords > 0 && (j - 1) % FMaxRecords == 0)) OpenPage();
-        WriteRow();
-        RecordExported(ds->RecNo());
-        ds->Next();
-        if (StopIfRequested()) return true;
-        if (FMaxRecords > 0 && j % FMaxRecords == 0) ClosePage();
+}
+
+// The files of the run are staged in FFiles: the export's own set, renamed into place
+// when the run ends (also after a stop: its pages are complete), or the caller's.
+void TMzHTMLExport::OpenOutput() {
+    if (FOutputFiles) {
+        FFiles = FOutputFiles;
+    } else {
+        FOwnFiles = std::make_unique<TOutputFiles>();
+        FFiles = FOwnFiles.get();
     }
+}
+
+void TMzHTMLExport::CloseOutput() {
+    if (FOwnFiles) FOwnFiles->Commit();
+}
+
+// The page stream and the rules of this export are released on every way out.
+void TMzHTMLExport::ReleaseOutput() noexcept {
+    FPage.reset();
+    FColumns.clear();
+    FStyleRules.clear();
+}
+
+// With the caller's set of files the final names are the caller's to open or print.
+void TMzHTMLExport::TryShowFile() {
+    if (!FOutputFiles) TMzExport::TryShowFile();
+}
+
+void TMzHTMLExport::ExportRecord(std::size_t) {
+    ++FRecordCount;
+    if (FRecordCount == 1 || (FMaxRecords > 0 && (FRecordCount - 1) % FMaxRecords == 0)) OpenPage();
+    WriteRow();
+}
+
+void TMzHTMLExport::AfterRecord(std::size_t) {
+    if (FMaxRecords > 0 && FRecordCount % FMaxRecords == 0) ClosePage();
+}
+
+void TMzHTMLExport::WriteClosing() {
     // No records: one page with the caption row and an empty table all the same.
-    if (j == 0) OpenPage();
+    if (FRecordCount == 0) OpenPage();
     ClosePage();
     if (FMaxRecords > 0 && FGenerateIndex) WriteIndex();
-    return false;
+}
+
+bool TMzHTMLExport::Execute() {
+    struct Drop {
+        TMzHTMLExport& E;
+        ~Drop() {
+            E.FOwnFiles.reset();
+            E.FFiles = nullptr;
+        }
+    } drop{*this};
+    try {
+        return RunExport();
+    } catch (...) {
+        // A failed run replaces nothing: what it wrote is kept as TARGET.partial, and a
+        // file error names the target rather than the staged file.
+        if (!FOwnFiles) throw;
+        FOwnFiles->KeepPartial();
+        FOwnFiles->RethrowForTargets();
+    }
 }
 
 // ---- published properties ------------------------------------------------------------------

@@ -11,9 +11,9 @@
 #include "core/exportstream.h"
 #include "core/outputfiles.h"
 #include "html/templates.h"
-#include "platform/graphics.h"
-#include "platform/lists.h"
-#include "platform/sets.h"
+#include "platform/components/fonts.h"
+#include "platform/components/lists.h"
+#include "platform/components/sets.h"
 
 namespace mz {
 
@@ -223,6 +223,18 @@ protected:
     // Fires OnGetHTMLCellParams.
     virtual void GetHTMLCellParams(TField* Field, TAlign& Align, TFont* AFont, TColor& Background);
 
+    void TryShowFile() override;
+    void PrepareExport() override;
+    void OpenOutput() override;
+    void CloseOutput() override;
+    void ReleaseOutput() noexcept override;
+    void ExportRecord(std::size_t Pass) override;
+    void AfterRecord(std::size_t Pass) override;
+    void WriteClosing() override;
+    TCellOrder CellOrder(std::size_t Pass, const TField* Field) const override;
+    void AppendNormalString(std::string& Out, std::string_view S) const override;
+    const std::type_info& FormatClass() const override { return typeid(TMzHTMLExport); }
+
 private:
     void BuildAlignments();
     void BuildStyleRules();
@@ -230,8 +242,6 @@ private:
     void CheckStyleSheetName() const;
     void WriteStyleSheet();
     void WriteStyle(THTML& Page, const std::string& PageFile);
-    // Writes the pages (and the index) of the run; true when a stop ended it.
-    bool RunRecords();
     void OpenPage();
     void WriteRow();
     // The inline style of a cell: what differs from the row's background and the text font.
@@ -253,11 +263,13 @@ private:
 
     // State of one export.
     TOutputFiles* FFiles = nullptr;  // where the run's files are staged
+    std::unique_ptr<TOutputFiles> FOwnFiles;  // the export's own set, while it runs
     TIntegerList FAlignments;
     std::vector<std::string> FStyleRules;
     std::unique_ptr<THTML> FPage;
     std::string FPageFileName;
     int FPageCount = 0;
+    std::int64_t FRecordCount = 0;  // records of the run so far
     bool FCSSWritten = false;
     bool FOdd = true;
     TFont FCellFont;
@@ -266,7 +278,6 @@ private:
     struct TColumn {
         TField* Field;
         TAlign Align;    // from the alignment table
-        bool CheckBox;   // a Boolean field shown with BoolAsCheckBox
     };
     std::vector<TColumn> FColumns;
     std::string FRow, FStyle;

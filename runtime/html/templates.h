@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/graphics.h"
+#include "platform/components/colors.h"
 
 namespace mz {
 

@@ -3,8 +3,9 @@
 #include <charconv>
 
 #include "core/exportkinds.h"
-#include "platform/sysutils.h"
-#include "platform/textmeasure.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
+#include "platform/desktop/textmeasure.h"
 #include "rtf/rtfescape.h"
 
 namespace mz {
@@ -79,6 +80,8 @@ TMzRTFExport::~TMzRTFExport() = default;
 
 std::string TMzRTFExport::NormalString(const std::string& S) const { return RTFText(S); }
 
+void TMzRTFExport::AppendNormalString(std::string& Out, std::string_view S) const { AppendRTFText(Out, S); }
+
 void TMzRTFExport::GetRTFCellParams(TField* Field, TRTFAlign& Align, TFont* Font, TColor& Background) {
     if (OnGetRTFCellParams) OnGetRTFCellParams(this, Field, Align, Font, Background);
 }
@@ -100,7 +103,7 @@ void TMzRTFExport::WriteRowDefinition() {
     FRTF->StrWriteln("\\trowd\\trql\\trgaph0\\trleft36");
     std::int64_t x = 36;
     std::string line;
-    for (TField* f : ExportedFieldList()) {
+    for (TField* f : RunFields()) {
         x += 20 * std::int64_t{ColumnWidth(f)} + 10;
         FRTF->StrWriteln(CellBorders);
         line = "\\cellx";
@@ -114,7 +117,7 @@ void TMzRTFExport::WriteCaptionRow() {
     AppendStyle(style, FRTFOptions->HeaderFont()->Style());
     if (!style.empty()) style += ' ';
     FRow.clear();
-    for (TField* f : ExportedFieldList()) {
+    for (TField* f : RunFields()) {
         FRow += CellStart;
         FRow += '{';
         FRow += style;
@@ -125,11 +128,7 @@ void TMzRTFExport::WriteCaptionRow() {
     FRTF->StrWriteln(FRow);
 }
 
-void TMzRTFExport::AppendCell(TField* Field, bool Numeric) {
-    std::string text = GetDataStr(Field);
-    GetExportText(Field, text);
-    text = NormalString(text);
-
+void TMzRTFExport::AppendCell(TField* Field, bool Numeric, const std::string& Text) {
     const TFont& def = *FRTFOptions->DefaultFont();
     FCellFont.SetName(def.Name());
     FCellFont.SetSize(def.Size());
@@ -156,7 +155,7 @@ void TMzRTFExport::AppendCell(TField* Field, bool Numeric) {
     FRow += AlignWord(align);
     FRow += '{';
     FRow += format;
-    FRow += text;
+    FRow += Text;
     FRow += "}\\cell";
 }
 
@@ -174,20 +173,23 @@ void TMzRTFExport::Abort() {
     TMzExport::Abort();
 }
 
-bool TMzRTFExport::Execute() {
-    TMzExport::Execute();
-    BeginExport();
+void TMzRTFExport::PrepareExport() {
+    FCellFont.Assign(FRTFOptions->DefaultFont());
+    FNumeric.clear();
+    for (TField* f : RunFields()) FNumeric.push_back(dynamic_cast<TNumericField*>(f) != nullptr);
+}
 
+// The writer is freed on every way out, which ends the document with "}".
+void TMzRTFExport::OpenOutput() { FRTF = std::make_unique<TRTF>(FileName()); }
+void TMzRTFExport::CloseOutput() {
+    FRTF->CloseDocument();
+    FRTF.reset();
+}
+void TMzRTFExport::ReleaseOutput() noexcept { FRTF.reset(); }
+
+void TMzRTFExport::WritePreamble() {
     const TFont& defaultFont = *FRTFOptions->DefaultFont();
     const TFont& headerFont = *FRTFOptions->HeaderFont();
-    FCellFont.Assign(&defaultFont);
-    FRTF = std::make_unique<TRTF>(FileName());
-    // On every way out the writer is freed, which ends the document with "}".
-    struct FreeOnExit {
-        std::unique_ptr<TRTF>& W;
-        ~FreeOnExit() { W.reset(); }
-    } freer{FRTF};
-
     FRTF->WriteHeader();
     FRTF->AddFont(std::make_unique<TRTFFontTableItem>(0, "nil", headerFont.Name()));
     FRTF->AddFont(std::make_unique<TRTFFontTableItem>(1, "nil", defaultFont.Name()));
@@ -208,33 +210,18 @@ bool TMzRTFExport::Execute() {
         WriteCaptionRow();
     }
     FRTF->SetFont(defaultFont, true, FFontText);
-
-    const auto& fields = ExportedFieldList();
-    std::vector<bool> numeric;
-    numeric.reserve(fields.size());
-    for (TField* f : fields) numeric.push_back(dynamic_cast<TNumericField*>(f) != nullptr);
-
-    TDataSet* ds = Dataset();
-    while (!ds->Eof()) {
-        FRow.clear();
-        for (std::size_t i = 0; i < fields.size(); ++i) AppendCell(fields[i], numeric[i]);
-        FRow += "\\row";
-        FRTF->StrWriteln(FRow);
-        RecordExported(ds->RecNo());
-        if (StopIfRequested()) {
-            FRTF->CloseDocument();
-            return true;
-        }
-        ds->Next();
-    }
-
-    WriteClosingPart();
-    FRTF->CloseDocument();
-    FRTF.reset();
-    EndExport();
-    TryShowFile();
-    return true;
 }
+
+void TMzRTFExport::ExportRecord(std::size_t) {
+    FRow.clear();
+    ForEachCell([&](std::size_t i, TField* f, std::string& text) { AppendCell(f, FNumeric[i] != 0, text); });
+    FRow += "\\row";
+    FRTF->StrWriteln(FRow);
+}
+
+void TMzRTFExport::WriteClosing() { WriteClosingPart(); }
+
+bool TMzRTFExport::Execute() { return RunExport(); }
 
 const TPropertyTable& TMzRTFExport::PublishedProperties() const {
     static const TPropertyTable table = [] {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/export.h"
-#include "platform/graphics.h"
+#include "platform/components/fonts.h"
 #include "rtf/rtflist.h"
 
 namespace mz {
@@ -65,10 +65,21 @@ protected:
     void Abort() override;
     virtual void GetRTFCellParams(TField* Field, TRTFAlign& Align, TFont* Font, TColor& Background);
 
+    void PrepareExport() override;
+    void OpenOutput() override;
+    void CloseOutput() override;
+    void ReleaseOutput() noexcept override;
+    void WritePreamble() override;
+    void ExportRecord(std::size_t Pass) override;
+    void WriteClosing() override;
+    TCellOrder CellOrder(std::size_t, const TField*) const override { return TCellOrder::coEventThenNormal; }
+    void AppendNormalString(std::string& Out, std::string_view S) const override;
+    const std::type_info& FormatClass() const override { return typeid(TMzRTFExport); }
+
 private:
     void WriteRowDefinition();
     void WriteCaptionRow();
-    void AppendCell(TField* Field, bool Numeric);
+    void AppendCell(TField* Field, bool Numeric, const std::string& Text);
     void WriteClosingPart();
     // Width in pixels of a column: its caption, or ColumnsWidth's count of "W" widths.
     int ColumnWidth(TField* Field);
@@ -80,6 +91,7 @@ private:
     std::string FRow;
     std::string FFontText;
     std::string FFormat;  // font, colour and style words of a data cell
+    std::vector<char> FNumeric;  // per column of the run
 };
 
 } // namespace mz

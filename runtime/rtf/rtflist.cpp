@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/sysutils.h"
+#include "platform/formatting/strutils.h"
 #include "rtf/rtfescape.h"
 
 namespace mz {

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "core/exportstream.h"
-#include "platform/graphics.h"
-#include "platform/lists.h"
+#include "platform/components/fonts.h"
+#include "platform/components/lists.h"
 
 namespace mz {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "core/exportkinds.h"
-#include "platform/codepage.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/codepage.h"
+#include "platform/formatting/integers.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -72,6 +73,11 @@ std::string TMzASCIIExport::NormalString(const std::string& S) const {
     return q;
 }
 
+void TMzASCIIExport::AppendNormalString(std::string& Out, std::string_view S) const {
+    if (FExportType != TASCIIExportType::etCSV) Out.append(S);
+    else AppendQuoted(Out, S);
+}
+
 int TMzASCIIExport::TextCodePage() const {
     if (FExportType == TASCIIExportType::etDIF) {
         int cp = SpreadsheetCodePage(CodePage());
@@ -109,10 +115,10 @@ void TMzASCIIExport::WriteRightAligned(const std::string& Text, int Width) {
 }
 
 void TMzASCIIExport::Abort() {
-    if (FExportType == TASCIIExportType::etTxt && FExportState == TExportState::stWritting) {
+    if (FRunType == TASCIIExportType::etTxt && FExportState == TExportState::stWritting) {
         StrWriteln("");
         for (const auto& line : *Footer()) StrWriteln(line);
-    } else if (FExportType == TASCIIExportType::etDIF || FExportType == TASCIIExportType::etSYLK) {
+    } else if (FRunType == TASCIIExportType::etDIF || FRunType == TASCIIExportType::etSYLK) {
         AbortDifSylk();
     }
     TMzExport::Abort();
@@ -140,138 +146,148 @@ void TMzASCIIExport::SetupColumnWidths() {
     FExportState = TExportState::stFetching;
 }
 
-bool TMzASCIIExport::DataPass() {
-    TDataSet* ds = Dataset();
-    const auto& fields = ExportedFieldList();
-    const bool csv = FExportType == TASCIIExportType::etCSV;
-    std::vector<char> isString;
-    for (TField* f : fields) isString.push_back(dynamic_cast<TStringField*>(f) != nullptr);
-    while (!ds->Eof()) {
-        FLine.clear();
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            TField* f = fields[i];
-            std::string text = GetDataStr(f);
-            if (csv && i > 0) FLine.push_back(FCSVComma);
-            const std::size_t cell = FLine.size();
-            if (csv && !OnGetExportText) {
-                // No handler can change the text: quote straight into the line.
-                if (isString[i] || NeedsCsvQuotes(text, FCSVComma)) AppendQuoted(FLine, text);
-                else FLine += text;
-                EncodeFrom(FLine, cell);
-                continue;
-            }
-            if (isString[i]) text = NormalString(text);
-            GetExportText(f, text);
-            if (csv) {
-                // A value of another type whose text would break the record (the
-                // separator, a quote or a line break) is quoted like a string.
-                if (!isString[i] && NeedsCsvQuotes(text, FCSVComma)) AppendQuoted(FLine, text);
-                else FLine += text;
-                EncodeFrom(FLine, cell);
-            } else {
-                int idx = f->Index();
-                auto len = static_cast<std::int32_t>(Utf8Length(text));
-                if (len > FColumnWidths.GetValue(idx)) FColumnWidths.SetValue(idx, len);
-            }
-        }
-        if (csv) {
-            FFile->WriteLn(FLine);  // converted cell by cell
-            RecordExported(ds->RecNo());
-        } else {
-            RecordFetched(ds->RecNo());
-        }
-        if (StopIfRequested()) return false;
-        ds->Next();
-    }
-    return true;
-}
-
-bool TMzASCIIExport::WritingPass() {
-    TDataSet* ds = Dataset();
-    const auto& fields = ExportedFieldList();
-    const int spacing = FTxtOptions->Spacing();
-    FExportState = TExportState::stWritting;
-    ds->First();
-    if (ColHeaders()) {
-        for (TField* f : fields) {
-            int i = f->Index();
-            const std::string& caption = FieldCaptions()[i];
-            auto len = static_cast<std::int32_t>(Utf8Length(caption));
-            if (len > FColumnWidths.GetValue(i)) FColumnWidths.SetValue(i, len);
-            WriteRightAligned(caption, FColumnWidths.GetValue(i) + spacing);
-        }
-        StrWriteln("");
-        StrWriteln("");
-    }
-    while (!ds->Eof()) {
-        for (TField* f : fields) {
-            std::string text = GetDataStr(f);
-            GetExportText(f, text);
-            WriteRightAligned(text, FColumnWidths.GetValue(f->Index()) + spacing);
-        }
-        StrWriteln("");
-        RecordExported(ds->RecNo());
-        if (StopIfRequested()) return false;
-        ds->Next();
-    }
-    return true;
-}
-
-bool TMzASCIIExport::Execute() {
-    TMzExport::Execute();
+void TMzASCIIExport::PrepareExport() {
+    FRunType = FExportType;
     FCodePage = TextCodePage();
-    if (FExportType == TASCIIExportType::etDIF || FExportType == TASCIIExportType::etSYLK) return ExecuteDifSylk();
-    BeginExport();
-    FFile = std::make_unique<TTextWriter>(FileName());
-    struct CloseOnExit {
-        std::unique_ptr<TTextWriter>& F;
-        ~CloseOnExit() { F.reset(); }
-    } closer{FFile};
-
-    TDataSet* ds = Dataset();
-    const bool txt = FExportType == TASCIIExportType::etTxt;
-    bool measure = false;
-    if (txt) {
-        if (!Title().empty()) {
-            StrWriteln(Title());
-            StrWriteln(std::string(80, '-'));
-            StrWriteln("");
+    FIsString.clear();
+    FIsNumeric.clear();
+    for (TField* f : RunFields()) {
+        FIsString.push_back(dynamic_cast<TStringField*>(f) != nullptr);
+        FIsNumeric.push_back(dynamic_cast<TNumericField*>(f) != nullptr);
+    }
+    // Every type but the DIF count starts at the first record, whatever GoToFirstRecord says.
+    const TExportPass data{.Rewind = true};
+    switch (FRunType) {
+        case TASCIIExportType::etTxt: {
+            SetupColumnWidths();
+            bool measure = FTxtOptions->AutoCalc();
+            for (int i = 0; i < FColumnWidths.Count() && !measure; ++i)
+                if (FColumnWidths.GetValue(i) == 0) measure = true;
+            if (measure) SetPasses({{.Rewind = true, .Measuring = true}, data});
+            else SetPasses({data});
+            break;
         }
-        for (const auto& line : *Header()) StrWriteln(line);
-        SetupColumnWidths();
-        measure = FTxtOptions->AutoCalc();
-        for (int i = 0; i < FColumnWidths.Count() && !measure; ++i)
-            if (FColumnWidths.GetValue(i) == 0) measure = true;
-    } else if (ColHeaders()) {
-        FLine.clear();
-        bool first = true;
-        for (TField* f : ExportedFieldList()) {
-            if (!first) FLine.push_back(FCSVComma);
-            const std::size_t cell = FLine.size();
-            FLine += FieldCaptions()[f->Index()];
-            EncodeFrom(FLine, cell);
-            first = false;
-        }
-        FFile->WriteLn(FLine);
+        case TASCIIExportType::etDIF:
+            // The tuples are counted from where the data set stands.
+            SetPasses({{.Measuring = true}, data});
+            break;
+        case TASCIIExportType::etCSV:
+        case TASCIIExportType::etSYLK: SetPasses({data}); break;
     }
-
-    ds->First();
-    bool finished = true;
-    if (!txt || measure) finished = DataPass();
-    if (finished && txt) finished = WritingPass();
-    if (!finished) {
-        FFile->Close();
-        return true;
-    }
-    if (txt) {
-        StrWriteln("");
-        for (const auto& line : *Footer()) StrWriteln(line);
-    }
-    FFile->Close();
-    EndExport();
-    TryShowFile();
-    return true;
 }
+
+TCellOrder TMzASCIIExport::CellOrder(std::size_t Pass, const TField* Field) const {
+    // The rows of the fixed-width text take no NormalString; in every other pass a string
+    // field is escaped before the handler sees it.
+    if (FRunType == TASCIIExportType::etTxt && IsWritingPass(Pass)) return TCellOrder::coEvent;
+    return dynamic_cast<const TStringField*>(Field) ? TCellOrder::coNormalThenEvent : TCellOrder::coEvent;
+}
+
+void TMzASCIIExport::OpenOutput() { FFile = std::make_unique<TTextWriter>(FileName()); }
+void TMzASCIIExport::CloseOutput() { FFile->Close(); }
+void TMzASCIIExport::ReleaseOutput() noexcept { FFile.reset(); }
+
+void TMzASCIIExport::WritePreamble() {
+    switch (FRunType) {
+        case TASCIIExportType::etTxt:
+            if (!Title().empty()) {
+                StrWriteln(Title());
+                StrWriteln(std::string(80, '-'));
+                StrWriteln("");
+            }
+            for (const auto& line : *Header()) StrWriteln(line);
+            break;
+        case TASCIIExportType::etCSV:
+            if (ColHeaders()) {
+                FLine.clear();
+                bool first = true;
+                for (TField* f : RunFields()) {
+                    if (!first) FLine.push_back(FCSVComma);
+                    const std::size_t cell = FLine.size();
+                    FLine += FieldCaptions()[f->Index()];
+                    EncodeFrom(FLine, cell);
+                    first = false;
+                }
+                FFile->WriteLn(FLine);  // converted caption by caption
+            }
+            break;
+        case TASCIIExportType::etDIF:
+        case TASCIIExportType::etSYLK: WriteDifSylkPreamble(); break;
+    }
+}
+
+void TMzASCIIExport::BeginPass(std::size_t Pass) {
+    if (FRunType == TASCIIExportType::etSYLK) FSylkRow = ColHeaders() ? 2 : 1;
+    if (FRunType != TASCIIExportType::etTxt || !IsWritingPass(Pass)) return;
+    FExportState = TExportState::stWritting;
+    if (!ColHeaders()) return;
+    const int spacing = FTxtOptions->Spacing();
+    for (TField* f : RunFields()) {
+        int i = f->Index();
+        const std::string& caption = FieldCaptions()[i];
+        auto len = static_cast<std::int32_t>(Utf8Length(caption));
+        if (len > FColumnWidths.GetValue(i)) FColumnWidths.SetValue(i, len);
+        WriteRightAligned(caption, FColumnWidths.GetValue(i) + spacing);
+    }
+    StrWriteln("");
+    StrWriteln("");
+}
+
+void TMzASCIIExport::ExportRecord(std::size_t Pass) {
+    switch (FRunType) {
+        case TASCIIExportType::etTxt:
+            if (IsWritingPass(Pass)) {
+                const int spacing = FTxtOptions->Spacing();
+                ForEachCell([&](std::size_t, TField* f, std::string& text) {
+                    WriteRightAligned(text, FColumnWidths.GetValue(f->Index()) + spacing);
+                });
+                StrWriteln("");
+            } else {
+                ForEachCell([&](std::size_t, TField* f, std::string& text) {
+                    int idx = f->Index();
+                    auto len = static_cast<std::int32_t>(Utf8Length(text));
+                    if (len > FColumnWidths.GetValue(idx)) FColumnWidths.SetValue(idx, len);
+                });
+            }
+            break;
+        case TASCIIExportType::etCSV:
+            FLine.clear();
+            AppendCells(
+                FLine, [&](std::size_t i, TField*) { if (i > 0) FLine.push_back(FCSVComma); },
+                [&](std::size_t i, TField*, std::size_t cell) {
+                    // A value of another type whose text would break the record (the
+                    // separator, a quote or a line break) is quoted like a string.
+                    if (!FIsString[i] && NeedsCsvQuotes(std::string_view(FLine).substr(cell), FCSVComma)) {
+                        const std::string text = FLine.substr(cell);
+                        FLine.resize(cell);
+                        AppendQuoted(FLine, text);
+                    }
+                    EncodeFrom(FLine, cell);
+                });
+            FFile->WriteLn(FLine);  // converted cell by cell
+            break;
+        case TASCIIExportType::etDIF:
+        case TASCIIExportType::etSYLK: ExportDifSylkRecord(Pass); break;
+    }
+}
+
+void TMzASCIIExport::EndPass(std::size_t Pass) {
+    if (FRunType == TASCIIExportType::etDIF && Pass == 0) EndDifCount();
+}
+
+void TMzASCIIExport::WriteClosing() {
+    switch (FRunType) {
+        case TASCIIExportType::etTxt:
+            StrWriteln("");
+            for (const auto& line : *Footer()) StrWriteln(line);
+            break;
+        case TASCIIExportType::etCSV: break;
+        case TASCIIExportType::etDIF:
+        case TASCIIExportType::etSYLK: WriteDifSylkClosing(); break;
+    }
+}
+
+bool TMzASCIIExport::Execute() { return RunExport(); }
 
 const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
     static const TPropertyTable table = [] {

@@ -2,10 +2,11 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/export.h"
-#include "platform/codepage.h"
-#include "platform/textwriter.h"
+#include "platform/formatting/codepage.h"
+#include "platform/files/textwriter.h"
 
 namespace mz {
 
@@ -58,16 +59,26 @@ public:
 
 protected:
     void Abort() override;
-    void RecordFetched(int RecNo) { if (OnRecordFetched) OnRecordFetched(this, RecNo); }
+    void RecordFetched(int RecNo) override { if (OnRecordFetched) OnRecordFetched(this, RecNo); }
+
+    void PrepareExport() override;
+    void OpenOutput() override;
+    void CloseOutput() override;
+    void ReleaseOutput() noexcept override;
+    void WritePreamble() override;
+    void BeginPass(std::size_t Pass) override;
+    void ExportRecord(std::size_t Pass) override;
+    void EndPass(std::size_t Pass) override;
+    void WriteClosing() override;
+    TCellOrder CellOrder(std::size_t Pass, const TField* Field) const override;
+    void AppendNormalString(std::string& Out, std::string_view S) const override;
+    const std::type_info& FormatClass() const override { return typeid(TMzASCIIExport); }
 
     // One text (a value, a caption, a line) in the run's code page.
     void StrWrite(std::string_view S);
     void StrWriteln(std::string_view S);
 
 private:
-    // One pass over the records from the first; returns false when a stop ended it.
-    bool DataPass();
-    bool WritingPass();
     void SetupColumnWidths();
     void WriteRightAligned(const std::string& Text, int Width);
     // One text converted to the run's code page (unless that is UTF-8).
@@ -77,11 +88,15 @@ private:
         if (FCodePage != CP_UTF8) EncodeTail(Line, Start);
     }
     void EncodeTail(std::string& Line, std::size_t Start);
+    // Whether the run is on the pass that writes the rows of the fixed-width text.
+    bool IsWritingPass(std::size_t Pass) const { return Pass + 1 == Passes().size(); }
 
     // DIF and SYLK (difsylk.cpp).
-    bool ExecuteDifSylk();
+    void WriteDifSylkPreamble();
+    void EndDifCount();
+    void ExportDifSylkRecord(std::size_t Pass);
+    void WriteDifSylkClosing();
     void AbortDifSylk();
-    bool CountDifTuples(int& Count);
     // Appends a cell's lines to FLine.
     void AppendDifCell(bool Numeric, const std::string& Text);
 
@@ -94,6 +109,12 @@ private:
     int FCodePage = CP_UTF8;  // of the run
     std::string FEncoded;
     std::string FLine;
+
+    // State of one run.
+    TASCIIExportType FRunType = TASCIIExportType::etTxt;  // the type the run writes
+    std::vector<char> FIsString, FIsNumeric;              // per column
+    int FDifCount = 0;                                    // records counted for DIF
+    int FSylkRow = 1;                                     // row of the next SYLK record
 };
 
 } // namespace mz

@@ -1,9 +1,9 @@
 #include "text/clipboardexport.h"
 
 #include "core/exportkinds.h"
-#include "platform/process.h"
-#include "platform/shell.h"
-#include "platform/sysutils.h"
+#include "platform/desktop/process.h"
+#include "platform/desktop/shell.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -23,12 +23,6 @@ TMzClipboardExport::TMzClipboardExport(TComponent* AOwner) : TMzExport(AOwner) {
 
 TClipboard* TMzClipboardExport::Clipboard() const { return FClipboard ? FClipboard : &mz::Clipboard(); }
 
-std::string TMzClipboardExport::CellText(TField* Field) {
-    std::string text = GetDataStr(Field);
-    GetExportText(Field, text);
-    return text;
-}
-
 void TMzClipboardExport::Place() {
     if (!FPlaced) FTarget->SetText(FPending);
     else FTarget->AppendText(FPending);
@@ -38,105 +32,97 @@ void TMzClipboardExport::Place() {
 
 bool TMzClipboardExport::Execute() {
     SetFileName("Dummy");
-    TMzExport::Execute();
-    TClipboard* clip = Clipboard();
-    if (!clip->HasText()) throw EClipboardFormatError(SNoTextFormat);
-    BeginExport();
+    return RunExport();
+}
 
-    // The run's text exists only during the run, on every way out.
-    struct EndOfRun {
-        TMzClipboardExport& E;
-        ~EndOfRun() {
-            E.FPending.clear();
-            E.FPending.shrink_to_fit();
-            E.FTarget = nullptr;
-        }
-    } endOfRun{*this};
-    FTarget = clip;
+void TMzClipboardExport::CheckBeforeBegin() {
+    if (!Clipboard()->HasText()) throw EClipboardFormatError(SNoTextFormat);
+}
+
+void TMzClipboardExport::PrepareExport() {
+    FRunType = FExportType;
+    // The rows follow from where the data set stands; the fixed form measures them first
+    // (nothing is placed then, so a stop leaves the clipboard as it was) and starts the
+    // writing pass at the first record, where a stop request is not looked at.
+    const TExportPass rows{.Next = TNextRecord::nrBeforeStop};
+    if (Fixed())
+        SetPasses({{.Measuring = true, .Next = TNextRecord::nrBeforeStop},
+                   {.Rewind = true, .StopTest = false, .Next = TNextRecord::nrBeforeStop}});
+    else SetPasses({rows});
+}
+
+// The run's text exists only during the run, on every way out.
+void TMzClipboardExport::OpenOutput() {
+    FTarget = Clipboard();
     FPlaced = false;
     FPending.clear();
+}
+
+void TMzClipboardExport::CloseOutput() { FTarget->Flush(); }
+
+void TMzClipboardExport::ReleaseOutput() noexcept {
+    FPending.clear();
+    FPending.shrink_to_fit();
+    FTarget = nullptr;
+}
+
+void TMzClipboardExport::WritePreamble() {
     if (!Title().empty()) FPending.append(Title()).append(CRLF);
     std::size_t headerStart = FPending.size();
     for (const auto& line : *Header()) FPending.append(line).append(CRLF);
     if (FPending.size() > headerStart) FPending.append(CRLF);
-
-    bool finished = FExportType == TExportType::etSeparated ? SeparatedRows() : FixedRows();
-    if (!finished) {
-        clip->Flush();
-        return true;
+    if (Fixed() || !ColHeaders()) return;
+    bool first = true;
+    for (TField* f : RunFields()) {
+        if (!first) FPending.push_back(FSeparator);
+        FPending += FieldCaptions()[f->Index()];
+        first = false;
     }
-    for (const auto& line : *Footer()) FPending.append(line).append(CRLF);
-    Place();
-    clip->Flush();
-    EndExport();
-    TryShowFile();
-    return true;
+    FPending.append(CRLF);
 }
 
-bool TMzClipboardExport::SeparatedRows() {
-    TDataSet* ds = Dataset();
-    const auto& fields = ExportedFieldList();
-    if (ColHeaders()) {
-        bool first = true;
-        for (TField* f : fields) {
-            if (!first) FPending.push_back(FSeparator);
-            FPending += FieldCaptions()[f->Index()];
-            first = false;
-        }
-        FPending.append(CRLF);
-    }
-    while (!ds->Eof()) {
-        bool first = true;
-        for (TField* f : fields) {
-            if (!first) FPending.push_back(FSeparator);
-            FPending += CellText(f);
-            first = false;
-        }
-        FPending.append(CRLF);
-        Place();
-        RecordExported(ds->RecNo());
-        ds->Next();
-        if (StopIfRequested()) return false;
-    }
-    return true;
-}
-
-bool TMzClipboardExport::FixedRows() {
-    TDataSet* ds = Dataset();
-    const auto& fields = ExportedFieldList();
+void TMzClipboardExport::BeginPass(std::size_t Pass) {
+    if (!Fixed() || Pass != 0) return;
     FColumnWidths.Clear();
-    for (int i = 0; i < ds->FieldCount(); ++i) FColumnWidths.AddValue(-1);
+    for (int i = 0; i < Dataset()->FieldCount(); ++i) FColumnWidths.AddValue(-1);
     if (ColHeaders())
-        for (TField* f : fields) FColumnWidths.SetValue(f->Index(), TextLength(FieldCaptions()[f->Index()]));
+        for (TField* f : RunFields()) FColumnWidths.SetValue(f->Index(), TextLength(FieldCaptions()[f->Index()]));
+}
 
-    // Measuring pass: nothing is placed, so a stop here leaves the clipboard as it was.
-    while (!ds->Eof()) {
-        for (TField* f : fields) {
-            std::int32_t len = TextLength(CellText(f));
+void TMzClipboardExport::ExportRecord(std::size_t Pass) {
+    if (!Fixed()) {
+        AppendCells(
+            FPending, [&](std::size_t i, TField*) { if (i > 0) FPending.push_back(FSeparator); },
+            [](std::size_t, TField*, std::size_t) {});
+    } else if (Pass == 0) {
+        ForEachCell([&](std::size_t, TField* f, std::string& text) {
+            std::int32_t len = TextLength(text);
             if (len > FColumnWidths.GetValue(f->Index())) FColumnWidths.SetValue(f->Index(), len);
-        }
-        RecordFetched(ds->RecNo());
-        ds->Next();
-        if (StopIfRequested()) return false;
+        });
+        return;
+    } else {
+        ForEachCell([&](std::size_t, TField* f, std::string& text) {
+            AppendRightAligned(FPending, text, FColumnWidths.GetValue(f->Index()));
+        });
     }
-    for (int i = 0; i < FColumnWidths.Count(); ++i) FColumnWidths.SetValue(i, FColumnWidths.GetValue(i) + FSpacing);
+    FPending.append(CRLF);
+    Place();
+}
 
+void TMzClipboardExport::EndPass(std::size_t Pass) {
+    if (!Fixed() || Pass != 0) return;
+    for (int i = 0; i < FColumnWidths.Count(); ++i) FColumnWidths.SetValue(i, FColumnWidths.GetValue(i) + FSpacing);
     if (ColHeaders()) {
-        for (TField* f : fields)
+        for (TField* f : RunFields())
             AppendRightAligned(FPending, FieldCaptions()[f->Index()], FColumnWidths.GetValue(f->Index()));
         FPending.append(CRLF);
         Place();
     }
-    // Writing pass: the stop request is not tested here.
-    ds->First();
-    while (!ds->Eof()) {
-        for (TField* f : fields) AppendRightAligned(FPending, CellText(f), FColumnWidths.GetValue(f->Index()));
-        FPending.append(CRLF);
-        Place();
-        RecordExported(ds->RecNo());
-        ds->Next();
-    }
-    return true;
+}
+
+void TMzClipboardExport::WriteClosing() {
+    for (const auto& line : *Footer()) FPending.append(line).append(CRLF);
+    Place();
 }
 
 std::string ViewerDirectory(const std::string& Program) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/export.h"
-#include "platform/clipboard.h"
+#include "platform/desktop/clipboard.h"
 
 namespace mz {
 
@@ -48,16 +48,25 @@ public:
 
 protected:
     void Abort() override { TMzExport::Abort(); }
-    void RecordFetched(int RecNo) { if (OnRecordFetched) OnRecordFetched(this, RecNo); }
+    void RecordFetched(int RecNo) override { if (OnRecordFetched) OnRecordFetched(this, RecNo); }
     void TryShowFile() override;
 
+    void CheckBeforeBegin() override;
+    void PrepareExport() override;
+    void OpenOutput() override;
+    void CloseOutput() override;
+    void ReleaseOutput() noexcept override;
+    void WritePreamble() override;
+    void BeginPass(std::size_t Pass) override;
+    void ExportRecord(std::size_t Pass) override;
+    void EndPass(std::size_t Pass) override;
+    void WriteClosing() override;
+
 private:
-    std::string CellText(TField* Field);
     // Places the text built since the last placement: the first placement of a run
     // replaces the clipboard's content, the later ones extend it.
     void Place();
-    bool SeparatedRows();
-    bool FixedRows();
+    bool Fixed() const { return FRunType == TExportType::etFixed; }
 
     TExportType FExportType = TExportType::etSeparated;
     char FSeparator = ',';
@@ -70,6 +79,7 @@ private:
     std::string FPending;
     bool FPlaced = false;
     TClipboard* FTarget = nullptr;
+    TExportType FRunType = TExportType::etSeparated;
 };
 
 // The directory that stands for the Windows directory when the viewer "Clipbrd.exe" is

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/sysutils.h"
+#include "platform/formatting/strutils.h"
 #include "text/asciiexport.h"
 
 namespace mz {
@@ -108,7 +108,7 @@ void TMzASCIIExport::AppendDifCell(bool Numeric, const std::string& Text) {
 }
 
 void TMzASCIIExport::AbortDifSylk() {
-    if (FExportType == TASCIIExportType::etDIF) {
+    if (FRunType == TASCIIExportType::etDIF) {
         // Stopped while counting: end the header as that of an empty table, so that the
         // file stays readable.
         if (FExportState == TExportState::stFetching) {
@@ -125,115 +125,79 @@ void TMzASCIIExport::AbortDifSylk() {
     }
 }
 
-bool TMzASCIIExport::CountDifTuples(int& Count) {
-    TDataSet* ds = Dataset();
-    FExportState = TExportState::stFetching;
-    Count = 0;
-    while (!ds->Eof()) {
-        ++Count;
-        RecordFetched(ds->RecNo());
-        if (StopIfRequested()) return false;
-        ds->Next();
-    }
-    return true;
-}
-
-bool TMzASCIIExport::ExecuteDifSylk() {
-    BeginExport();
-    FFile = std::make_unique<TTextWriter>(FileName());
-    struct CloseOnExit {
-        std::unique_ptr<TTextWriter>& F;
-        ~CloseOnExit() { F.reset(); }
-    } closer{FFile};
-
-    TDataSet* ds = Dataset();
-    const auto& fields = ExportedFieldList();
-    const bool dif = FExportType == TASCIIExportType::etDIF;
-    if (dif) {
+void TMzASCIIExport::WriteDifSylkPreamble() {
+    if (FRunType == TASCIIExportType::etDIF) {
         StrWriteln("TABLE");
         StrWriteln("0,1");
         StrWriteln(Quoted(Title()));
         StrWriteln("VECTORS");
-        StrWriteln("0," + std::to_string(fields.size()));
+        StrWriteln("0," + std::to_string(RunFields().size()));
         StrWriteln("\"\"");
         StrWriteln("TUPLES");
-        int count = 0;
-        if (!CountDifTuples(count)) {
-            FFile->Close();
-            return true;
-        }
-        StrWriteln("0," + std::to_string(count));
-        StrWriteln("\"\"");
-        StrWriteln("DATA");
-        StrWriteln("0,0");
-        StrWriteln("\"\"");
-        FExportState = TExportState::stWritting;
-        if (ColHeaders()) {
-            StrWriteln("-1,0");
-            StrWriteln("BOT");
-            for (TField* f : fields) {
-                StrWriteln("1,0");
-                StrWriteln(Quoted(FieldCaptions()[f->Index()]));
-            }
-        }
-    } else {
-        StrWriteln("ID;PMZASCIIEXPORT");
-        if (ColHeaders()) {
-            FLine.clear();
-            std::size_t c = 0;
-            for (TField* f : fields) {
-                const std::size_t cell = FLine.size();
-                AppendSylkCell(FLine, ++c, 1, FieldCaptions()[f->Index()]);
-                EncodeFrom(FLine, cell);
-            }
-            FFile->Write(FLine);
-        }
+        FExportState = TExportState::stFetching;
+        FDifCount = 0;
+        return;
     }
-
-    // Per exported field: a string field (escaped by NormalString), a numeric one.
-    std::vector<char> isString, isNumeric;
-    for (TField* f : fields) {
-        isString.push_back(dynamic_cast<TStringField*>(f) != nullptr);
-        isNumeric.push_back(dynamic_cast<TNumericField*>(f) != nullptr);
-    }
-    ds->First();
-    int row = ColHeaders() ? 2 : 1;
-    while (!ds->Eof()) {
-        // One row is collected and written at once.
+    StrWriteln("ID;PMZASCIIEXPORT");
+    if (ColHeaders()) {
         FLine.clear();
-        if (dif) FLine += "-1,0\r\nBOT\r\n";
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            TField* f = fields[i];
-            std::string text = GetDataStr(f);
-            if (isString[i]) text = NormalString(text);
-            GetExportText(f, text);
-            if (dif) {
-                AppendDifCell(isNumeric[i] != 0, text);
-            } else {
-                const std::size_t cell = FLine.size();
-                AppendSylkCell(FLine, i + 1, row, text);
-                EncodeFrom(FLine, cell);
-            }
+        std::size_t c = 0;
+        for (TField* f : RunFields()) {
+            const std::size_t cell = FLine.size();
+            AppendSylkCell(FLine, ++c, 1, FieldCaptions()[f->Index()]);
+            EncodeFrom(FLine, cell);
         }
-        FFile->Write(FLine);  // converted cell by cell
-        RecordExported(ds->RecNo());
-        if (StopIfRequested()) {
-            FFile->Close();
-            return true;
-        }
-        ds->Next();
-        ++row;
+        FFile->Write(FLine);
     }
-    if (dif) {
+}
+
+// After the counting pass: the tuple count, the start of the data and the caption tuple.
+void TMzASCIIExport::EndDifCount() {
+    StrWriteln("0," + std::to_string(FDifCount));
+    StrWriteln("\"\"");
+    StrWriteln("DATA");
+    StrWriteln("0,0");
+    StrWriteln("\"\"");
+    FExportState = TExportState::stWritting;
+    if (ColHeaders()) {
+        StrWriteln("-1,0");
+        StrWriteln("BOT");
+        for (TField* f : RunFields()) {
+            StrWriteln("1,0");
+            StrWriteln(Quoted(FieldCaptions()[f->Index()]));
+        }
+    }
+}
+
+void TMzASCIIExport::ExportDifSylkRecord(std::size_t Pass) {
+    // One row is collected and written at once.
+    FLine.clear();
+    if (FRunType == TASCIIExportType::etSYLK) {
+        ForEachCell([&](std::size_t i, TField*, std::string& text) {
+            const std::size_t cell = FLine.size();
+            AppendSylkCell(FLine, i + 1, FSylkRow, text);
+            EncodeFrom(FLine, cell);
+        });
+        FFile->Write(FLine);  // converted cell by cell
+        ++FSylkRow;
+        return;
+    }
+    if (Pass == 0) {
+        ++FDifCount;
+        return;
+    }
+    FLine += "-1,0\r\nBOT\r\n";
+    ForEachCell([&](std::size_t i, TField*, std::string& text) { AppendDifCell(FIsNumeric[i] != 0, text); });
+    FFile->Write(FLine);  // converted cell by cell
+}
+
+void TMzASCIIExport::WriteDifSylkClosing() {
+    if (FRunType == TASCIIExportType::etDIF) {
         StrWriteln("-1,0");
         StrWriteln("EOD");
     } else {
         StrWriteln("E");
     }
-    FFile->Close();
-    EndExport();
-    TryShowFile();
-    return true;
 }
 
 } // namespace mz

@@ -3,7 +3,8 @@
 
 #include "core/export.h"
 #include "data/memdataset.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/numberformat.h"
 
 using namespace mz;
 
@@ -179,9 +180,24 @@ TEST(ExportBase, ValueTextsByTypeAndUserFormat) {
     EXPECT_EQ(text("DT"), "2000-02-29 13:05");
     EXPECT_EQ(text("I"), FormatFloat("", 1234567, fs));
 
-    // A user format on a Boolean field reads it as an integer, which it cannot be.
-    e.UserFormats()->Add("B=0");
-    EXPECT_THROW(text("B"), EConvertError);
+    // Under a user format a Boolean is the number 1 or 0.
+    e.UserFormats()->Add("B=0.00");
+    EXPECT_EQ(text("B"), "1.00");
+}
+
+TEST(ExportBase, BooleansUnderAUserFormatAreOneAndZero) {
+    auto ds = People();  // ACTIVE: true, false, true
+    TRecordingExport e;
+    e.SetFileName("x");
+    e.SetDataset(ds.get());
+    e.ExportedFields()->Add("ACTIVE");
+    // Sections for positive, negative and zero values pick a word for each value.
+    e.UserFormats()->Add(R"(active="yes";"-";"no")");
+    e.Execute();
+    ASSERT_EQ(e.Rows.size(), 3u);
+    EXPECT_EQ(e.Rows[0][0], "yes");
+    EXPECT_EQ(e.Rows[1][0], "no");
+    EXPECT_EQ(e.Rows[2][0], "yes");
 }
 
 TEST(ExportBase, NullIsEmptyWhateverTheFormat) {

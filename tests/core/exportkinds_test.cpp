@@ -11,7 +11,7 @@
 #include "formats/sqlexport.h"
 #include "formats/xmlexport.h"
 #include "html/htmlexport.h"
-#include "platform/properties.h"
+#include "platform/components/properties.h"
 #include "rtf/rtfexport.h"
 #include "text/asciiexport.h"
 #include "text/clipboardexport.h"

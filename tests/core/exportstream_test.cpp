@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/exportstream.h"
-#include "platform/exceptions.h"
+#include "platform/errors/exceptions.h"
 
 using namespace mz;
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "core/outputfiles.h"
-#include "platform/exceptions.h"
-#include "platform/streams.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/streams.h"
 #include "support/files.h"
 
 using namespace mz;

@@ -31,8 +31,8 @@
 #include "dialog/exportform.h"
 #include "dialog/fieldlistbox.h"
 #include "dialog/radiogroup.h"
-#include "platform/clipboard.h"
-#include "platform/shell.h"
+#include "platform/desktop/clipboard.h"
+#include "platform/desktop/shell.h"
 #include "support/files.h"
 
 namespace dialogtest {

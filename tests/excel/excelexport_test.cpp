@@ -8,7 +8,7 @@
 #include "biffread.h"
 #include "data/memdataset.h"
 #include "excel/excelexport.h"
-#include "platform/codepage.h"
+#include "platform/formatting/codepage.h"
 #include "support/files.h"
 
 using namespace mz;
@@ -566,7 +566,7 @@ TEST(ExcelExport, ACodePageTheWorksheetCannotHoldIsRefusedBeforeTheFile) {
             EXPECT_EQ(e.Message().substr(0, std::string(message).size()), message);
         }
         EXPECT_EQ(mztest::ReadFile(s.File), "precious");
-        EXPECT_TRUE(s.Events.empty()) << cp;
+        EXPECT_EQ(s.Events, (std::vector<std::string>{"begin"})) << cp;
     }
 }
 
@@ -647,9 +647,6 @@ TEST(ExcelExport, LimitsAreRefusedBeforeAnythingIsWritten) {
              for (int i = 0; i < 3; ++i) e.Header()->Add("h"), e.Footer()->Add("f");
          },
          "Too many rows for an Excel worksheet: 65537 rows, at most 65536"},
-        {"a negative width", [&] { return fields(2, 1); },
-         [](TMzExcelExport& e) { e.ColumnsWidth()->Add("F1=-5"); },
-         "Invalid column width '-5' for field 'F1' in ColumnsWidth: a width cannot be negative"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -662,8 +659,16 @@ TEST(ExcelExport, LimitsAreRefusedBeforeAnythingIsWritten) {
             EXPECT_EQ(e.Message(), c.Message);
         }
         EXPECT_FALSE(fs::exists(s.File));
-        EXPECT_TRUE(s.Events.empty());
+        // The layout is the one the begin handler leaves, so the limits are judged after it.
+        EXPECT_EQ(s.Events, (std::vector<std::string>{"begin"}));
     }
+
+    // A begin handler that narrows the selection brings a table too wide for a sheet
+    // within the limits.
+    Sheet s(fields(257, 1), "limit-narrowed.xls");
+    s.Export.OnBeginExport = [&](TObject*) { s.Export.ExportedFields()->Add("F256"); };
+    EXPECT_TRUE(s.Export.Execute());
+    EXPECT_TRUE(fs::exists(s.File));
 }
 
 TEST(ExcelExport, TheMostFormatsAndRowsFitExactly) {

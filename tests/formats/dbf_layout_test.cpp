@@ -9,8 +9,8 @@
 #include <limits>
 
 #include "data/memdataset.h"
-#include "platform/codepage.h"
-#include "platform/formatsettings.h"
+#include "platform/formatting/codepage.h"
+#include "platform/formatting/formatsettings.h"
 #include "xml_dbf_support.h"
 
 using namespace mz;
@@ -363,7 +363,7 @@ TEST(DbfLayout, TextInTheTablesCodePage) {
         WriteFile(f.File, "precious");
         EXPECT_THROW(f.Export.Execute(), EConvertError);
         EXPECT_EQ(ReadFile(f.File), "precious");
-        EXPECT_TRUE(f.Events.empty());
+        EXPECT_EQ(f.Events, (std::vector<std::string>{"begin"}));
     }
 }
 
@@ -412,7 +412,7 @@ TEST(DbfLayout, ACodePageTheTableCannotHoldIsRefusedBeforeTheFile) {
             EXPECT_EQ(e.Message().substr(0, std::string(message).size()), message);
         }
         EXPECT_EQ(ReadFile(f.File), "precious");
-        EXPECT_TRUE(f.Events.empty()) << cp;
+        EXPECT_EQ(f.Events, (std::vector<std::string>{"begin"})) << cp;
     }
 }
 

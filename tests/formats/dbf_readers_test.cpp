@@ -2,7 +2,7 @@
 // types and the values of the data set, non-ASCII text included.
 #include "data/memdataset.h"
 #include "formats/dbfexport.h"
-#include "platform/codepage.h"
+#include "platform/formatting/codepage.h"
 #include "xml_dbf_support.h"
 
 using namespace mz;

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "formats/latexexport.h"
-#include "platform/codepage.h"
-#include "platform/properties.h"
+#include "platform/formatting/codepage.h"
+#include "platform/components/properties.h"
 #include "sql_support.h"
 
 using namespace mz;
@@ -100,12 +100,12 @@ TEST(LaTeXLayout, TextIsConvertedToTheDeclaredCodePage) {
         EXPECT_NE(doc.find("\r\n" + c.Row + "\r\n"), std::string::npos) << doc;
     }
 
-    // A code page that cannot be written fails before anything happens.
+    // A code page that cannot be written fails before the file is created.
     TexFixture g(IdName({{1, "x"}}), "bad-code-page.tex");
     fs::remove(g.File);
     g.Export.LaTeXOptions()->SetCodePage(99999);
     EXPECT_THROW(g.Export.Execute(), EConvertError);
-    EXPECT_TRUE(g.Events.empty());
+    EXPECT_EQ(g.Events, (std::vector<std::string>{"begin"}));
     EXPECT_FALSE(fs::exists(g.File));
 }
 

@@ -5,7 +5,7 @@
 
 #include "data/sqlitedataset.h"
 #include "formats/latexexport.h"
-#include "platform/codepage.h"
+#include "platform/formatting/codepage.h"
 #include "sql_support.h"
 
 using namespace mz;

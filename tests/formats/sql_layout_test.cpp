@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "formats/sqlexport.h"
-#include "platform/codepage.h"
-#include "platform/properties.h"
+#include "platform/formatting/codepage.h"
+#include "platform/components/properties.h"
 #include "sql_support.h"
 
 using namespace mz;
@@ -301,6 +301,18 @@ TEST(SqlEscapers, Identifiers) {
     EXPECT_EQ(SQLTableName("my schema.order", TSQLDialect::sdPostgreSQL), "\"my schema\".\"order\"");
     EXPECT_EQ(SQLTableName("t; DROP TABLE x", TSQLDialect::sdDefault), "\"t; DROP TABLE x\"");
     EXPECT_EQ(SQLTableName("", TSQLDialect::sdDefault), "");
+    // Parts already quoted stay as they are, dots inside them included; anything that is
+    // not one well-formed quoted identifier is quoted as a whole.
+    const std::pair<const char*, const char*> quoted[] = {
+        {R"("My T")", R"("My T")"},
+        {R"("my.schema"."My ""T""")", R"("my.schema"."My ""T""")"},
+        {R"(sales."Order Lines")", R"(sales."Order Lines")"},
+        {R"("sales".order)", R"("sales"."order")"},
+        {R"("a"; DROP TABLE x; --")", R"("""a""; DROP TABLE x; --""")"},
+        {R"("unclosed)", R"("""unclosed")"},
+        {R"("")", R"("""""")"},
+    };
+    for (const auto& [name, want] : quoted) EXPECT_EQ(SQLTableName(name, TSQLDialect::sdPostgreSQL), want) << name;
 }
 
 TEST(SqlLayout, QuotedNamesInStatements) {

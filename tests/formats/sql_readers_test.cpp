@@ -411,6 +411,23 @@ TEST_F(SqlPostgres, SampleTablesLoadWithEqualValues) {
     }
 }
 
+TEST_F(SqlPostgres, AQuotedTableNameFromTheToolCreatesThatTable) {
+    auto dir = TestDir();
+    const std::string table = "My T" + Suffix;
+    Drop(table);
+    auto r = Mzexport({"--db", MZ_SAMPLE_DB, "--query", "SELECT id, name FROM customers WHERE id <= 3", "--format", "sql",
+                       "-o", dir / "quoted.sql", "--set", "SQLDialect=sdPostgreSQL", "--set",
+                       "TableName=\"" + table + "\"", "--set", "CreateTableStatement=True", "--no-progress"},
+                      RunOptions().Merged());
+    ASSERT_EQ(r.Status, 0) << r.Out;
+    auto load = Psql({"-f", dir / "quoted.sql"});
+    ASSERT_EQ(load.Status, 0) << load.Out;
+    auto t = Psql({"-At", "-c", "SELECT relname FROM pg_class WHERE relname = '" + table + "'", "-c",
+                   "SELECT count(*) FROM \"" + table + "\""});
+    EXPECT_EQ(t.Out, table + "\n3\n");
+    Drop(table);
+}
+
 TEST_F(SqlPostgres, TheClassicScriptFailsWherePostgreSQLDisagrees) {
     // What the default dialect keeps from the classic layout: CHAR[n] is an array type
     // in PostgreSQL, so its string inserts fail. The PostgreSQL dialect exists for this.
@@ -428,6 +445,20 @@ TEST_F(SqlPostgres, TheClassicScriptFailsWherePostgreSQLDisagrees) {
     EXPECT_NE(r.Status, 0);
     EXPECT_NE(r.Out.find("malformed array literal"), std::string::npos) << r.Out;
     Drop(table);
+}
+
+TEST(SqlReaders, AQuotedTableNameFromTheToolCreatesThatTableInSQLite) {
+    // Quoted once more, the name would hold the quotes themselves.
+    auto dir = TestDir();
+    auto r = Mzexport({"--db", MZ_SAMPLE_DB, "--query", "SELECT id, name FROM customers WHERE id <= 3", "--format", "sql",
+                       "-o", dir / "quoted.sql", "--set", "SQLDialect=sdSQLite", "--set", "TableName=\"My T\"", "--set",
+                       "CreateTableStatement=True", "--no-progress"},
+                      RunOptions().Merged());
+    ASSERT_EQ(r.Status, 0) << r.Out;
+    LoadIntoSQLite(dir / "quoted.sql", dir / "quoted.sqlite");
+    auto t = mztest::Run({"sqlite3", dir / "quoted.sqlite",
+                  "SELECT name FROM sqlite_master WHERE type = 'table'; SELECT count(*) FROM \"My T\";"});
+    EXPECT_EQ(t.Out, "My T\n3\n") << t.Err;
 }
 
 TEST(SqlReaders, ToolWritesTheScriptThatItsSettingsAskFor) {

@@ -215,7 +215,7 @@ TEST(XmlLayout, BadOptionsFailBeforeTheFileIsTouched) {
             EXPECT_EQ(e.Message(), c.Message);
         }
         EXPECT_EQ(ReadFile(f.File), "precious");
-        EXPECT_TRUE(f.Events.empty());
+        EXPECT_EQ(f.Events, (std::vector<std::string>{"begin"}));
     }
 }
 

@@ -4,8 +4,8 @@
 
 #include "html/htmlescape.h"
 #include "html_util.h"
-#include "platform/properties.h"
-#include "platform/shell.h"
+#include "platform/components/properties.h"
+#include "platform/desktop/shell.h"
 
 using namespace mz;
 using namespace htmltest;
@@ -405,7 +405,7 @@ TEST(HtmlPage, StyleSheetThatWouldReplaceThePageIsRefused) {
         EXPECT_NE(e.Message().find("list.css"), std::string::npos) << e.Message();
     }
     EXPECT_FALSE(fs::exists(p.File)) << "nothing was written";
-    EXPECT_TRUE(p.Events.empty());
+    EXPECT_EQ(p.Events, (std::vector<std::string>{"begin"}));
 }
 
 TEST(HtmlPage, StopEndsThePageAndSkipsTheEnd) {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "html_util.h"
-#include "platform/shell.h"
+#include "platform/desktop/shell.h"
 
 using namespace mz;
 using namespace htmltest;
@@ -330,7 +330,7 @@ TEST(HtmlPages, AStyleSheetNamedLikeAFileOfTheRunIsRefused) {
             EXPECT_EQ(e.Message(),
                       "The style sheet file \"" + sheet + "\" is " + c.What + "; set CSSFileName to another name");
         }
-        EXPECT_FALSE(begun);
+        EXPECT_TRUE(begun) << "the name is judged as the begin handler leaves it";
         EXPECT_TRUE(m.Files().empty()) << "nothing is written";
     }
     EXPECT_EQ(HTMLPageNumberOf("/out/report", "/out/report12"), 12);

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/exceptions.h"
+#include "platform/formatting/codepage.h"
+#include "platform/errors/exceptions.h"
 
 using namespace mz;
 

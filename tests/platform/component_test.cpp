@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/component.h"
-#include "platform/lists.h"
-#include "platform/strings.h"
+#include "platform/components/component.h"
+#include "platform/components/lists.h"
+#include "platform/components/strings.h"
 
 using namespace mz;
 

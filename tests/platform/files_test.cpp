@@ -8,10 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/exceptions.h"
-#include "platform/inifiles.h"
-#include "platform/streams.h"
-#include "platform/textwriter.h"
+#include "platform/errors/exceptions.h"
+#include "platform/files/inifiles.h"
+#include "platform/files/iofaults.h"
+#include "platform/files/streams.h"
+#include "platform/files/textwriter.h"
 
 using namespace mz;
 namespace fs = std::filesystem;
@@ -80,6 +81,74 @@ TEST(TextWriter, WritesBytesAndCrLfThroughItsBuffer) {
     EXPECT_EQ(s.substr(0, 2), "\r\n");
     EXPECT_EQ(s.substr(2, 10), std::string("a\0b   \xC3\xA9\r\n", 10));
     EXPECT_EQ(s.size(), 12u + big.size());
+}
+
+namespace {
+
+int OpenDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// Three writes and a close through a text writer; the error of the failing one, or "".
+std::string WriteThreeAndClose(const fs::path& P) {
+    try {
+        TTextWriter w(P.string());
+        w.Write("one");
+        w.Write('2');
+        w.WriteBlanks(3);
+        w.Close();
+    } catch (const EWriteError& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(IoFaults, WhileArmedEachWriteReachesTheSystemAndTheNthFails) {
+    auto p = TestDir() / "f.txt";
+    EXPECT_EQ(WriteThreeAndClose(p), "");
+    EXPECT_FALSE(IoFaultArmed());
+    {
+        TIoFaultScope counting({.FailAt = 1000});
+        EXPECT_EQ(WriteThreeAndClose(p), "");
+        // Three writes and the close, each on its own.
+        EXPECT_EQ(IoOperationsCounted(), 4);
+        EXPECT_FALSE(IoFaultFired());
+    }
+    const int descriptors = OpenDescriptors();
+    for (std::int64_t n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        TIoFaultScope fault({.FailAt = n, .Error = ENOSPC});
+        EXPECT_EQ(WriteThreeAndClose(p), "Cannot write file \"" + p.string() + "\": No space left on device");
+        EXPECT_TRUE(IoFaultFired());
+        EXPECT_EQ(OpenDescriptors(), descriptors) << "the file was left open";
+    }
+    // Disarmed, nothing is counted and the writers buffer again.
+    TTextWriter w(p.string());
+    w.Write("x");
+    w.Close();
+    EXPECT_EQ(IoOperationsCounted(), 4);
+    EXPECT_EQ(ReadFile(p), "x");
+}
+
+TEST(IoFaults, AFailingFlushOrCloseIsReportedAndTheFileStillClosed) {
+    auto p = TestDir() / "g.bin";
+    const int descriptors = OpenDescriptors();
+    for (auto op : {TIoOperation::ioFlush, TIoOperation::ioClose}) {
+        SCOPED_TRACE(static_cast<unsigned>(op));
+        TFileStream f(p.string(), TFileMode::fmCreate);
+        TIoFaultScope fault({.FailAt = 1, .Operations = static_cast<unsigned>(op)});
+        f.WriteBuffer("abc", 3);
+        if (op == TIoOperation::ioFlush) EXPECT_THROW(f.Flush(), EWriteError);
+        else EXPECT_THROW(f.Close(), EWriteError);
+        EXPECT_TRUE(IoFaultFired());
+        EXPECT_NO_THROW(f.Close());
+        EXPECT_FALSE(f.IsOpen());
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+    }
 }
 
 TEST(IniFile, ReadsCaseInsensitivelyWithHexAndDefaults) {

@@ -6,9 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/exceptions.h"
-#include "platform/formatsettings.h"
-#include "platform/sysutils.h"
+#include "platform/errors/exceptions.h"
+#include "platform/formatting/formatsettings.h"
+#include "platform/formatting/calendar.h"
+#include "platform/formatting/conversions.h"
+#include "platform/formatting/datetimeformat.h"
+#include "platform/formatting/format.h"
+#include "platform/formatting/numberformat.h"
 
 using namespace mz;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/codepage.h"
-#include "platform/exceptions.h"
-#include "platform/graphics.h"
-#include "platform/shell.h"
+#include "platform/formatting/codepage.h"
+#include "platform/errors/exceptions.h"
+#include "platform/components/fonts.h"
+#include "platform/desktop/shell.h"
 
 using namespace mz;
 

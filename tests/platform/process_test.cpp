@@ -12,9 +12,9 @@
 #include <optional>
 #include <thread>
 
-#include "platform/clipboard.h"
-#include "platform/process.h"
-#include "platform/shell.h"
+#include "platform/desktop/clipboard.h"
+#include "platform/desktop/process.h"
+#include "platform/desktop/shell.h"
 #include "support/files.h"
 #include "support/run.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/properties.h"
+#include "platform/components/fonts.h"
+#include "platform/components/properties.h"
 
 using namespace mz;
 

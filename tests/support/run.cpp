@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/process.h"
+#include "platform/desktop/process.h"
 #include "support/files.h"
 
 extern char** environ;

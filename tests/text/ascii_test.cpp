@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "data/memdataset.h"
-#include "platform/codepage.h"
+#include "platform/formatting/codepage.h"
 #include "text/asciiexport.h"
 
 using namespace mz;

@@ -10,10 +10,11 @@
 #include <fstream>
 
 #include "data/memdataset.h"
-#include "platform/clipboard.h"
-#include "platform/properties.h"
+#include "platform/desktop/clipboard.h"
+#include "platform/components/properties.h"
+#include "platform/desktop/shell.h"
 #include "support/files.h"
-#include "platform/shell.h"
+#include "support/shell.h"
 #include "text/clipboardexport.h"
 
 using namespace mz;
@@ -292,13 +293,7 @@ TEST(ClipboardErrors, AnEventHandlerErrorLeavesTheTextUpToTheLastRow) {
 }
 
 namespace {
-struct ShellLog {
-    std::vector<std::vector<std::string>> Commands;
-    ShellLog() {
-        SetShellRunner([this](const std::vector<std::string>& argv) { Commands.push_back(argv); });
-    }
-    ~ShellLog() { SetShellRunner(nullptr); }
-};
+using mztest::ShellLog;
 
 struct PathOverride {
     std::string Old;

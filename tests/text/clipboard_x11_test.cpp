@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "data/sqlitedataset.h"
-#include "platform/clipboard.h"
+#include "platform/desktop/clipboard.h"
 #include "support/files.h"
 #include "support/run.h"
 #include "text/clipboardexport.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/memdataset.h"
-#include "platform/codepage.h"
+#include "platform/formatting/codepage.h"
 #include "support/files.h"
 #include "support/readers.h"
 #include "text/asciiexport.h"
@@ -270,7 +270,7 @@ TEST(TextCodePages, ACodePageTheTextCannotBeWrittenInIsRefusedBeforeTheFile) {
             EXPECT_EQ(e.Message().substr(0, std::string(c.Message).size()), c.Message);
         }
         EXPECT_EQ(mztest::ReadFile(x.File), "precious");
-        EXPECT_TRUE(x.Events.empty()) << c.CodePage;
+        EXPECT_EQ(x.Events, (std::vector<std::string>{"begin"})) << c.CodePage;
     }
 }
 

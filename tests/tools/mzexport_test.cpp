@@ -66,6 +66,56 @@ TEST(Tool, SetsPropertiesThroughTheTables) {
     EXPECT_EQ(ReadFile(out).substr(0, 6), "001,0.");
 }
 
+TEST(Tool, ABooleanUnderAUserFormatIsOneOrZero) {
+    // Sections for positive, negative and zero numbers give each truth value a word.
+    auto out = Dir() / "active.csv";
+    RunResult r = Tool({"--db", Db, "--query", "SELECT id, active FROM customers", "--format", "csv", "--set",
+                        "CSVComma=,", "--set", "UserFormats+=active=\"yes\";\"yes\";\"no\"", "-o", out});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const char* check = R"(
+import csv, sqlite3, sys
+rows = {str(i): a for i, a in sqlite3.connect(sys.argv[1]).execute("SELECT id, active FROM customers")}
+with open(sys.argv[2], newline="", encoding="utf-8") as f:
+    got = list(csv.reader(f))
+assert got[0] == ["id", "active"], got[0]
+assert len(got) - 1 == len(rows), (len(got), len(rows))
+for i, word in got[1:]:
+    a = rows.pop(i)
+    want = "" if a is None else "yes" if a in (1, "true") else "no"
+    assert word == want, (i, a, word)
+print(sorted(set(w for _, w in got[1:])))
+)";
+    RunResult c = mztest::Python({"-c", check, Db, out});
+    ASSERT_EQ(c.Status, 0) << c.Err;
+    EXPECT_EQ(c.Out, "['', 'no', 'yes']\n");
+}
+
+TEST(Tool, ANegativeColumnWidthIsNoWidth) {
+    ASSERT_TRUE(mztest::HavePythonModule("xlrd", "python3-xlrd"));
+    for (const char* kind : {"xls", "rtf"}) {
+        SCOPED_TRACE(kind);
+        std::vector<std::string> args{"--db", Db, "--query", "SELECT id, name FROM customers", "--format", kind};
+        auto plain = Dir() / (std::string("plain.") + kind), negative = Dir() / (std::string("negative.") + kind);
+        RunResult a = Tool([&] { auto v = args; v.insert(v.end(), {"-o", plain}); return v; }());
+        RunResult b = Tool([&] {
+            auto v = args;
+            v.insert(v.end(), {"--set", "ColumnsWidth+=name=-5", "-o", negative});
+            return v;
+        }());
+        ASSERT_EQ(a.Status, 0) << a.Err;
+        ASSERT_EQ(b.Status, 0) << b.Err;
+        EXPECT_EQ(ReadFile(negative), ReadFile(plain));
+    }
+    // The worksheet's name column keeps the width of its 60 characters.
+    RunResult x = mztest::Python({"-c",
+                                  "import sys, xlrd\n"
+                                  "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+                                  "print(s.nrows, s.cell_value(0, 1), s.colinfo_map[1].width)\n",
+                                  Dir() / "negative.xls"});
+    ASSERT_EQ(x.Status, 0) << x.Err;
+    EXPECT_EQ(x.Out, "31 name 15360\n");
+}
+
 TEST(Tool, ScriptsInsertIntoTheExportedTableUnlessOneIsSet) {
     RunResult t = Tool({"--db", Db, "--table", "customers", "--format", "sql", "-o", "-"});
     ASSERT_EQ(t.Status, 0) << t.Err;

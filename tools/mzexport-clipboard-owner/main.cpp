@@ -1,7 +1,7 @@
 // mzexport-clipboard-owner: holds text placed on the X11 clipboard by the library and
 // serves it to other programs (TARGETS, TIMESTAMP, UTF8_STRING, text/plain, STRING, TEXT,
 // with INCR for large texts) until another program takes the clipboard. Started by the
-// library (platform/x11clipboard.cpp) in a session of its own, so that the text stays
+// library (platform/desktop/x11clipboard.cpp) in a session of its own, so that the text stays
 // on the clipboard after the placing process has ended.
 #include <poll.h>
 #include <signal.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11selection.h"
+#include "platform/desktop/x11selection.h"
 
 namespace {
 

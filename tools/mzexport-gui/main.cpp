@@ -9,7 +9,7 @@
 
 #include "datasource.h"
 #include "dialog/exportdialog.h"
-#include "platform/properties.h"
+#include "platform/components/properties.h"
 #include "settings.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "cli.h"
+#include "platform/files/filenames.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "platform/sysutils.h"
 
 namespace mzexport {
 

@@ -4,7 +4,7 @@
 
 #include "cli.h"
 #include "core/exportkinds.h"
-#include "platform/codepage.h"
+#include "platform/formatting/codepage.h"
 
 using namespace mz;
 

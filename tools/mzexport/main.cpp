@@ -17,11 +17,11 @@
 #include "core/outputfiles.h"
 #include "data/sqlitedataset.h"
 #include "datasource.h"
-#include "platform/formatsettings.h"
-#include "platform/process.h"
-#include "platform/shell.h"
-#include "platform/streams.h"
-#include "platform/sysutils.h"
+#include "platform/formatting/formatsettings.h"
+#include "platform/desktop/process.h"
+#include "platform/desktop/shell.h"
+#include "platform/files/streams.h"
+#include "platform/formatting/strutils.h"
 #include "progress.h"
 #include "settings.h"
 
@@ -220,9 +220,11 @@ int Run(const mzexport::Options& o) {
         exporter->Execute();
     } catch (const Exception& e) {
         progress.Finish();
+        // A failure while writing a staged file is told by the file the user named.
+        std::string message = out.TargetMessage(e.Message());
         std::string partial = PartialFiles(out.KeepPartial());
-        if (e.Message().empty() || partial.empty()) throw;
-        Fail(1, e.Message() + " (partial output kept in " + partial + ")");
+        if (auto* w = dynamic_cast<const EWriteError*>(&e); (w && w->ErrorCode() == EPIPE) || message.empty()) throw;
+        Fail(1, message + (partial.empty() ? std::string() : " (partial output kept in " + partial + ")"));
     }
     progress.Finish();
     mzexport::ReportLostValues(*exporter, codePage);

@@ -8,7 +8,7 @@
 #include "data/memdataset.h"
 #include "dialog/exportdialog.h"
 #include "dialog/exportform.h"
-#include "platform/properties.h"
+#include "platform/components/properties.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

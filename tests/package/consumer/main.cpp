@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "data/memdataset.h"
-#include "platform/clipboard.h"
+#include "platform/desktop/clipboard.h"
 #include "text/asciiexport.h"
 
 int main(int argc, char** argv) {

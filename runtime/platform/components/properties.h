@@ -1,0 +1,163 @@
+// Published properties: each class's table lists its published properties, those of its
+// base class first, with their type, default and access to the value as text.
+// mzexport's --set and --list-properties read and write properties through these tables.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/components/component.h"
+#include "platform/errors/exceptions.h"
+#include "platform/components/colors.h"
+#include "platform/components/properties_fwd.h"
+#include "platform/components/strings.h"
+
+namespace mz {
+
+enum class TPropKind {
+    pkString,
+    pkInteger,
+    pkBoolean,
+    pkChar,
+    pkEnum,
+    pkSet,
+    pkColor,
+    pkObject,   // a nested persistent object with its own table
+    pkStrings,  // a string list
+    pkEvent,
+    pkComponent,  // a reference to another component (Dataset)
+};
+
+// An unknown property, or a value that does not fit its type. The message names it.
+class EPropertyError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+struct TPropInfo {
+    std::string Name;
+    TPropKind Kind = TPropKind::pkString;
+    std::string TypeName;  // "string", "Integer", "Boolean", "Char", "TASCIIExportType" ...
+    bool HasDefault = false;
+    std::string Default;   // the declared default as text, when HasDefault
+    bool Stored = true;    // whether the value is stored with the form
+    std::vector<std::string> Identifiers;  // enumeration values, or the set's element values
+
+    // Scalar kinds: the value as text, and setting it from text (validated).
+    std::function<std::string(const TPersistent&)> GetText;
+    std::function<void(TPersistent&, const std::string&)> SetText;
+    // pkObject and pkStrings: the owned object.
+    std::function<TPersistent*(TPersistent&)> GetObject;
+};
+
+class TPropertyTable {
+public:
+    const std::vector<TPropInfo>& Properties() const { return FProps; }
+    // Case-insensitive lookup by name; nullptr when absent.
+    const TPropInfo* Find(const std::string& Name) const;
+    void Add(TPropInfo Info) { FProps.push_back(std::move(Info)); }
+    void Append(const TPropertyTable& Other);
+
+private:
+    std::vector<TPropInfo> FProps;
+};
+
+// The table of a persistent object, or an empty one when it publishes nothing.
+const TPropertyTable& PublishedPropertiesOf(const TPersistent& Obj);
+
+// Value text of each scalar kind.
+std::string BoolToText(bool B);                     // "True" / "False"
+bool TextToBool(const std::string& S, bool& B);      // true/false, any case
+std::string CharToText(char C);
+std::string ComponentText(const TComponent* C);  // name, "(assigned)", or "" for none
+std::string SetToText(std::uint64_t Bits, const std::vector<std::string>& Identifiers);  // "[a,b]"
+bool TextToSet(const std::string& S, const std::vector<std::string>& Identifiers, std::uint64_t& Bits);
+
+// Resolves a dotted path ("TxtOptions.Spacing", "HTMLOptions.TextFont.Name") and sets
+// the scalar property from text. Raises EPropertyError naming the property.
+void SetPropertyByPath(TPersistent& Root, const std::string& Path, const std::string& Value);
+// Appends a line to the string-list property at Path.
+void AppendToListProperty(TPersistent& Root, const std::string& Path, const std::string& Line);
+// Reads a scalar property (or a list as its lines joined with CR LF) as text.
+std::string GetPropertyByPath(TPersistent& Root, const std::string& Path);
+
+struct TPropertyListing {
+    std::string Path;  // dotted path
+    const TPropInfo* Info;
+    std::string Value;  // current value as text (lists: their lines joined by "|"), "" for events
+};
+// Every published property, nested objects expanded after their own entry.
+std::vector<TPropertyListing> ListProperties(TPersistent& Root);
+
+// Builds the table of a class C from typed accessors.
+template <class C>
+class TPropertyBuilder {
+public:
+    explicit TPropertyBuilder(TPropertyTable& Table) : FTable(Table) {}
+
+    TPropertyBuilder& String(const std::string& Name, std::function<std::string(const C&)> Get,
+                             std::function<void(C&, const std::string&)> Set, bool Stored = true) {
+        TPropInfo p = Base(Name, TPropKind::pkString, "string");
+        p.Stored = Stored;
+        p.GetText = [Get](const TPersistent& o) { return Get(static_cast<const C&>(o)); };
+        p.SetText = [Set](TPersistent& o, const std::string& v) { Set(static_cast<C&>(o), v); };
+        FTable.Add(std::move(p));
+        return *this;
+    }
+    TPropertyBuilder& Integer(const std::string& Name, std::function<std::int64_t(const C&)> Get,
+                              std::function<void(C&, std::int64_t)> Set,
+                              std::optional<std::int64_t> Default = std::nullopt);
+    TPropertyBuilder& Boolean(const std::string& Name, std::function<bool(const C&)> Get,
+                              std::function<void(C&, bool)> Set, std::optional<bool> Default = std::nullopt);
+    TPropertyBuilder& Char(const std::string& Name, std::function<char(const C&)> Get,
+                           std::function<void(C&, char)> Set, std::optional<char> Default = std::nullopt);
+    TPropertyBuilder& Enum(const std::string& Name, const std::string& TypeName,
+                           std::vector<std::string> Identifiers, std::function<int(const C&)> Get,
+                           std::function<void(C&, int)> Set, std::optional<int> Default = std::nullopt,
+                           bool Stored = true);
+    TPropertyBuilder& Set(const std::string& Name, const std::string& TypeName,
+                          std::vector<std::string> Identifiers, std::function<std::uint64_t(const C&)> Get,
+                          std::function<void(C&, std::uint64_t)> Set,
+                          std::optional<std::uint64_t> Default = std::nullopt);
+    TPropertyBuilder& Color(const std::string& Name, std::function<TColor(const C&)> Get,
+                            std::function<void(C&, TColor)> Set, std::optional<TColor> Default = std::nullopt);
+    // A nested persistent object or a string list that C owns.
+    TPropertyBuilder& Object(const std::string& Name, const std::string& TypeName,
+                             std::function<TPersistent*(C&)> Get);
+    TPropertyBuilder& Strings(const std::string& Name, std::function<TStrings*(C&)> Get) {
+        TPropInfo p = Base(Name, TPropKind::pkStrings, "TStrings");
+        p.GetObject = [Get](TPersistent& o) -> TPersistent* { return Get(static_cast<C&>(o)); };
+        FTable.Add(std::move(p));
+        return *this;
+    }
+    // A reference to another component (not owned); its text is the component's name,
+    // "(assigned)" for one without a name, empty for none. It cannot be set from text.
+    TPropertyBuilder& Component(const std::string& Name, const std::string& TypeName,
+                                std::function<const TComponent*(const C&)> Get) {
+        TPropInfo p = Base(Name, TPropKind::pkComponent, TypeName);
+        p.GetText = [Get](const TPersistent& o) { return ComponentText(Get(static_cast<const C&>(o))); };
+        FTable.Add(std::move(p));
+        return *this;
+    }
+    TPropertyBuilder& Event(const std::string& Name, const std::string& TypeName) {
+        FTable.Add(Base(Name, TPropKind::pkEvent, TypeName));
+        return *this;
+    }
+
+private:
+    static TPropInfo Base(const std::string& Name, TPropKind Kind, const std::string& TypeName) {
+        TPropInfo p;
+        p.Name = Name;
+        p.Kind = Kind;
+        p.TypeName = TypeName;
+        return p;
+    }
+    TPropertyTable& FTable;
+};
+
+} // namespace mz
+
+#include "platform/components/properties_impl.h"

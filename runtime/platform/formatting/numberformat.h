@@ -1,0 +1,40 @@
+// Numeric patterns (FormatFloat, FormatCurr) and the plain texts of floating-point and
+// currency values, with the framework's semantics.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/formatting/formatsettings.h"
+
+namespace mz {
+
+// Fixed point with four decimal places: a 64-bit count of ten-thousandths.
+struct Currency {
+    std::int64_t Raw = 0;
+    static constexpr std::int64_t Scale = 10000;
+
+    static Currency FromRaw(std::int64_t raw) { return Currency{raw}; }
+    // Rounds to the nearest ten-thousandth (half away from zero); EConvertError when out of range.
+    static Currency FromDouble(double value);
+    static Currency FromInt(std::int64_t value);
+    double ToDouble() const { return static_cast<double>(Raw) / Scale; }
+    auto operator<=>(const Currency&) const = default;
+};
+
+std::string FormatFloat(std::string_view Format, double Value,
+                        const TFormatSettings& FS = DefaultFormatSettings());
+std::string FormatCurr(std::string_view Format, Currency Value,
+                       const TFormatSettings& FS = DefaultFormatSettings());
+// The same texts appended to Out (no text of their own is allocated for a cell).
+void FormatFloatTo(std::string& Out, std::string_view Format, double Value,
+                   const TFormatSettings& FS = DefaultFormatSettings());
+void FormatCurrTo(std::string& Out, std::string_view Format, Currency Value,
+                  const TFormatSettings& FS = DefaultFormatSettings());
+
+// 15 significant digits, general format, the locale's decimal separator.
+std::string FloatToStr(double Value, const TFormatSettings& FS = DefaultFormatSettings());
+std::string CurrToStr(Currency Value, const TFormatSettings& FS = DefaultFormatSettings());
+
+} // namespace mz
