@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include "core/exportkinds.h"
 #include "dialog_support.h"
 
 using namespace dialogtest;
@@ -330,4 +331,38 @@ TEST_F(FormRun, EveryKindRunsFromTheForm) {
         }
     });
     EXPECT_NE(clipboard.Clip->GetText().find("Name120"), std::string::npos);
+}
+
+TEST_F(FormRun, TheChosenFieldsReachEveryKind) {
+    TMemoryClipboardScope clipboard;
+    auto data = std::make_unique<TMemoryDataSet>();
+    data->AddFieldDef("Name", TFieldType::ftString, 20);
+    data->AddFieldDef("Secret", TFieldType::ftString, 20);
+    data->AddFieldDef("Id", TFieldType::ftInteger);
+    for (int i = 1; i <= 3; ++i)
+        data->AppendRecord({std::string("Shown") + std::to_string(i), std::string("HIDDENVALUE"), std::int64_t{i}});
+    data->Open();
+    Dialog.SetDataset(data.get());
+    Dialog.SetAllowedExports(AllAllowedExports);
+    Run([&](TfrmExport& f) {
+        // Name and Id are exported, Secret is not.
+        f.SrcList->clearSelection();
+        f.SrcList->item(0)->setSelected(true);
+        f.SrcList->item(2)->setSelected(true);
+        f.btIncludeClick();
+        ASSERT_EQ(Items(f.DstList), (std::vector<std::string>{"Id", "Name"}));
+        for (int k = 0; k < AllowedExportCount; ++k) {
+            const TExportKind* kind = FindExportKindByAllowedExport(k);
+            SCOPED_TRACE(kind->Name);
+            ChooseKind(f, static_cast<K>(k));
+            std::string file = Dir / ("fields" + kind->Extension);
+            if (kind->NeedsFile) f.SetFileName(file);
+            Dialogs.Errors.clear();
+            f.btStartExportClick();
+            ASSERT_TRUE(Dialogs.Errors.empty()) << Dialogs.Errors.back();
+            std::string out = kind->NeedsFile ? ReadFile(file) : clipboard.Clip->GetText();
+            EXPECT_NE(out.find("Shown3"), std::string::npos);
+            EXPECT_EQ(out.find("HIDDENVALUE"), std::string::npos);
+        }
+    });
 }
