@@ -1,11 +1,11 @@
-#include "text/asciiexport.h"
+#include "mzexport/text/asciiexport.h"
 
 #include <algorithm>
 
-#include "core/exportkinds.h"
-#include "platform/formatting/codepage.h"
-#include "platform/formatting/integers.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/formatting/integers.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

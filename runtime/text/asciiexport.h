@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/export.h"
-#include "platform/formatting/codepage.h"
-#include "platform/files/textwriter.h"
+#include "mzexport/core/export.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/files/textwriter.h"
 
 namespace mz {
 

@@ -1,9 +1,9 @@
-#include "text/clipboardexport.h"
+#include "mzexport/text/clipboardexport.h"
 
-#include "core/exportkinds.h"
-#include "platform/desktop/process.h"
-#include "platform/desktop/shell.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/platform/desktop/process.h"
+#include "mzexport/platform/desktop/shell.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -2,8 +2,8 @@
 // columns on the clipboard, optionally followed by a clipboard viewer program.
 #pragma once
 
-#include "core/export.h"
-#include "platform/desktop/clipboard.h"
+#include "mzexport/core/export.h"
+#include "mzexport/platform/desktop/clipboard.h"
 
 namespace mz {
 

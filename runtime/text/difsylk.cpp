@@ -3,8 +3,8 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/formatting/strutils.h"
-#include "text/asciiexport.h"
+#include "mzexport/platform/formatting/strutils.h"
+#include "mzexport/text/asciiexport.h"
 
 namespace mz {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <limits>
 
-#include "data/sqlitedataset.h"
-#include "formats/sqlexport.h"
+#include "mzexport/data/sqlitedataset.h"
+#include "mzexport/formats/sqlexport.h"
 #include "sql_support.h"
 
 using namespace mz;

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/memdataset.h"
-#include "platform/formatting/codepage.h"
-#include "text/asciiexport.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/text/asciiexport.h"
 
 using namespace mz;
 namespace fs = std::filesystem;
