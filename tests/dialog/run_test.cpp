@@ -5,7 +5,7 @@
 #include <QProgressBar>
 #include <QTest>
 
-#include "core/exportkinds.h"
+#include "mzexport/core/exportkinds.h"
 #include "dialog_support.h"
 
 using namespace dialogtest;
