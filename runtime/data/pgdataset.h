@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "data/db.h"
+#include "mzexport/data/db.h"
 
 namespace mz {
 

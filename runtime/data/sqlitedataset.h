@@ -1,7 +1,7 @@
 // A data set over an SQLite table or query, read through a streaming cursor.
 #pragma once
 
-#include "data/db.h"
+#include "mzexport/data/db.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,13 +1,13 @@
-#include "dialog/exceloptionspage.h"
+#include "mzexport/dialog/exceloptionspage.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dialog/fontsample.h"
-#include "dialog/qtstrings.h"
-#include "excel/excelexport.h"
+#include "mzexport/dialog/fontsample.h"
+#include "mzexport/dialog/qtstrings.h"
+#include "mzexport/excel/excelexport.h"
 
 namespace mz {
 

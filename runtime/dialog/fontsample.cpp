@@ -1,4 +1,4 @@
-#include "dialog/fontsample.h"
+#include "mzexport/dialog/fontsample.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -6,11 +6,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "dialog/commondialogs.h"
-#include "dialog/expconsts.h"
-#include "dialog/namedcontrols.h"
-#include "dialog/qtcolor.h"
-#include "dialog/qtstrings.h"
+#include "mzexport/dialog/commondialogs.h"
+#include "mzexport/dialog/expconsts.h"
+#include "mzexport/dialog/namedcontrols.h"
+#include "mzexport/dialog/qtcolor.h"
+#include "mzexport/dialog/qtstrings.h"
 
 namespace mz {
 

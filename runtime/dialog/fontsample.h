@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QWidget>
 
-#include "platform/components/fonts.h"
+#include "mzexport/platform/components/fonts.h"
 
 class QGridLayout;
 class QPainter;

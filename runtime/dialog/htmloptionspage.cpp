@@ -1,4 +1,4 @@
-#include "dialog/htmloptionspage.h"
+#include "mzexport/dialog/htmloptionspage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,13 +12,13 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "dialog/commondialogs.h"
-#include "dialog/namedcontrols.h"
-#include "dialog/numbercheck.h"
-#include "dialog/qtstrings.h"
-#include "dialog/radiogroup.h"
-#include "html/htmlexport.h"
-#include "platform/formatting/integers.h"
+#include "mzexport/dialog/commondialogs.h"
+#include "mzexport/dialog/namedcontrols.h"
+#include "mzexport/dialog/numbercheck.h"
+#include "mzexport/dialog/qtstrings.h"
+#include "mzexport/dialog/radiogroup.h"
+#include "mzexport/html/htmlexport.h"
+#include "mzexport/platform/formatting/integers.h"
 
 namespace mz {
 

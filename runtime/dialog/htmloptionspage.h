@@ -9,7 +9,7 @@
 
 #include <QWidget>
 
-#include "dialog/htmlpreview.h"
+#include "mzexport/dialog/htmlpreview.h"
 
 class QCheckBox;
 class QComboBox;

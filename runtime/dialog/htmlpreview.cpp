@@ -1,4 +1,4 @@
-#include "dialog/htmlpreview.h"
+#include "mzexport/dialog/htmlpreview.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialog/commondialogs.h"
-#include "dialog/qtcolor.h"
-#include "dialog/qtstrings.h"
-#include "html/htmlexport.h"
+#include "mzexport/dialog/commondialogs.h"
+#include "mzexport/dialog/qtcolor.h"
+#include "mzexport/dialog/qtstrings.h"
+#include "mzexport/html/htmlexport.h"
 
 namespace mz {
 

@@ -26,8 +26,8 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "html/templates.h"
-#include "platform/components/colors.h"
+#include "mzexport/html/templates.h"
+#include "mzexport/platform/components/colors.h"
 
 class QPaintEvent;
 

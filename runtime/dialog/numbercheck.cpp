@@ -1,16 +1,16 @@
-#include "dialog/numbercheck.h"
+#include "mzexport/dialog/numbercheck.h"
 
 #include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 
-#include "dialog/commondialogs.h"
-#include "dialog/expconsts.h"
-#include "dialog/qtstrings.h"
-#include "platform/errors/exceptions.h"
-#include "platform/formatting/format.h"
-#include "platform/formatting/integers.h"
+#include "mzexport/dialog/commondialogs.h"
+#include "mzexport/dialog/expconsts.h"
+#include "mzexport/dialog/qtstrings.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/format.h"
+#include "mzexport/platform/formatting/integers.h"
 
 namespace mz {
 

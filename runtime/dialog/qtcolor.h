@@ -3,7 +3,7 @@
 
 #include <QColor>
 
-#include "platform/components/colors.h"
+#include "mzexport/platform/components/colors.h"
 
 namespace mz {
 

@@ -1,11 +1,11 @@
-#include "dialog/rtfoptionspage.h"
+#include "mzexport/dialog/rtfoptionspage.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
-#include "dialog/fontsample.h"
-#include "rtf/rtfexport.h"
+#include "mzexport/dialog/fontsample.h"
+#include "mzexport/rtf/rtfexport.h"
 
 namespace mz {
 

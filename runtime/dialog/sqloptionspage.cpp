@@ -1,4 +1,4 @@
-#include "dialog/sqloptionspage.h"
+#include "mzexport/dialog/sqloptionspage.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -8,11 +8,11 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "dialog/namedcontrols.h"
-#include "dialog/numbercheck.h"
-#include "dialog/qtstrings.h"
-#include "formats/sqlexport.h"
-#include "platform/formatting/integers.h"
+#include "mzexport/dialog/namedcontrols.h"
+#include "mzexport/dialog/numbercheck.h"
+#include "mzexport/dialog/qtstrings.h"
+#include "mzexport/formats/sqlexport.h"
+#include "mzexport/platform/formatting/integers.h"
 
 namespace mz {
 

@@ -10,15 +10,15 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
-#include "dialog/exceloptionspage.h"
-#include "dialog/fontsample.h"
-#include "dialog/htmloptionspage.h"
-#include "dialog/numbercheck.h"
-#include "dialog/radiogroup.h"
-#include "dialog/rtfoptionspage.h"
-#include "dialog/sqloptionspage.h"
+#include "mzexport/dialog/exceloptionspage.h"
+#include "mzexport/dialog/fontsample.h"
+#include "mzexport/dialog/htmloptionspage.h"
+#include "mzexport/dialog/numbercheck.h"
+#include "mzexport/dialog/radiogroup.h"
+#include "mzexport/dialog/rtfoptionspage.h"
+#include "mzexport/dialog/sqloptionspage.h"
 #include "dialog_support.h"
-#include "platform/errors/exceptions.h"
+#include "mzexport/platform/errors/exceptions.h"
 #include "support/readers.h"
 
 using namespace dialogtest;
