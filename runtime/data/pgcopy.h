@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/data/db.h"
 
 namespace mz::pgcopy {
@@ -32,19 +33,20 @@ struct ColumnType {
 
 // The field type and reading of a column of the given type OID and type modifier (the
 // table in pgdataset.h).
-ColumnType TypeOf(unsigned Type, int Mod);
+MZEXPORT_API ColumnType TypeOf(unsigned Type, int Mod);
 
 // Splits one line of COPY text in place into exactly Values.size() values (Nulls has the
 // same size): tab-separated, \N for null, backslash escapes decoded (a decoded value is
 // never longer than its escaped form). A line end at the end is not part of the last
 // value. False when the line holds another number of values.
-bool SplitLine(char* Line, std::size_t Length, std::vector<std::string_view>& Values, std::vector<char>& Nulls);
+MZEXPORT_API bool SplitLine(char* Line, std::size_t Length, std::vector<std::string_view>& Values,
+                            std::vector<char>& Nulls);
 
 // Reads the text of a non-null value as its column's type. A bytea value is decoded into
 // Bytes, which the result's Text then views; other texts are viewed where they are. False
 // when the text is not a value of the type, with Error telling why ("'x' is not a valid
 // integer value"; the caller adds the field).
-bool ReadValue(const ColumnType& Column, std::string_view Text, std::string& Bytes, TFieldValue& Value,
-               std::string& Error);
+MZEXPORT_API bool ReadValue(const ColumnType& Column, std::string_view Text, std::string& Bytes, TFieldValue& Value,
+                            std::string& Error);
 
 } // namespace mz::pgcopy

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/components/component.h"
 #include "mzexport/platform/components/strings.h"
 
@@ -15,7 +16,7 @@ namespace mz {
 // are values when read. A write that a line could not hold as written (a line break in
 // the section, key or value; a key with "=" or beginning with ";", "#" or "[") raises
 // EConvertError naming the key and the file, and changes nothing.
-class TIniFile : public TObject {
+class MZEXPORT_API TIniFile : public TObject {
 public:
     explicit TIniFile(const std::string& FileName);
 
