@@ -194,8 +194,13 @@ TEST_F(GuiOnXvfb, AltLLoadsATemplateWhoseColoursThePageTakes) {
     XDo({"windowfocus", "--sync", open});
     XDo({"type", "--delay", "2", htf});
     XDo({"key", "Return"});
-    // Back on the form, Enter presses Start.
-    XDo({"search", "--sync", "--onlyvisible", "--name", "^Export data"});
+    // Back on the form once the file dialog has gone, Enter presses Start.
+    mztest::WaitUntil(
+        [&] {
+            return mztest::Run({"xdotool", "search", "--onlyvisible", "--name", "^Load HTML template"}, OnDisplay(30s))
+                .Out.empty();
+        },
+        30s);
     XDo({"windowfocus", "--sync", form});
     XDo({"key", "Return"});
     std::string box = WaitForWindow("^MzExport$");
