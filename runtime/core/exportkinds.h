@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/export.h"
+#include "platform/components/classes.h"
 
 namespace mz {
 
@@ -111,8 +112,10 @@ std::string SuggestExportKind(std::string_view Name);
 // A kind served by component class T: Kind describes it, this adds what follows from
 // the class (how to create it, a first measuring pass, template files, staging its own
 // files).
+// The class is also registered by its name, for the form files.
 template <class T>
 TExportKind ExportKindOf(TExportKind Kind) {
+    RegisterComponentClass<T>(Kind.ClassName);
     Kind.Construct = [](TComponent* Owner) -> TMzExport* { return new T(Owner); };
     if constexpr (requires(T& e, TRecordExportedEvent h) { e.OnRecordFetched = h; })
         Kind.SetOnRecordFetched = [](TMzExport& e, TRecordExportedEvent h) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/db.h"
+#include "platform/components/properties_fwd.h"
 
 namespace mz {
 
@@ -58,10 +59,12 @@ namespace mz {
 // The session uses UTF-8 and the ISO date style whatever the connection asks for; the
 // values are parsed in those forms. The transaction is read-only: a query cannot change
 // the database.
-class TPGDataSet : public TDataSet {
+class TPGDataSet : public TDataSet, public IPublished {
 public:
     explicit TPGDataSet(TComponent* AOwner = nullptr);
     ~TPGDataSet() override;
+    // DatabaseName, TableName, SQL, Active (data/datasetproperties.cpp).
+    const TPropertyTable& PublishedProperties() const override;
 
     // A libpq connection string, key=value pairs or a postgresql:// URI. libpq's
     // environment variables (PGHOST, PGUSER, PGPASSWORD, PGTZ ...) and its password file
