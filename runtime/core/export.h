@@ -12,11 +12,11 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/valueformats.h"
-#include "data/db.h"
-#include "platform/components/lists.h"
-#include "platform/components/properties.h"
-#include "platform/components/strings.h"
+#include "mzexport/core/valueformats.h"
+#include "mzexport/data/db.h"
+#include "mzexport/platform/components/lists.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/components/strings.h"
 
 namespace mz {
 

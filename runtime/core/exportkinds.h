@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export.h"
-#include "platform/components/classes.h"
+#include "mzexport/core/export.h"
+#include "mzexport/platform/components/classes.h"
 
 namespace mz {
 

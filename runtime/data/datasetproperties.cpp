@@ -2,10 +2,10 @@
 // as component classes, so that a form file can hold them and an export can name them.
 #include <libpq-fe.h>
 
-#include "data/pgdataset.h"
-#include "data/sqlitedataset.h"
-#include "platform/components/classes.h"
-#include "platform/components/properties.h"
+#include "mzexport/data/pgdataset.h"
+#include "mzexport/data/sqlitedataset.h"
+#include "mzexport/platform/components/classes.h"
+#include "mzexport/platform/components/properties.h"
 
 namespace mz {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/components/component.h"
-#include "platform/errors/exceptions.h"
-#include "platform/formatting/calendar.h"
-#include "platform/formatting/numberformat.h"
+#include "mzexport/platform/components/component.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/numberformat.h"
 
 namespace mz {
 

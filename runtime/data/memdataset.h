@@ -3,7 +3,7 @@
 
 #include <variant>
 
-#include "data/db.h"
+#include "mzexport/data/db.h"
 
 namespace mz {
 

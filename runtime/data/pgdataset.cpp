@@ -1,10 +1,10 @@
 // The PostgreSQL data set: one connection, one read-only transaction, the records streamed
 // by COPY ... TO STDOUT in text form, values parsed from the server's text form only when a
 // field asks for them.
-#include "data/pgdataset.h"
+#include "mzexport/data/pgdataset.h"
 
-#include "data/valuetext.h"
-#include "platform/components/strings.h"
+#include "mzexport/data/valuetext.h"
+#include "mzexport/platform/components/strings.h"
 
 #include <libpq-fe.h>
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "data/db.h"
-#include "platform/components/properties_fwd.h"
+#include "mzexport/data/db.h"
+#include "mzexport/platform/components/properties_fwd.h"
 
 namespace mz {
 

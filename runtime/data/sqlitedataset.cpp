@@ -1,10 +1,10 @@
 // The SQLite data set: a read-only connection, one prepared statement stepped record by
 // record, and values read from sqlite's column buffers only when a field asks for them.
-#include "data/sqlitedataset.h"
+#include "mzexport/data/sqlitedataset.h"
 
-#include "data/valuetext.h"
-#include "platform/components/strings.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/data/valuetext.h"
+#include "mzexport/platform/components/strings.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 #include <sqlite3.h>
 

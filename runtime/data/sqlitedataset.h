@@ -1,8 +1,8 @@
 // A data set over an SQLite table or query, read through a streaming cursor.
 #pragma once
 
-#include "data/db.h"
-#include "platform/components/properties_fwd.h"
+#include "mzexport/data/db.h"
+#include "mzexport/platform/components/properties_fwd.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

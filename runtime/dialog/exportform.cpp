@@ -1,4 +1,4 @@
-#include "dialog/exportform.h"
+#include "mzexport/dialog/exportform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,15 +16,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/exportkinds.h"
-#include "dialog/commondialogs.h"
-#include "dialog/expconsts.h"
-#include "dialog/fieldlistbox.h"
-#include "dialog/radiogroup.h"
-#include "dialog/qtstrings.h"
-#include "platform/files/filenames.h"
-#include "platform/formatting/format.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/dialog/commondialogs.h"
+#include "mzexport/dialog/expconsts.h"
+#include "mzexport/dialog/fieldlistbox.h"
+#include "mzexport/dialog/radiogroup.h"
+#include "mzexport/dialog/qtstrings.h"
+#include "mzexport/platform/files/filenames.h"
+#include "mzexport/platform/formatting/format.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -1,4 +1,4 @@
-#include "formats/xmlexport.h"
+#include "mzexport/formats/xmlexport.h"
 
 #include <iconv.h>
 
@@ -7,9 +7,9 @@
 #include <charconv>
 #include <set>
 
-#include "core/exportkinds.h"
-#include "platform/errors/exceptions.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

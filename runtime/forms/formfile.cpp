@@ -1,13 +1,13 @@
-#include "forms/formfile.h"
+#include "mzexport/forms/formfile.h"
 
 #include <cctype>
 #include <memory>
 
-#include "core/outputfiles.h"
-#include "platform/components/classes.h"
-#include "platform/components/properties.h"
-#include "platform/files/streams.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/core/outputfiles.h"
+#include "mzexport/platform/components/classes.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/files/streams.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/components/component.h"
-#include "platform/errors/exceptions.h"
+#include "mzexport/platform/components/component.h"
+#include "mzexport/platform/errors/exceptions.h"
 
 namespace mz {
 

@@ -4,17 +4,17 @@
 
 #include <stdexcept>
 
-#include "core/exportkinds.h"
-#include "excel/excelexport.h"
-#include "formats/dbfexport.h"
-#include "formats/latexexport.h"
-#include "formats/sqlexport.h"
-#include "formats/xmlexport.h"
-#include "html/htmlexport.h"
-#include "platform/components/properties.h"
-#include "rtf/rtfexport.h"
-#include "text/asciiexport.h"
-#include "text/clipboardexport.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/excel/excelexport.h"
+#include "mzexport/formats/dbfexport.h"
+#include "mzexport/formats/latexexport.h"
+#include "mzexport/formats/sqlexport.h"
+#include "mzexport/formats/xmlexport.h"
+#include "mzexport/html/htmlexport.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/rtf/rtfexport.h"
+#include "mzexport/text/asciiexport.h"
+#include "mzexport/text/clipboardexport.h"
 
 using namespace mz;
 

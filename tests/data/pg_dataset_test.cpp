@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "data/pgdataset.h"
+#include "mzexport/data/pgdataset.h"
 #include "pg_helpers.h"
 
 using namespace mz;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "data/sqlitedataset.h"
+#include "mzexport/data/sqlitedataset.h"
 #include "support/files.h"
 
 using namespace mz;

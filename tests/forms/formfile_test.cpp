@@ -5,13 +5,13 @@
 
 #include <filesystem>
 
-#include "data/pgdataset.h"
-#include "data/sqlitedataset.h"
-#include "forms/formfile.h"
-#include "html/htmlexport.h"
-#include "platform/components/properties.h"
+#include "mzexport/data/pgdataset.h"
+#include "mzexport/data/sqlitedataset.h"
+#include "mzexport/forms/formfile.h"
+#include "mzexport/html/htmlexport.h"
+#include "mzexport/platform/components/properties.h"
 #include "support/files.h"
-#include "text/asciiexport.h"
+#include "mzexport/text/asciiexport.h"
 
 using namespace mz;
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "datasource.h"
-#include "dialog/exportdialog.h"
-#include "platform/components/properties.h"
+#include "mzexport/dialog/exportdialog.h"
+#include "mzexport/platform/components/properties.h"
 #include "settings.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "cli.h"
-#include "core/exportkinds.h"
-#include "platform/formatting/codepage.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/platform/formatting/codepage.h"
 
 using namespace mz;
 

@@ -1,9 +1,9 @@
 #include "formrun.h"
 
-#include "data/sqlitedataset.h"
-#include "platform/components/classes.h"
-#include "platform/components/properties.h"
-#include "platform/files/filenames.h"
+#include "mzexport/data/sqlitedataset.h"
+#include "mzexport/platform/components/classes.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/files/filenames.h"
 
 namespace mzexport {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cli.h"
-#include "core/exportkinds.h"
-#include "forms/formfile.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/forms/formfile.h"
 
 namespace mzexport {
 

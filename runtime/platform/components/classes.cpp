@@ -1,4 +1,4 @@
-#include "platform/components/classes.h"
+#include "mzexport/platform/components/classes.h"
 
 #include <deque>
 

@@ -8,7 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/components/component.h"
+#include "mzexport/platform/components/component.h"
 
 namespace mz {
 
