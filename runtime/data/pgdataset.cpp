@@ -850,6 +850,8 @@ bool TPGDataSet::GetFieldIsNull(int FieldIndex) const {
     return !FImpl->HaveRow || FImpl->Nulls[static_cast<std::size_t>(FieldIndex)];
 }
 
+std::int64_t TPGDataSet::KnownRecordCount() const { return Active() && FImpl ? FImpl->Count : -1; }
+
 std::int64_t TPGDataSet::RecordCount() {
     if (!Active()) return -1;
     Impl& s = *FImpl;

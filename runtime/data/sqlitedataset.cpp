@@ -656,6 +656,8 @@ TFieldValue TSQLiteDataSet::GetFieldValue(int FieldIndex) const { return FImpl->
 
 bool TSQLiteDataSet::GetFieldIsNull(int FieldIndex) const { return FImpl->Storage(FieldIndex) == SQLITE_NULL; }
 
+std::int64_t TSQLiteDataSet::KnownRecordCount() const { return Active() && FImpl ? FImpl->Count : -1; }
+
 std::int64_t TSQLiteDataSet::RecordCount() {
     if (!Active()) return -1;
     if (FImpl->Count < 0) {

@@ -74,6 +74,8 @@ public:
     // Counts the records with one extra query the first time it is asked while open;
     // -1 when closed.
     std::int64_t RecordCount() override;
+    // The count RecordCount took since the data set was opened, or -1.
+    std::int64_t KnownRecordCount() const override;
 
     // An SQL identifier in double quotes, inner double quotes doubled.
     static std::string QuoteIdentifier(const std::string& Name);

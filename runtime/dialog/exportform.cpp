@@ -563,7 +563,9 @@ void TfrmExport::btStartExportClick() {
             E->Captions()->Add(text(0) + "=" + text(1));
         }
     }
-    FRecordTotal = FDataSet ? FDataSet->RecordCount() : -1;
+    // Only a count the data set has at hand: counting a query would keep the form waiting,
+    // with no way to cancel, before the run begins.
+    FRecordTotal = FDataSet ? FDataSet->KnownRecordCount() : -1;
     if (FRecordTotal > 0) {
         pbRecExported->setRange(0, static_cast<int>(std::min<std::int64_t>(FRecordTotal, INT32_MAX)));
         pbRecExported->setValue(0);
