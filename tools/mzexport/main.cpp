@@ -167,7 +167,7 @@ int Run(const mzexport::Options& o) {
     if (!useForm) ownExporter = kind->MakeUnique();
     TMzExport* exporter = useForm ? fromForm.Exporter : ownExporter.get();
     if (!o.LoadTemplate.empty()) kind->LoadTemplate(*exporter, o.LoadTemplate);
-    if (o.CodePage) mzexport::ApplyCodePage(*exporter, *o.CodePage, useForm ? format : o.Format);
+    if (o.CodePage) mzexport::ApplyCodePage(*exporter, *o.CodePage, format);
     for (const auto& s : o.Settings) {
         if (SameText(s.Path, "FileName")) throw UsageError{"set the output file with -o, not --set FileName"};
         try {
