@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "mzexport/api.h"
 #include "mzexport/data/db.h"
 #include "mzexport/platform/components/properties_fwd.h"
 
@@ -59,7 +60,7 @@ namespace mz {
 // The session uses UTF-8 and the ISO date style whatever the connection asks for; the
 // values are parsed in those forms. The transaction is read-only: a query cannot change
 // the database.
-class TPGDataSet : public TDataSet, public IPublished {
+class MZEXPORT_API TPGDataSet : public TDataSet, public IPublished {
 public:
     explicit TPGDataSet(TComponent* AOwner = nullptr);
     ~TPGDataSet() override;

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/components/component.h"
 #include "mzexport/platform/errors/exceptions.h"
 
@@ -37,7 +38,7 @@ namespace mz {
 
 // A form file that cannot be read: the message names the file and the line
 // ("orders.mzf:5: unknown property 'Foo' of TMzASCIIExport").
-class EFormFileError : public Exception {
+class MZEXPORT_API EFormFileError : public Exception {
 public:
     EFormFileError(std::string Message, int Line) : Exception(std::move(Message)), FLine(Line) {}
     int Line() const noexcept { return FLine; }
@@ -47,7 +48,7 @@ private:
 };
 
 // The form: the owner of the components of a form file. Its class in the file is TForm.
-class TForm : public TComponent {
+class MZEXPORT_API TForm : public TComponent {
 public:
     explicit TForm(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
     // The component of that name (letter case aside), or nullptr.
@@ -60,10 +61,10 @@ inline constexpr const char* FormFileExtension = ".mzf";
 // The text of the form. Raises EFormFileError (line 0) for a component of a class that
 // is not registered, one without a valid name, or a reference to a component that is
 // not on the form.
-std::string FormToText(TForm& Form);
+MZEXPORT_API std::string FormToText(TForm& Form);
 // Writes the form's text to FileName, replacing the file only once the whole text is
 // written (a failed save leaves the old file as it was). Raises the file errors.
-void SaveFormToFile(TForm& Form, const std::string& FileName);
+MZEXPORT_API void SaveFormToFile(TForm& Form, const std::string& FileName);
 
 struct TFormReadOptions {
     // Call Loaded on every component once all are read (a data set with Active = True
@@ -78,13 +79,13 @@ struct TFormReadOptions {
 // Reads a form from its text; SourceName names it in the messages. Raises EFormFileError
 // with the line for a syntax error, an unknown class, property or component, a value
 // that does not fit its property, or a duplicate name; nothing is kept then.
-std::unique_ptr<TForm> ReadForm(const std::string& Text, const std::string& SourceName,
+MZEXPORT_API std::unique_ptr<TForm> ReadForm(const std::string& Text, const std::string& SourceName,
                                 const TFormReadOptions& Options = {});
 // Reads a form file; raises EFOpenError when it cannot be read.
-std::unique_ptr<TForm> LoadFormFromFile(const std::string& FileName, const TFormReadOptions& Options = {});
+MZEXPORT_API std::unique_ptr<TForm> LoadFormFromFile(const std::string& FileName, const TFormReadOptions& Options = {});
 
 // Whether Name can name a component: a letter or underscore, then letters, digits and
 // underscores.
-bool IsValidComponentName(const std::string& Name);
+MZEXPORT_API bool IsValidComponentName(const std::string& Name);
 
 } // namespace mz

@@ -8,11 +8,12 @@
 #include <typeinfo>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/components/component.h"
 
 namespace mz {
 
-struct TComponentClass {
+struct MZEXPORT_API TComponentClass {
     std::string Name;                  // "TSQLiteDataSet"
     const std::type_info* Type;        // the class itself (not a descendant)
     std::function<TComponent*(TComponent* Owner)> Create;
@@ -20,7 +21,7 @@ struct TComponentClass {
 
 // Adds a class. A second registration of the same name is ignored (several export kinds
 // share one class).
-void RegisterComponentClass(TComponentClass Class);
+MZEXPORT_API void RegisterComponentClass(TComponentClass Class);
 
 template <class T>
 void RegisterComponentClass(const std::string& Name) {
@@ -28,11 +29,11 @@ void RegisterComponentClass(const std::string& Name) {
 }
 
 // The class of that name (letter case counts, as in the form files); nullptr when unknown.
-const TComponentClass* FindComponentClass(const std::string& Name);
+MZEXPORT_API const TComponentClass* FindComponentClass(const std::string& Name);
 // The class of a component (its exact class); nullptr when it was never registered.
-const TComponentClass* ComponentClassOf(const TComponent& Component);
+MZEXPORT_API const TComponentClass* ComponentClassOf(const TComponent& Component);
 // Every registered class, in the order of registration.
-std::vector<const TComponentClass*> ComponentClasses();
+MZEXPORT_API std::vector<const TComponentClass*> ComponentClasses();
 
 // Registers a class at load time: `const TComponentClassRegistration<T> reg{"TName"};`.
 template <class T>
