@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -151,6 +152,11 @@ public:
     // The formatted text of a field's current value: a user format, or the default
     // format of its type.
     std::string GetDataStr(TField* Field) const;
+    // The same text appended to Out.
+    void AppendDataStr(TField* Field, std::string& Out) const;
+    // The date-time pattern that makes the text of a date, time or date-time field: its
+    // user format, or the default of its type; nullptr for the other types.
+    const std::string* DateTimePatternFor(const TField* Field) const;
     // Escapes a value for the format; the base returns it unchanged.
     virtual std::string NormalString(const std::string& S) const { return S; }
 
@@ -227,20 +233,28 @@ protected:
     // Calls Write(Index, Field, Text) for every column of the run, in data-set order,
     // with the cell text made in the column's order of the current pass (empty for
     // coOwn). The text lives until Write returns. With Before, Before(Index, Field) is
-    // called first for each cell, before its text is made.
+    // called first for each cell, before its text is made; when it returns a bool, a
+    // cell it returns false for is left out.
     template <class Before, class Write>
     void ForEachCell(Before&& B, Write&& W) {
         const std::size_t n = FRunFields.size();
         for (std::size_t i = 0; i < n; ++i) {
             TField* f = FRunFields[i];
-            B(i, f);
+            if constexpr (std::is_same_v<std::invoke_result_t<Before&, std::size_t, TField*>, bool>) {
+                if (!B(i, f)) continue;
+            } else {
+                B(i, f);
+            }
             const TCellSteps steps = FCellSteps[i];
             if (steps == TCellSteps::csOwn) {
                 FNoText.clear();
                 W(i, f, FNoText);
                 continue;
             }
-            std::string text = GetDataStr(f);
+            // The text is made in a buffer that the cells share (no string of its own).
+            std::string& text = FCellText;
+            text.clear();
+            AppendDataStr(f, text);
             std::string* cell = &text;
             if (steps == TCellSteps::csEscape) {
                 FNormalText.clear();
@@ -268,10 +282,13 @@ protected:
             B(i, f);
             const std::size_t start = Out.size();
             const TCellSteps steps = FCellSteps[i];
-            if (steps != TCellSteps::csOwn) {
-                std::string text = GetDataStr(f);
-                if (steps == TCellSteps::csNone) Out += text;
-                else if (steps == TCellSteps::csEscape) AppendNormalString(Out, text);
+            if (steps == TCellSteps::csNone) {
+                AppendDataStr(f, Out);
+            } else if (steps != TCellSteps::csOwn) {
+                std::string& text = FCellText;
+                text.clear();
+                AppendDataStr(f, text);
+                if (steps == TCellSteps::csEscape) AppendNormalString(Out, text);
                 else Out += FinishCellText(i, text);
             }
             A(i, f, start);
@@ -340,6 +357,7 @@ private:
     std::vector<TExportPass> FPasses;
     bool FExactFormat = false;  // the component is exactly of its FormatClass
     std::string FNormalText, FNoText;
+    std::string FCellText;  // the value text of the current cell (ForEachCell, AppendCells)
 };
 
 // Property-table helpers for the shared properties that descendants publish.
