@@ -132,6 +132,7 @@ bool TMzExport::RunExport() {
         if (pass.Rewind) ds->First();
         FCellOrders.resize(FRunFields.size());
         FCellSteps.resize(FRunFields.size());
+        FFixedLength.resize(FRunFields.size());
         const bool event = ExportTextCanChange();
         for (std::size_t i = 0; i < FRunFields.size(); ++i) {
             const TCellOrder order = CellOrder(p, FRunFields[i]);
@@ -141,6 +142,7 @@ bool TMzExport::RunExport() {
             else if (order == TCellOrder::coData || (order == TCellOrder::coEvent && !event)) steps = TCellSteps::csNone;
             else if (!event && FExactFormat) steps = TCellSteps::csEscape;
             FCellSteps[i] = steps;
+            FFixedLength[i] = steps == TCellSteps::csNone ? FixedTextLength(FRunFields[i]) : -1;
         }
         BeginPass(p);
         while (!ds->Eof()) {
@@ -284,6 +286,16 @@ const std::string* TMzExport::DateTimePatternFor(const TField* Field) const {
         case TFieldType::ftDate: return &FFormats->DateFormat();
         case TFieldType::ftTime: return &FFormats->TimeFormat();
         default: return &FFormats->DateTimeFormat();
+    }
+}
+
+int TMzExport::FixedTextLength(const TField* Field) const {
+    const std::string* pattern = DateTimePatternFor(Field);
+    if (!pattern) return -1;
+    try {
+        return FormatDateTimeWidth(*pattern, FormatSettings());
+    } catch (const EConvertError&) {
+        return -1;  // a pattern that cannot be read fails where a value is formatted
     }
 }
 

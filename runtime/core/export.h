@@ -18,6 +18,7 @@
 #include "platform/components/lists.h"
 #include "platform/components/properties.h"
 #include "platform/components/strings.h"
+#include "platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -239,36 +240,36 @@ protected:
     void ForEachCell(Before&& B, Write&& W) {
         const std::size_t n = FRunFields.size();
         for (std::size_t i = 0; i < n; ++i) {
-            TField* f = FRunFields[i];
             if constexpr (std::is_same_v<std::invoke_result_t<Before&, std::size_t, TField*>, bool>) {
-                if (!B(i, f)) continue;
+                if (!B(i, FRunFields[i])) continue;
             } else {
-                B(i, f);
+                B(i, FRunFields[i]);
             }
-            const TCellSteps steps = FCellSteps[i];
-            if (steps == TCellSteps::csOwn) {
-                FNoText.clear();
-                W(i, f, FNoText);
-                continue;
-            }
-            // The text is made in a buffer that the cells share (no string of its own).
-            std::string& text = FCellText;
-            text.clear();
-            AppendDataStr(f, text);
-            std::string* cell = &text;
-            if (steps == TCellSteps::csEscape) {
-                FNormalText.clear();
-                AppendNormalString(FNormalText, text);
-                cell = &FNormalText;
-            } else if (steps == TCellSteps::csAll) {
-                cell = &FinishCellText(i, text);
-            }
-            W(i, f, *cell);
+            ForEachCellOf(i, W);
         }
     }
     template <class Write>
     void ForEachCell(Write&& W) {
         ForEachCell([](std::size_t, TField*) {}, W);
+    }
+    // Calls Length(Index, Field, N) for every column of the run, in data-set order, with
+    // the length in characters (Utf8Length) of the text that ForEachCell hands over. The
+    // text is not made where nothing can change it and every value of the column gives
+    // a text of one length (a date-time pattern of fixed width): a null value has the
+    // length 0, any other that one.
+    template <class Length>
+    void ForEachCellLength(Length&& L) {
+        const std::size_t n = FRunFields.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            TField* f = FRunFields[i];
+            if (const int fixed = FFixedLength[i]; fixed >= 0) {
+                L(i, f, f->IsNull() ? std::size_t{0} : static_cast<std::size_t>(fixed));
+                continue;
+            }
+            std::size_t length = 0;
+            ForEachCellOf(i, [&](std::size_t, TField*, const std::string& text) { length = Utf8Length(text); });
+            L(i, f, length);
+        }
     }
     // Appends every column's cell text to Out, made as ForEachCell makes it (escaped
     // straight into Out where the column's order allows): Before(Index, Field) appends
@@ -293,6 +294,31 @@ protected:
             }
             A(i, f, start);
         }
+    }
+
+    // Makes the cell text of column I as ForEachCell does and hands it to Write.
+    template <class Write>
+    void ForEachCellOf(std::size_t I, Write&& W) {
+        TField* f = FRunFields[I];
+        const TCellSteps steps = FCellSteps[I];
+        if (steps == TCellSteps::csOwn) {
+            FNoText.clear();
+            W(I, f, FNoText);
+            return;
+        }
+        // The text is made in a buffer that the cells share (no string of its own).
+        std::string& text = FCellText;
+        text.clear();
+        AppendDataStr(f, text);
+        std::string* cell = &text;
+        if (steps == TCellSteps::csEscape) {
+            FNormalText.clear();
+            AppendNormalString(FNormalText, text);
+            cell = &FNormalText;
+        } else if (steps == TCellSteps::csAll) {
+            cell = &FinishCellText(I, text);
+        }
+        W(I, f, *cell);
     }
 
     // Appends NormalString(S) to Out; a format whose escaper can append in place
@@ -325,6 +351,9 @@ private:
     std::string& FinishCellText(std::size_t I, std::string& Text);
     const Cache& Cached(bool CheckFields) const;
     const std::string* UserFormatFor(const TField* Field) const;
+    // The length of every text that GetDataStr gives for a non-null value of the field,
+    // when its pattern fixes it; -1 otherwise.
+    int FixedTextLength(const TField* Field) const;
 
     std::unique_ptr<TMzFormats> FFormats;
     std::string FFileName;
@@ -354,6 +383,9 @@ private:
     // value text at all (coOwn).
     enum class TCellSteps : unsigned char { csNone, csEscape, csAll, csOwn };
     std::vector<TCellSteps> FCellSteps;
+    // Per column, for the current pass: the length of every non-null value's text when
+    // nothing can change it and the column's pattern fixes it, else -1.
+    std::vector<int> FFixedLength;
     std::vector<TExportPass> FPasses;
     bool FExactFormat = false;  // the component is exactly of its FormatClass
     std::string FNormalText, FNoText;

@@ -95,8 +95,8 @@ void TMzClipboardExport::ExportRecord(std::size_t Pass) {
             FPending, [&](std::size_t i, TField*) { if (i > 0) FPending.push_back(FSeparator); },
             [](std::size_t, TField*, std::size_t) {});
     } else if (Pass == 0) {
-        ForEachCell([&](std::size_t, TField* f, std::string& text) {
-            std::int32_t len = TextLength(text);
+        ForEachCellLength([&](std::size_t, TField* f, std::size_t length) {
+            auto len = static_cast<std::int32_t>(length);
             if (len > FColumnWidths.GetValue(f->Index())) FColumnWidths.SetValue(f->Index(), len);
         });
         return;
