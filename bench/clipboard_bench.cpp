@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "data/db.h"
-#include "platform/desktop/clipboard.h"
-#include "text/clipboardexport.h"
+#include "mzexport/data/db.h"
+#include "mzexport/platform/desktop/clipboard.h"
+#include "mzexport/text/clipboardexport.h"
 
 using namespace mz;
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/formatting/formatsettings.h"
-#include "platform/formatting/numberformat.h"
-#include "platform/formatting/datetimeformat.h"
+#include "mzexport/platform/formatting/formatsettings.h"
+#include "mzexport/platform/formatting/numberformat.h"
+#include "mzexport/platform/formatting/datetimeformat.h"
 
 namespace {
 

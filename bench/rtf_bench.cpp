@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "data/sqlitedataset.h"
-#include "rtf/rtfexport.h"
+#include "mzexport/data/sqlitedataset.h"
+#include "mzexport/rtf/rtfexport.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <map>
 
-#include "data/sqlitedataset.h"
-#include "dialog/exportdialog.h"
+#include "mzexport/data/sqlitedataset.h"
+#include "mzexport/dialog/exportdialog.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -7,11 +7,11 @@
 
 #include <cstdio>
 
-#include "data/sqlitedataset.h"
-#include "dialog/commondialogs.h"
-#include "dialog/exportdialog.h"
-#include "dialog/exportform.h"
-#include "platform/components/properties.h"
+#include "mzexport/data/sqlitedataset.h"
+#include "mzexport/dialog/commondialogs.h"
+#include "mzexport/dialog/exportdialog.h"
+#include "mzexport/dialog/exportform.h"
+#include "mzexport/platform/components/properties.h"
 
 namespace {
 

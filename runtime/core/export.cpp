@@ -1,13 +1,13 @@
-#include "core/export.h"
+#include "mzexport/core/export.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/formatting/codepage.h"
-#include "platform/desktop/shell.h"
-#include "platform/formatting/datetimeformat.h"
-#include "platform/formatting/numberformat.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/desktop/shell.h"
+#include "mzexport/platform/formatting/datetimeformat.h"
+#include "mzexport/platform/formatting/numberformat.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

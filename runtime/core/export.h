@@ -13,12 +13,12 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/valueformats.h"
-#include "data/db.h"
-#include "platform/components/lists.h"
-#include "platform/components/properties.h"
-#include "platform/components/strings.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/core/valueformats.h"
+#include "mzexport/data/db.h"
+#include "mzexport/platform/components/lists.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/components/strings.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -333,6 +333,10 @@ protected:
     // or a descendant of the format class may override it.
     bool ExportTextCanChange() const { return OnGetExportText || !FExactFormat; }
 
+    // The pattern of the first UserFormats line that names the field (by label or name),
+    // or nullptr: the formats that keep values typed write such a field's formatted text.
+    const std::string* UserFormatFor(const TField* Field) const;
+
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // Builds the base table; descendants call this and append their properties.
@@ -350,7 +354,6 @@ private:
     // escaped text.
     std::string& FinishCellText(std::size_t I, std::string& Text);
     const Cache& Cached(bool CheckFields) const;
-    const std::string* UserFormatFor(const TField* Field) const;
     // The length of every text that GetDataStr gives for a non-null value of the field,
     // when its pattern fixes it; -1 otherwise.
     int FixedTextLength(const TField* Field) const;

@@ -1,10 +1,10 @@
-#include "core/exportkinds.h"
+#include "mzexport/core/exportkinds.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/components/properties.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export.h"
+#include "mzexport/core/export.h"
 
 namespace mz {
 

@@ -1,12 +1,12 @@
-#include "core/exportstream.h"
+#include "mzexport/core/exportstream.h"
 
 #include <sys/mman.h>
 
 #include <algorithm>
 
-#include "platform/errors/exceptions.h"
-#include "platform/formatting/format.h"
-#include "platform/formatting/integers.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/format.h"
+#include "mzexport/platform/formatting/integers.h"
 
 namespace mz {
 

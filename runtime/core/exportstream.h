@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/inifiles.h"
-#include "platform/files/streams.h"
+#include "mzexport/platform/files/inifiles.h"
+#include "mzexport/platform/files/streams.h"
 
 namespace mz {
 

@@ -1,4 +1,4 @@
-#include "core/outputfiles.h"
+#include "mzexport/core/outputfiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/errors/exceptions.h"
-#include "platform/files/streams.h"
-#include "platform/files/filenames.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/files/streams.h"
+#include "mzexport/platform/files/filenames.h"
 
 namespace mz {
 

@@ -1,4 +1,4 @@
-#include "core/valueformats.h"
+#include "mzexport/core/valueformats.h"
 
 #include <array>
 

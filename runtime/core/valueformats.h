@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "data/db.h"
-#include "platform/components/properties.h"
+#include "mzexport/data/db.h"
+#include "mzexport/platform/components/properties.h"
 
 namespace mz {
 

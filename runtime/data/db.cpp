@@ -1,9 +1,9 @@
 // Fields and the data-set cursor.
-#include "data/db.h"
-#include "platform/formatting/conversions.h"
-#include "platform/formatting/datetimeformat.h"
-#include "platform/formatting/integers.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/data/db.h"
+#include "mzexport/platform/formatting/conversions.h"
+#include "mzexport/platform/formatting/datetimeformat.h"
+#include "mzexport/platform/formatting/integers.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 #include <cmath>
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/components/component.h"
-#include "platform/errors/exceptions.h"
-#include "platform/formatting/calendar.h"
-#include "platform/formatting/numberformat.h"
+#include "mzexport/platform/components/component.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/numberformat.h"
 
 namespace mz {
 
@@ -303,6 +303,10 @@ public:
     int RecNo() const { return FRecNo; }
     // The number of records when the source can count them cheaply, or -1.
     virtual std::int64_t RecordCount() { return -1; }
+    // The number of records when the data set has it at hand without asking its source
+    // (records in memory, or a count already taken by RecordCount), or -1. Never runs a
+    // query, so a user interface can ask it at any time without waiting.
+    virtual std::int64_t KnownRecordCount() const { return -1; }
 
     void DisableControls() { ++FDisableCount; }
     void EnableControls() { if (FDisableCount > 0) --FDisableCount; }

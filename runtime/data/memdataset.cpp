@@ -1,6 +1,6 @@
 // The in-memory data set.
-#include "data/memdataset.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

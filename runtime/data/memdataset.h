@@ -3,7 +3,7 @@
 
 #include <variant>
 
-#include "data/db.h"
+#include "mzexport/data/db.h"
 
 namespace mz {
 
@@ -22,6 +22,7 @@ public:
     void AppendRecord(std::vector<TMemValue> Values);
     void ClearRecords() { FRecords.clear(); }
     std::int64_t RecordCount() override { return static_cast<std::int64_t>(FRecords.size()); }
+    std::int64_t KnownRecordCount() const override { return static_cast<std::int64_t>(FRecords.size()); }
 
 protected:
     void DoOpen() override;

@@ -1,10 +1,10 @@
 // The PostgreSQL data set: one connection, one read-only transaction, the records streamed
 // by COPY ... TO STDOUT in text form, values parsed from the server's text form only when a
 // field asks for them.
-#include "data/pgdataset.h"
+#include "mzexport/data/pgdataset.h"
 
-#include "data/valuetext.h"
-#include "platform/components/strings.h"
+#include "mzexport/data/valuetext.h"
+#include "mzexport/platform/components/strings.h"
 
 #include <libpq-fe.h>
 
@@ -849,6 +849,8 @@ TFieldValue TPGDataSet::GetFieldValue(int FieldIndex) const {
 bool TPGDataSet::GetFieldIsNull(int FieldIndex) const {
     return !FImpl->HaveRow || FImpl->Nulls[static_cast<std::size_t>(FieldIndex)];
 }
+
+std::int64_t TPGDataSet::KnownRecordCount() const { return Active() && FImpl ? FImpl->Count : -1; }
 
 std::int64_t TPGDataSet::RecordCount() {
     if (!Active()) return -1;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "data/db.h"
+#include "mzexport/data/db.h"
 
 namespace mz {
 
@@ -81,6 +81,8 @@ public:
     void SetSQL(const std::string& Value) { FSQL = Value; }
     // Counts the records on the server the first time it is asked while open; -1 when closed.
     std::int64_t RecordCount() override;
+    // The count RecordCount took since the data set was opened, or -1.
+    std::int64_t KnownRecordCount() const override;
 
     struct Impl;
 

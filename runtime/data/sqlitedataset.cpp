@@ -1,10 +1,10 @@
 // The SQLite data set: a read-only connection, one prepared statement stepped record by
 // record, and values read from sqlite's column buffers only when a field asks for them.
-#include "data/sqlitedataset.h"
+#include "mzexport/data/sqlitedataset.h"
 
-#include "data/valuetext.h"
-#include "platform/components/strings.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/data/valuetext.h"
+#include "mzexport/platform/components/strings.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 #include <sqlite3.h>
 
@@ -655,6 +655,8 @@ bool TSQLiteDataSet::DoNext() { return FImpl->Step(); }
 TFieldValue TSQLiteDataSet::GetFieldValue(int FieldIndex) const { return FImpl->Read(FieldIndex); }
 
 bool TSQLiteDataSet::GetFieldIsNull(int FieldIndex) const { return FImpl->Storage(FieldIndex) == SQLITE_NULL; }
+
+std::int64_t TSQLiteDataSet::KnownRecordCount() const { return Active() && FImpl ? FImpl->Count : -1; }
 
 std::int64_t TSQLiteDataSet::RecordCount() {
     if (!Active()) return -1;

@@ -1,7 +1,7 @@
 // A data set over an SQLite table or query, read through a streaming cursor.
 #pragma once
 
-#include "data/db.h"
+#include "mzexport/data/db.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -71,6 +71,8 @@ public:
     // Counts the records with one extra query the first time it is asked while open;
     // -1 when closed.
     std::int64_t RecordCount() override;
+    // The count RecordCount took since the data set was opened, or -1.
+    std::int64_t KnownRecordCount() const override;
 
     // An SQL identifier in double quotes, inner double quotes doubled.
     static std::string QuoteIdentifier(const std::string& Name);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/calendar.h"
 
 namespace mz::valuetext {
 

@@ -1,5 +1,5 @@
-#include "dialog/commondialogs.h"
-#include "dialog/qtstrings.h"
+#include "mzexport/dialog/commondialogs.h"
+#include "mzexport/dialog/qtstrings.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -10,7 +10,7 @@
 
 #include <QStringList>
 
-#include "platform/components/fonts.h"
+#include "mzexport/platform/components/fonts.h"
 
 class QWidget;
 

@@ -13,11 +13,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "dialog/qtstrings.h"
-#include "dialog/commondialogs.h"
-#include "dialog/expconsts.h"
-#include "dialog/exportform.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/dialog/qtstrings.h"
+#include "mzexport/dialog/commondialogs.h"
+#include "mzexport/dialog/expconsts.h"
+#include "mzexport/dialog/exportform.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "core/export.h"
-#include "html/htmlexport.h"
-#include "platform/components/sets.h"
-#include "rtf/rtfexport.h"
+#include "mzexport/core/export.h"
+#include "mzexport/html/htmlexport.h"
+#include "mzexport/platform/components/sets.h"
+#include "mzexport/rtf/rtfexport.h"
 
 namespace mz {
 

@@ -1,4 +1,4 @@
-#include "dialog/expconsts.h"
+#include "mzexport/dialog/expconsts.h"
 
 #include <QCoreApplication>
 

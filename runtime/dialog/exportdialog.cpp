@@ -1,7 +1,7 @@
-#include "dialog/exportdialog.h"
+#include "mzexport/dialog/exportdialog.h"
 
-#include "dialog/expconsts.h"
-#include "dialog/exportform.h"
+#include "mzexport/dialog/expconsts.h"
+#include "mzexport/dialog/exportform.h"
 
 namespace mz {
 

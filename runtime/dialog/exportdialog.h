@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "core/valueformats.h"
-#include "dialog/dialogtypes.h"
-#include "platform/components/properties.h"
+#include "mzexport/core/valueformats.h"
+#include "mzexport/dialog/dialogtypes.h"
+#include "mzexport/platform/components/properties.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "dialog/exportform.h"
+#include "mzexport/dialog/exportform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,15 +16,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/exportkinds.h"
-#include "dialog/commondialogs.h"
-#include "dialog/expconsts.h"
-#include "dialog/fieldlistbox.h"
-#include "dialog/radiogroup.h"
-#include "dialog/qtstrings.h"
-#include "platform/files/filenames.h"
-#include "platform/formatting/format.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/dialog/commondialogs.h"
+#include "mzexport/dialog/expconsts.h"
+#include "mzexport/dialog/fieldlistbox.h"
+#include "mzexport/dialog/radiogroup.h"
+#include "mzexport/dialog/qtstrings.h"
+#include "mzexport/platform/files/filenames.h"
+#include "mzexport/platform/formatting/format.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -563,7 +563,9 @@ void TfrmExport::btStartExportClick() {
             E->Captions()->Add(text(0) + "=" + text(1));
         }
     }
-    FRecordTotal = FDataSet ? FDataSet->RecordCount() : -1;
+    // Only a count the data set has at hand: counting a query would keep the form waiting,
+    // with no way to cancel, before the run begins.
+    FRecordTotal = FDataSet ? FDataSet->KnownRecordCount() : -1;
     if (FRecordTotal > 0) {
         pbRecExported->setRange(0, static_cast<int>(std::min<std::int64_t>(FRecordTotal, INT32_MAX)));
         pbRecExported->setValue(0);

@@ -12,14 +12,14 @@
 
 #include <QDialog>
 
-#include "dialog/dialogtypes.h"
-#include "formats/dbfexport.h"
-#include "formats/latexexport.h"
-#include "formats/sqlexport.h"
-#include "formats/xmlexport.h"
-#include "excel/excelexport.h"
-#include "text/asciiexport.h"
-#include "text/clipboardexport.h"
+#include "mzexport/dialog/dialogtypes.h"
+#include "mzexport/formats/dbfexport.h"
+#include "mzexport/formats/latexexport.h"
+#include "mzexport/formats/sqlexport.h"
+#include "mzexport/formats/xmlexport.h"
+#include "mzexport/excel/excelexport.h"
+#include "mzexport/text/asciiexport.h"
+#include "mzexport/text/clipboardexport.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "dialog/fieldlistbox.h"
+#include "mzexport/dialog/fieldlistbox.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>

@@ -4,13 +4,13 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "dialog/qtstrings.h"
-#include "dialog/commondialogs.h"
-#include "dialog/exportform.h"
-#include "dialog/fieldlistbox.h"
-#include "dialog/radiogroup.h"
-#include "platform/files/inifiles.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/dialog/qtstrings.h"
+#include "mzexport/dialog/commondialogs.h"
+#include "mzexport/dialog/exportform.h"
+#include "mzexport/dialog/fieldlistbox.h"
+#include "mzexport/dialog/radiogroup.h"
+#include "mzexport/platform/files/inifiles.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -1,4 +1,4 @@
-#include "dialog/radiogroup.h"
+#include "mzexport/dialog/radiogroup.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

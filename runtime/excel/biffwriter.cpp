@@ -1,11 +1,11 @@
-#include "excel/biffwriter.h"
+#include "mzexport/excel/biffwriter.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "platform/formatting/codepage.h"
-#include "platform/files/iofaults.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/files/iofaults.h"
 
 namespace mz {
 

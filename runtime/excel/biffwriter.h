@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/streams.h"
+#include "mzexport/platform/files/streams.h"
 
 namespace mz {
 

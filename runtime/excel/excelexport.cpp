@@ -1,18 +1,18 @@
-#include "excel/excelexport.h"
+#include "mzexport/excel/excelexport.h"
 
 #include <algorithm>
 #include <array>
 
-#include "core/exportkinds.h"
-#include "excel/biffwriter.h"
-#include "excel/excelformats.h"
-#include "platform/formatting/codepage.h"
-#include "platform/components/properties.h"
-#include "platform/files/streams.h"
-#include "platform/formatting/calendar.h"
-#include "platform/formatting/conversions.h"
-#include "platform/formatting/integers.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/excel/biffwriter.h"
+#include "mzexport/excel/excelformats.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/files/streams.h"
+#include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/conversions.h"
+#include "mzexport/platform/formatting/integers.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

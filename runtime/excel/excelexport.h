@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/export.h"
-#include "platform/components/fonts.h"
-#include "platform/components/sets.h"
+#include "mzexport/core/export.h"
+#include "mzexport/platform/components/fonts.h"
+#include "mzexport/platform/components/sets.h"
 
 namespace mz {
 

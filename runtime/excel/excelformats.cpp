@@ -1,4 +1,4 @@
-#include "excel/excelformats.h"
+#include "mzexport/excel/excelformats.h"
 
 #include <cctype>
 #include <vector>

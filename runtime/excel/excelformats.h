@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/formatting/formatsettings.h"
+#include "mzexport/platform/formatting/formatsettings.h"
 
 namespace mz {
 

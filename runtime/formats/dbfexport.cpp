@@ -1,4 +1,4 @@
-#include "formats/dbfexport.h"
+#include "mzexport/formats/dbfexport.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,13 +7,13 @@
 #include <ctime>
 #include <set>
 
-#include "core/exportkinds.h"
-#include "platform/formatting/codepage.h"
-#include "platform/errors/exceptions.h"
-#include "platform/files/iofaults.h"
-#include "platform/components/strings.h"
-#include "platform/formatting/calendar.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/files/iofaults.h"
+#include "mzexport/platform/components/strings.h"
+#include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export.h"
-#include "core/exportstream.h"
+#include "mzexport/core/export.h"
+#include "mzexport/core/exportstream.h"
 
 namespace mz {
 

@@ -1,4 +1,4 @@
-#include "formats/latexescape.h"
+#include "mzexport/formats/latexescape.h"
 
 #include <unicode/unorm2.h>
 #include <unicode/utf8.h>

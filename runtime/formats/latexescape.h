@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/export.h"
-#include "platform/formatting/codepage.h"
+#include "mzexport/core/export.h"
+#include "mzexport/platform/formatting/codepage.h"
 
 namespace mz {
 

@@ -1,13 +1,13 @@
-#include "formats/latexexport.h"
+#include "mzexport/formats/latexexport.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <iterator>
 
-#include "core/exportkinds.h"
-#include "platform/formatting/codepage.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/export.h"
-#include "core/exportstream.h"
-#include "formats/latexescape.h"
-#include "platform/files/textwriter.h"
+#include "mzexport/core/export.h"
+#include "mzexport/core/exportstream.h"
+#include "mzexport/formats/latexescape.h"
+#include "mzexport/platform/files/textwriter.h"
 
 namespace mz {
 

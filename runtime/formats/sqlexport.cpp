@@ -1,4 +1,4 @@
-#include "formats/sqlexport.h"
+#include "mzexport/formats/sqlexport.h"
 
 #include <algorithm>
 #include <iterator>
@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/exportkinds.h"
-#include "platform/formatting/codepage.h"
-#include "platform/formatting/calendar.h"
-#include "platform/formatting/numberformat.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/numberformat.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/export.h"
-#include "platform/files/textwriter.h"
+#include "mzexport/core/export.h"
+#include "mzexport/platform/files/textwriter.h"
 
 namespace mz {
 

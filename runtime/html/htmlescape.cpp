@@ -1,4 +1,4 @@
-#include "html/htmlescape.h"
+#include "mzexport/html/htmlescape.h"
 
 #include <array>
 

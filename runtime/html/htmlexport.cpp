@@ -1,16 +1,16 @@
-#include "html/htmlexport.h"
+#include "mzexport/html/htmlexport.h"
 
 #include <array>
 #include <charconv>
 #include <filesystem>
 
-#include "core/exportkinds.h"
-#include "html/htmlescape.h"
-#include "platform/errors/exceptions.h"
-#include "platform/components/properties.h"
-#include "platform/files/filenames.h"
-#include "platform/formatting/strutils.h"
-#include "platform/files/textwriter.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/html/htmlescape.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/files/filenames.h"
+#include "mzexport/platform/formatting/strutils.h"
+#include "mzexport/platform/files/textwriter.h"
 
 namespace mz {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/export.h"
-#include "core/exportstream.h"
-#include "core/outputfiles.h"
-#include "html/templates.h"
-#include "platform/components/fonts.h"
-#include "platform/components/lists.h"
-#include "platform/components/sets.h"
+#include "mzexport/core/export.h"
+#include "mzexport/core/exportstream.h"
+#include "mzexport/core/outputfiles.h"
+#include "mzexport/html/templates.h"
+#include "mzexport/platform/components/fonts.h"
+#include "mzexport/platform/components/lists.h"
+#include "mzexport/platform/components/sets.h"
 
 namespace mz {
 

@@ -1,4 +1,4 @@
-#include "html/templates.h"
+#include "mzexport/html/templates.h"
 
 #include <array>
 

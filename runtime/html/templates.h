@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/components/colors.h"
+#include "mzexport/platform/components/colors.h"
 
 namespace mz {
 

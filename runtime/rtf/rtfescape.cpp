@@ -1,4 +1,4 @@
-#include "rtf/rtfescape.h"
+#include "mzexport/rtf/rtfescape.h"
 
 #include <array>
 #include <charconv>

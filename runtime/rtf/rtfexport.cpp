@@ -1,12 +1,12 @@
-#include "rtf/rtfexport.h"
+#include "mzexport/rtf/rtfexport.h"
 
 #include <charconv>
 
-#include "core/exportkinds.h"
-#include "platform/formatting/integers.h"
-#include "platform/formatting/strutils.h"
-#include "platform/desktop/textmeasure.h"
-#include "rtf/rtfescape.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/platform/formatting/integers.h"
+#include "mzexport/platform/formatting/strutils.h"
+#include "mzexport/platform/desktop/textmeasure.h"
+#include "mzexport/rtf/rtfescape.h"
 
 namespace mz {
 

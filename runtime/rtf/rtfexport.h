@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/export.h"
-#include "platform/components/fonts.h"
-#include "rtf/rtflist.h"
+#include "mzexport/core/export.h"
+#include "mzexport/platform/components/fonts.h"
+#include "mzexport/rtf/rtflist.h"
 
 namespace mz {
 

@@ -1,11 +1,11 @@
-#include "rtf/rtflist.h"
+#include "mzexport/rtf/rtflist.h"
 
 #include <algorithm>
 #include <charconv>
 #include <vector>
 
-#include "platform/formatting/strutils.h"
-#include "rtf/rtfescape.h"
+#include "mzexport/platform/formatting/strutils.h"
+#include "mzexport/rtf/rtfescape.h"
 
 namespace mz {
 

@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "core/exportstream.h"
-#include "platform/components/fonts.h"
-#include "platform/components/lists.h"
+#include "mzexport/core/exportstream.h"
+#include "mzexport/platform/components/fonts.h"
+#include "mzexport/platform/components/lists.h"
 
 namespace mz {
 

@@ -1,11 +1,12 @@
-#include "text/asciiexport.h"
+#include "mzexport/text/asciiexport.h"
 
 #include <algorithm>
 
-#include "core/exportkinds.h"
-#include "platform/formatting/codepage.h"
-#include "platform/formatting/integers.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/formatting/integers.h"
+#include "mzexport/platform/formatting/strutils.h"
+#include "mzexport/text/formulacells.h"
 
 namespace mz {
 
@@ -114,6 +115,24 @@ void TMzASCIIExport::WriteRightAligned(const std::string& Text, int Width) {
     StrWrite(Text);
 }
 
+bool TMzASCIIExport::Neutralizes(const TField* Field) const {
+    return FNeutralizeFormulas && FRunType != TASCIIExportType::etTxt && IsTextField(Field);
+}
+
+std::string TMzASCIIExport::CaptionCell(const TField* Field) const {
+    std::string caption = FieldCaptions()[Field->Index()];
+    if (FNeutralizeFormulas) NeutralizeFormula(caption);
+    return caption;
+}
+
+std::string TMzASCIIExport::NeutralizedCell(std::size_t I, TField* Field) {
+    std::string text = GetDataStr(Field);
+    NeutralizeFormula(text);
+    if (FIsString[I]) text = NormalString(text);
+    GetExportText(Field, text);
+    return text;
+}
+
 void TMzASCIIExport::Abort() {
     if (FRunType == TASCIIExportType::etTxt && FExportState == TExportState::stWritting) {
         StrWriteln("");
@@ -151,9 +170,11 @@ void TMzASCIIExport::PrepareExport() {
     FCodePage = TextCodePage();
     FIsString.clear();
     FIsNumeric.clear();
+    FNeutralize.clear();
     for (TField* f : RunFields()) {
         FIsString.push_back(dynamic_cast<TStringField*>(f) != nullptr);
         FIsNumeric.push_back(dynamic_cast<TNumericField*>(f) != nullptr);
+        FNeutralize.push_back(Neutralizes(f));
     }
     // Every type but the DIF count starts at the first record, whatever GoToFirstRecord says.
     const TExportPass data{.Rewind = true};
@@ -180,10 +201,12 @@ TCellOrder TMzASCIIExport::CellOrder(std::size_t Pass, const TField* Field) cons
     // The rows of the fixed-width text take no NormalString; in every other pass a string
     // field is escaped before the handler sees it. The escaper leaves the text of the
     // fixed-width form as it is, so its measuring pass leaves it out too, unless a
-    // descendant may have its own.
+    // descendant may have its own. A text cell to be neutralized is made by
+    // NeutralizedCell.
     if (FRunType == TASCIIExportType::etTxt &&
         (IsWritingPass(Pass) || typeid(*this) == typeid(TMzASCIIExport)))
         return TCellOrder::coEvent;
+    if (Neutralizes(Field)) return TCellOrder::coOwn;
     return dynamic_cast<const TStringField*>(Field) ? TCellOrder::coNormalThenEvent : TCellOrder::coEvent;
 }
 
@@ -208,7 +231,7 @@ void TMzASCIIExport::WritePreamble() {
                 for (TField* f : RunFields()) {
                     if (!first) FLine.push_back(FCSVComma);
                     const std::size_t cell = FLine.size();
-                    FLine += FieldCaptions()[f->Index()];
+                    FLine += CaptionCell(f);
                     EncodeFrom(FLine, cell);
                     first = false;
                 }
@@ -258,7 +281,8 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
             FLine.clear();
             AppendCells(
                 FLine, [&](std::size_t i, TField*) { if (i > 0) FLine.push_back(FCSVComma); },
-                [&](std::size_t i, TField*, std::size_t cell) {
+                [&](std::size_t i, TField* f, std::size_t cell) {
+                    if (FNeutralize[i]) FLine += NeutralizedCell(i, f);
                     // A value of another type whose text would break the record (the
                     // separator, a quote or a line break) is quoted like a string.
                     if (!FIsString[i] && NeedsCsvQuotes(std::string_view(FLine).substr(cell), FCSVComma)) {
@@ -308,6 +332,9 @@ const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
         AddSharedProperties(t, {"FileName", "Dataset", "Title", "Formats", "UserFormats", "Header", "Footer",
                                     "Captions", "ShowFile", "ColHeaders", "CodePage", "OnBeginExport",
                                     "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
+        // Beyond the classic properties, after them.
+        TPropertyBuilder<A>(t).Boolean("NeutralizeFormulas", [](const A& a) { return a.NeutralizeFormulas(); },
+                                       [](A& a, bool v) { a.SetNeutralizeFormulas(v); }, false);
         return t;
     }();
     return table;

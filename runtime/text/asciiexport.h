@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/export.h"
-#include "platform/formatting/codepage.h"
-#include "platform/files/textwriter.h"
+#include "mzexport/core/export.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/files/textwriter.h"
 
 namespace mz {
 
@@ -52,6 +52,11 @@ public:
     TTxtOptions* TxtOptions() const { return FTxtOptions.get(); }
     void SetTxtOptions(const TTxtOptions* Value) { if (Value) FTxtOptions->Assign(Value); }
     TExportState ExportState() const { return FExportState; }
+    // CSV, DIF and SYLK: a text cell that a spreadsheet program would run as a formula
+    // gets a "'" in front (text/formulacells.h). Off by default, so that the data stay
+    // exact; the fixed-width text is never changed.
+    bool NeutralizeFormulas() const { return FNeutralizeFormulas; }
+    void SetNeutralizeFormulas(bool Value) { FNeutralizeFormulas = Value; }
 
     TRecordExportedEvent OnRecordFetched;
 
@@ -81,6 +86,11 @@ protected:
 private:
     void SetupColumnWidths();
     void WriteRightAligned(const std::string& Text, int Width);
+    // NeutralizeFormulas: whether the run neutralizes the field's cells; a caption as a
+    // cell of CSV, DIF or SYLK; the text of a neutralized cell (a column of the format's own).
+    bool Neutralizes(const TField* Field) const;
+    std::string CaptionCell(const TField* Field) const;
+    std::string NeutralizedCell(std::size_t I, TField* Field);
     // One text converted to the run's code page (unless that is UTF-8).
     std::string_view Encode(std::string_view S);
     // Converts what Line holds from Start on, one text, to the run's code page.
@@ -106,13 +116,14 @@ private:
     char FCSVComma = ';';
     TIntegerList FColumnWidths;
     std::unique_ptr<TTxtOptions> FTxtOptions;
+    bool FNeutralizeFormulas = false;
     int FCodePage = CP_UTF8;  // of the run
     std::string FEncoded;
     std::string FLine;
 
     // State of one run.
     TASCIIExportType FRunType = TASCIIExportType::etTxt;  // the type the run writes
-    std::vector<char> FIsString, FIsNumeric;              // per column
+    std::vector<char> FIsString, FIsNumeric, FNeutralize;  // per column
     int FDifCount = 0;                                    // records counted for DIF
     int FSylkRow = 1;                                     // row of the next SYLK record
 };

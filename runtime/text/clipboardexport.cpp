@@ -1,9 +1,10 @@
-#include "text/clipboardexport.h"
+#include "mzexport/text/clipboardexport.h"
 
-#include "core/exportkinds.h"
-#include "platform/desktop/process.h"
-#include "platform/desktop/shell.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/platform/desktop/process.h"
+#include "mzexport/platform/desktop/shell.h"
+#include "mzexport/platform/formatting/strutils.h"
+#include "mzexport/text/formulacells.h"
 
 namespace mz {
 
@@ -66,6 +67,21 @@ void TMzClipboardExport::ReleaseOutput() noexcept {
     FTarget = nullptr;
 }
 
+bool TMzClipboardExport::Neutralizes(const TField* Field) const {
+    return FNeutralizeFormulas && !Fixed() && IsTextField(Field);
+}
+
+TCellOrder TMzClipboardExport::CellOrder(std::size_t Pass, const TField* Field) const {
+    return Neutralizes(Field) ? TCellOrder::coOwn : TMzExport::CellOrder(Pass, Field);
+}
+
+std::string TMzClipboardExport::NeutralizedCell(TField* Field) {
+    std::string text = GetDataStr(Field);
+    NeutralizeFormula(text);
+    GetExportText(Field, text);
+    return text;
+}
+
 void TMzClipboardExport::WritePreamble() {
     if (!Title().empty()) FPending.append(Title()).append(CRLF);
     std::size_t headerStart = FPending.size();
@@ -75,7 +91,9 @@ void TMzClipboardExport::WritePreamble() {
     bool first = true;
     for (TField* f : RunFields()) {
         if (!first) FPending.push_back(FSeparator);
-        FPending += FieldCaptions()[f->Index()];
+        std::string caption = FieldCaptions()[f->Index()];
+        if (FNeutralizeFormulas) NeutralizeFormula(caption);
+        FPending += caption;
         first = false;
     }
     FPending.append(CRLF);
@@ -93,7 +111,9 @@ void TMzClipboardExport::ExportRecord(std::size_t Pass) {
     if (!Fixed()) {
         AppendCells(
             FPending, [&](std::size_t i, TField*) { if (i > 0) FPending.push_back(FSeparator); },
-            [](std::size_t, TField*, std::size_t) {});
+            [&](std::size_t, TField* f, std::size_t) {
+                if (Neutralizes(f)) FPending += NeutralizedCell(f);
+            });
     } else if (Pass == 0) {
         ForEachCellLength([&](std::size_t, TField* f, std::size_t length) {
             auto len = static_cast<std::int32_t>(length);
@@ -160,6 +180,9 @@ const TPropertyTable& TMzClipboardExport::PublishedProperties() const {
             .Event("OnRecordFetched", "TRecordExportedEvent");
         AddSharedProperties(t, {"Dataset", "Title", "Formats", "UserFormats", "Header", "Footer", "Captions",
                                 "ColHeaders", "ShowFile", "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
+        // Beyond the classic properties, after them.
+        TPropertyBuilder<C>(t).Boolean("NeutralizeFormulas", [](const C& c) { return c.NeutralizeFormulas(); },
+                                       [](C& c, bool v) { c.SetNeutralizeFormulas(v); }, false);
         return t;
     }();
     return table;

@@ -2,8 +2,8 @@
 // columns on the clipboard, optionally followed by a clipboard viewer program.
 #pragma once
 
-#include "core/export.h"
-#include "platform/desktop/clipboard.h"
+#include "mzexport/core/export.h"
+#include "mzexport/platform/desktop/clipboard.h"
 
 namespace mz {
 
@@ -32,6 +32,11 @@ public:
     const std::string& ClipboardViewer() const { return FClipboardViewer; }
     void SetClipboardViewer(const std::string& Value) { FClipboardViewer = Value; }
     const TIntegerList& ColumnWidths() const { return FColumnWidths; }
+    // Separated text: a text cell that a spreadsheet program would run as a formula when
+    // the text is pasted into it gets a "'" in front (text/formulacells.h). Off by
+    // default; the fixed-width text is never changed.
+    bool NeutralizeFormulas() const { return FNeutralizeFormulas; }
+    void SetNeutralizeFormulas(bool Value) { FNeutralizeFormulas = Value; }
 
     // The clipboard written to; the process's clipboard (platform Clipboard()) when none
     // is given. Not owned.
@@ -61,18 +66,24 @@ protected:
     void ExportRecord(std::size_t Pass) override;
     void EndPass(std::size_t Pass) override;
     void WriteClosing() override;
+    TCellOrder CellOrder(std::size_t Pass, const TField* Field) const override;
 
 private:
     // Places the text built since the last placement: the first placement of a run
     // replaces the clipboard's content, the later ones extend it.
     void Place();
     bool Fixed() const { return FRunType == TExportType::etFixed; }
+    // NeutralizeFormulas: whether the run neutralizes the field's cells (a column of the
+    // format's own), and the text of such a cell.
+    bool Neutralizes(const TField* Field) const;
+    std::string NeutralizedCell(TField* Field);
 
     TExportType FExportType = TExportType::etSeparated;
     char FSeparator = ',';
     std::string FClipboardViewer = "Clipbrd.exe";
     TIntegerList FColumnWidths;
     int FSpacing = 2;
+    bool FNeutralizeFormulas = false;
     TClipboard* FClipboard = nullptr;
 
     // The run's text: the part not placed yet, and whether anything was placed.

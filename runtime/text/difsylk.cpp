@@ -3,8 +3,9 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/formatting/strutils.h"
-#include "text/asciiexport.h"
+#include "mzexport/platform/formatting/strutils.h"
+#include "mzexport/text/asciiexport.h"
+#include "mzexport/text/formulacells.h"
 
 namespace mz {
 
@@ -144,7 +145,7 @@ void TMzASCIIExport::WriteDifSylkPreamble() {
         std::size_t c = 0;
         for (TField* f : RunFields()) {
             const std::size_t cell = FLine.size();
-            AppendSylkCell(FLine, ++c, 1, FieldCaptions()[f->Index()]);
+            AppendSylkCell(FLine, ++c, 1, CaptionCell(f));
             EncodeFrom(FLine, cell);
         }
         FFile->Write(FLine);
@@ -164,7 +165,7 @@ void TMzASCIIExport::EndDifCount() {
         StrWriteln("BOT");
         for (TField* f : RunFields()) {
             StrWriteln("1,0");
-            StrWriteln(Quoted(FieldCaptions()[f->Index()]));
+            StrWriteln(Quoted(CaptionCell(f)));
         }
     }
 }
@@ -173,9 +174,9 @@ void TMzASCIIExport::ExportDifSylkRecord(std::size_t Pass) {
     // One row is collected and written at once.
     FLine.clear();
     if (FRunType == TASCIIExportType::etSYLK) {
-        ForEachCell([&](std::size_t i, TField*, std::string& text) {
+        ForEachCell([&](std::size_t i, TField* f, std::string& text) {
             const std::size_t cell = FLine.size();
-            AppendSylkCell(FLine, i + 1, FSylkRow, text);
+            AppendSylkCell(FLine, i + 1, FSylkRow, FNeutralize[i] ? NeutralizedCell(i, f) : text);
             EncodeFrom(FLine, cell);
         });
         FFile->Write(FLine);  // converted cell by cell
@@ -187,7 +188,9 @@ void TMzASCIIExport::ExportDifSylkRecord(std::size_t Pass) {
         return;
     }
     FLine += "-1,0\r\nBOT\r\n";
-    ForEachCell([&](std::size_t i, TField*, std::string& text) { AppendDifCell(FIsNumeric[i] != 0, text); });
+    ForEachCell([&](std::size_t i, TField* f, std::string& text) {
+        AppendDifCell(FIsNumeric[i] != 0, FNeutralize[i] ? NeutralizedCell(i, f) : text);
+    });
     FFile->Write(FLine);  // converted cell by cell
 }
 

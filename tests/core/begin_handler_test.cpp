@@ -7,20 +7,20 @@
 #include <functional>
 #include <sstream>
 
-#include "core/exportkinds.h"
-#include "data/memdataset.h"
-#include "excel/excelexport.h"
-#include "formats/latexexport.h"
-#include "formats/sqlexport.h"
-#include "formats/xmlexport.h"
-#include "html/htmlexport.h"
-#include "platform/desktop/clipboard.h"
-#include "rtf/rtfexport.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/excel/excelexport.h"
+#include "mzexport/formats/latexexport.h"
+#include "mzexport/formats/sqlexport.h"
+#include "mzexport/formats/xmlexport.h"
+#include "mzexport/html/htmlexport.h"
+#include "mzexport/platform/desktop/clipboard.h"
+#include "mzexport/rtf/rtfexport.h"
 #include "support/files.h"
 #include "support/readers.h"
 #include "support/run.h"
-#include "text/asciiexport.h"
-#include "text/clipboardexport.h"
+#include "mzexport/text/asciiexport.h"
+#include "mzexport/text/clipboardexport.h"
 
 using namespace mz;
 using namespace mztest;

@@ -1,10 +1,10 @@
 // The export base: checks, captions, field selection, value texts and the stop request.
 #include <gtest/gtest.h>
 
-#include "core/export.h"
-#include "data/memdataset.h"
-#include "platform/formatting/calendar.h"
-#include "platform/formatting/numberformat.h"
+#include "mzexport/core/export.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/numberformat.h"
 
 using namespace mz;
 

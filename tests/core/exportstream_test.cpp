@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/exportstream.h"
-#include "platform/errors/exceptions.h"
+#include "mzexport/core/exportstream.h"
+#include "mzexport/platform/errors/exceptions.h"
 
 using namespace mz;
 namespace fs = std::filesystem;

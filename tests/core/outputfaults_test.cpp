@@ -11,18 +11,18 @@
 #include <filesystem>
 #include <set>
 
-#include "core/exportkinds.h"
-#include "data/memdataset.h"
-#include "formats/dbfexport.h"
-#include "html/htmlexport.h"
-#include "platform/desktop/clipboard.h"
-#include "platform/files/iofaults.h"
-#include "platform/components/properties.h"
-#include "platform/desktop/shell.h"
-#include "rtf/rtfexport.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/formats/dbfexport.h"
+#include "mzexport/html/htmlexport.h"
+#include "mzexport/platform/desktop/clipboard.h"
+#include "mzexport/platform/files/iofaults.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/desktop/shell.h"
+#include "mzexport/rtf/rtfexport.h"
 #include "support/files.h"
 #include "support/shell.h"
-#include "text/clipboardexport.h"
+#include "mzexport/text/clipboardexport.h"
 
 using namespace mz;
 using mztest::ReadFile;

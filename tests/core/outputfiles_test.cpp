@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/outputfiles.h"
-#include "platform/errors/exceptions.h"
-#include "platform/files/streams.h"
+#include "mzexport/core/outputfiles.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/files/streams.h"
 #include "support/files.h"
 
 using namespace mz;

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "data/memdataset.h"
+#include "mzexport/data/memdataset.h"
 
 using namespace mz;
 using ::testing::HasSubstr;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "data/memdataset.h"
+#include "mzexport/data/memdataset.h"
 
 using namespace mz;
 using ::testing::HasSubstr;

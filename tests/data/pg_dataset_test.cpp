@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "data/pgdataset.h"
+#include "mzexport/data/pgdataset.h"
 #include "pg_helpers.h"
 
 using namespace mz;
@@ -506,13 +506,16 @@ TEST_F(PgDataSet, EmptyResultsAndRecordCountsOfQueries) {
 
     // A query that ends in a semicolon and a line comment, with duplicate column names.
     auto q = Query("SELECT e.id, f.id, 'x' AS \"ID\" FROM e JOIN e f ON f.id = e.id + 1 -- pairs\n;\n");
+    EXPECT_EQ(q->KnownRecordCount(), -1);
     EXPECT_EQ(q->RecordCount(), 9);
+    EXPECT_EQ(q->KnownRecordCount(), 9);
     EXPECT_EQ(q->Fields(0)->FieldName(), "id");
     EXPECT_EQ(q->Fields(1)->FieldName(), "id_1");
     EXPECT_EQ(q->Fields(2)->FieldName(), "ID_2");
     EXPECT_EQ(q->Fields(2)->Size(), 1);
     q->Close();
     EXPECT_EQ(q->RecordCount(), -1);
+    EXPECT_EQ(q->KnownRecordCount(), -1);
 }
 
 TEST_F(PgDataSet, FirstRunsTheQueryAgainWithinTheSameSnapshot) {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "data/sqlitedataset.h"
+#include "mzexport/data/sqlitedataset.h"
 #include "support/files.h"
 
 using namespace mz;
@@ -380,14 +380,19 @@ TEST(SQLiteCursor, AnErrorInALaterRecordSurfacesWhenReached) {
 TEST(SQLiteCursor, RecordCountIsCountedOnceAndCached) {
     TempDb db("CREATE TABLE t (k INTEGER); INSERT INTO t VALUES (1), (2), (3), (4);");
     auto ds = db.Query("SELECT k FROM t WHERE k % 2 = 0 -- even ones;");
+    // The count is known only once it was taken.
+    EXPECT_EQ(ds->KnownRecordCount(), -1);
     EXPECT_EQ(ds->RecordCount(), 2);
+    EXPECT_EQ(ds->KnownRecordCount(), 2);
     // While a record is current sqlite holds a read lock; at the end it is released.
     while (!ds->Eof()) ds->Next();
     db.Exec("INSERT INTO t VALUES (6)");
     EXPECT_EQ(ds->RecordCount(), 2);
     ds->Close();
     EXPECT_EQ(ds->RecordCount(), -1);
+    EXPECT_EQ(ds->KnownRecordCount(), -1);
     ds->Open();
+    EXPECT_EQ(ds->KnownRecordCount(), -1);
     EXPECT_EQ(ds->RecordCount(), 3);
     // A statement that cannot be wrapped in a query is counted by stepping it.
     auto pragma = db.Query("PRAGMA table_info(t)");

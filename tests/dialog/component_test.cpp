@@ -4,8 +4,8 @@
 #include <QPlainTextEdit>
 
 #include "dialog_support.h"
-#include "platform/formatting/codepage.h"
-#include "platform/components/properties.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/components/properties.h"
 
 using namespace dialogtest;
 

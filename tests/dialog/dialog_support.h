@@ -25,14 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "data/memdataset.h"
-#include "dialog/commondialogs.h"
-#include "dialog/exportdialog.h"
-#include "dialog/exportform.h"
-#include "dialog/fieldlistbox.h"
-#include "dialog/radiogroup.h"
-#include "platform/desktop/clipboard.h"
-#include "platform/desktop/shell.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/dialog/commondialogs.h"
+#include "mzexport/dialog/exportdialog.h"
+#include "mzexport/dialog/exportform.h"
+#include "mzexport/dialog/fieldlistbox.h"
+#include "mzexport/dialog/radiogroup.h"
+#include "mzexport/platform/desktop/clipboard.h"
+#include "mzexport/platform/desktop/shell.h"
 #include "support/files.h"
 
 namespace dialogtest {

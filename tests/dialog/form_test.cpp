@@ -5,7 +5,7 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "dialog/fieldlistbox.h"
+#include "mzexport/dialog/fieldlistbox.h"
 #include "dialog_support.h"
 
 using namespace dialogtest;

@@ -58,6 +58,32 @@ protected:
         std::string out = XDo({"search", "--sync", "--onlyvisible", "--name", Pattern});
         return out.substr(0, out.find('\n'));
     }
+    // The same for a window other than Gone (a box of the same title that is closing).
+    std::string WaitForAnotherWindow(const std::string& Pattern, const std::string& Gone) {
+        std::string found;
+        mztest::WaitUntil(
+            [&] {
+                mztest::RunResult r = mztest::Run({"xdotool", "search", "--onlyvisible", "--name", Pattern}, OnDisplay(30s));
+                std::istringstream ids(r.Out);
+                for (std::string id; std::getline(ids, id);)
+                    if (!id.empty() && id != Gone) found = id;
+                return !found.empty();
+            },
+            30s);
+        return found;
+    }
+
+    // Enter presses the OK button of the records message; back in the idle form (the focus
+    // does not return to it by itself), Escape closes it and the program ends.
+    void AnswerAndClose(mztest::Child& Gui, const std::string& Message, const std::string& Form) {
+        XDo({"windowfocus", "--sync", Message});
+        XDo({"key", "Return"});
+        XDo({"search", "--sync", "--onlyvisible", "--name", "^Export data"});
+        XDo({"windowfocus", "--sync", Form});
+        XDo({"key", "Escape"});
+        mztest::RunResult r = Gui.Finish();
+        EXPECT_EQ(r.Status, 0) << r.Out;
+    }
 
     std::string Display;
     int Lock = -1;
@@ -76,17 +102,10 @@ TEST_F(GuiOnXvfb, TypedDestinationEnterAndEscapeWriteTheWorksheet) {
     XDo({"windowfocus", "--sync", form});
     XDo({"type", "--delay", "2", out});
     XDo({"key", "Return"});
-    // The records message: a real message box; Enter presses its OK button.
+    // The records message: a real message box.
     std::string box = WaitForWindow("^MzExport$");
     ASSERT_FALSE(box.empty());
-    XDo({"windowfocus", "--sync", box});
-    XDo({"key", "Return"});
-    // Back in the idle form (the focus does not return to it by itself), Escape closes it.
-    XDo({"search", "--sync", "--onlyvisible", "--name", "^Export data"});
-    XDo({"windowfocus", "--sync", form});
-    XDo({"key", "Escape"});
-    mztest::RunResult r = gui.Finish();
-    EXPECT_EQ(r.Status, 0) << r.Out;
+    AnswerAndClose(gui, box, form);
 
     ASSERT_TRUE(mztest::HavePythonModule("xlrd", "python3-xlrd"));
     auto read = mztest::Python({"-c",
@@ -100,6 +119,47 @@ TEST_F(GuiOnXvfb, TypedDestinationEnterAndEscapeWriteTheWorksheet) {
     ASSERT_EQ(read.Status, 0) << read.Out << read.Err;
     // The caption row and the 30 customers; the names as they stand in the database.
     EXPECT_EQ(read.Out, "31\nname\nAnna Müller\nZoë Lefèvre\n");
+}
+
+TEST_F(GuiOnXvfb, EscapeDuringARunAsksAndAltYStopsIt) {
+    TempDir dir;
+    std::string out = dir / "rows.csv";
+    // Enough rows that the run is still going when the keys arrive.
+    const char* query = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000000) "
+                        "SELECT i AS id, 'row ' || i AS name FROM n";
+    mztest::Child gui({MZ_MZEXPORT_GUI_EXE, "--db", MZ_SAMPLE_DB, "--query", query, "--set", "ShowFile=False",
+                       "--set", "AllowedExports=[aeCSV]", "--set", "FileName=" + out},
+                      OnDisplay(300s));
+    std::string form = WaitForWindow("^Export data");
+    ASSERT_FALSE(form.empty());
+    XDo({"windowfocus", "--sync", form});
+    XDo({"key", "Return"});
+    // Running: the caption says so; Escape asks before it stops anything.
+    WaitForWindow("^Exporting data");
+    XDo({"key", "Escape"});
+    std::string question = WaitForWindow("^MzExport$");
+    ASSERT_FALSE(question.empty());
+    XDo({"windowfocus", "--sync", question});
+    XDo({"key", "alt+y"});
+    // The stopped run ends with the records message (the form still says it is running);
+    // once it is answered, the idle form closes on Escape.
+    std::string message = WaitForAnotherWindow("^MzExport$", question);
+    ASSERT_FALSE(message.empty());
+    AnswerAndClose(gui, message, form);
+
+    // A valid CSV file of the rows written before the stop: fewer than all, each complete.
+    auto read = mztest::Python({"-c",
+                                "import csv, sys\n"
+                                "rows = list(csv.reader(open(sys.argv[1], newline=''), delimiter=';'))\n"
+                                "assert rows[0] == ['id', 'name'], rows[0]\n"
+                                "for k, row in enumerate(rows[1:], 1):\n"
+                                "    assert row == [str(k), 'row %d' % k], (k, row)\n"
+                                "print(len(rows) - 1)\n",
+                                out});
+    ASSERT_EQ(read.Status, 0) << read.Out << read.Err;
+    long rows = std::stol(read.Out);
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 20000000);
 }
 
 TEST_F(GuiOnXvfb, AnUnreadableSourceIsAOneLineErrorBeforeAnyWindow) {

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "dialog_support.h"
-#include "platform/files/inifiles.h"
+#include "mzexport/platform/files/inifiles.h"
 
 using namespace dialogtest;
 using K = TAllowedExport;

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include "mzexport/core/exportkinds.h"
 #include "dialog_support.h"
 
 using namespace dialogtest;
@@ -83,6 +84,40 @@ TEST_F(FormRun, StatesAndCaptionsDuringARun) {
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"Busy", "Cancel", "start off", "pages off", "count shown",
                                               "controls off", "bar of 120"}));
+}
+
+namespace {
+
+// A data set that can count its records only by asking its source.
+class TCountingDataSet : public TMemoryDataSet {
+public:
+    int Counts = 0;
+    std::int64_t RecordCount() override {
+        ++Counts;
+        return TMemoryDataSet::RecordCount();
+    }
+    std::int64_t KnownRecordCount() const override { return -1; }
+};
+
+} // namespace
+
+TEST_F(FormRun, ARunDoesNotWaitForACountOfTheRecords) {
+    TCountingDataSet data;
+    data.AddFieldDef("Id", TFieldType::ftInteger);
+    for (int i = 0; i < 50; ++i) data.AppendRecord({std::int64_t{i}});
+    data.Open();
+    Dialog.SetDataset(&data);
+    bool bar = true, count = false;
+    Dialog.OnRecordExported = [&](TMzExport*, int n) {
+        if (n != 25) return;
+        bar = Dialog.Form()->pbRecExported->isVisible();
+        count = Dialog.Form()->lbRecExported->isVisible();
+    };
+    Run([](TfrmExport& f) { f.btStartExportClick(); });
+    EXPECT_FALSE(bar);
+    EXPECT_TRUE(count);
+    EXPECT_EQ(data.Counts, 0);
+    EXPECT_EQ(Dialogs.Messages, (std::vector<std::string>{"50 record(s) are exported!"}));
 }
 
 TEST_F(FormRun, StopAsksFirstAndEndsAfterTheCurrentRecord) {
@@ -296,4 +331,38 @@ TEST_F(FormRun, EveryKindRunsFromTheForm) {
         }
     });
     EXPECT_NE(clipboard.Clip->GetText().find("Name120"), std::string::npos);
+}
+
+TEST_F(FormRun, TheChosenFieldsReachEveryKind) {
+    TMemoryClipboardScope clipboard;
+    auto data = std::make_unique<TMemoryDataSet>();
+    data->AddFieldDef("Name", TFieldType::ftString, 20);
+    data->AddFieldDef("Secret", TFieldType::ftString, 20);
+    data->AddFieldDef("Id", TFieldType::ftInteger);
+    for (int i = 1; i <= 3; ++i)
+        data->AppendRecord({std::string("Shown") + std::to_string(i), std::string("HIDDENVALUE"), std::int64_t{i}});
+    data->Open();
+    Dialog.SetDataset(data.get());
+    Dialog.SetAllowedExports(AllAllowedExports);
+    Run([&](TfrmExport& f) {
+        // Name and Id are exported, Secret is not.
+        f.SrcList->clearSelection();
+        f.SrcList->item(0)->setSelected(true);
+        f.SrcList->item(2)->setSelected(true);
+        f.btIncludeClick();
+        ASSERT_EQ(Items(f.DstList), (std::vector<std::string>{"Id", "Name"}));
+        for (int k = 0; k < AllowedExportCount; ++k) {
+            const TExportKind* kind = FindExportKindByAllowedExport(k);
+            SCOPED_TRACE(kind->Name);
+            ChooseKind(f, static_cast<K>(k));
+            std::string file = Dir / ("fields" + kind->Extension);
+            if (kind->NeedsFile) f.SetFileName(file);
+            Dialogs.Errors.clear();
+            f.btStartExportClick();
+            ASSERT_TRUE(Dialogs.Errors.empty()) << Dialogs.Errors.back();
+            std::string out = kind->NeedsFile ? ReadFile(file) : clipboard.Clip->GetText();
+            EXPECT_NE(out.find("Shown3"), std::string::npos);
+            EXPECT_EQ(out.find("HIDDENVALUE"), std::string::npos);
+        }
+    });
 }

@@ -10,7 +10,7 @@
 
 #include <set>
 
-#include "core/exportkinds.h"
+#include "mzexport/core/exportkinds.h"
 #include "dialog_support.h"
 
 using namespace dialogtest;

@@ -2,8 +2,8 @@
 // reaching the form, and the conversion of the framework's file filters into Qt's.
 #include <QTranslator>
 
-#include "core/exportkinds.h"
-#include "dialog/expconsts.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/dialog/expconsts.h"
 #include "dialog_support.h"
 #include "support/run.h"
 

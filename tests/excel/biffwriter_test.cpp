@@ -1,7 +1,7 @@
 // The BIFF2 records byte for byte, the worksheet text conversion and the buffering.
 #include <gtest/gtest.h>
 
-#include "excel/biffwriter.h"
+#include "mzexport/excel/biffwriter.h"
 
 using namespace mz;
 

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "biffread.h"
-#include "data/memdataset.h"
-#include "excel/excelexport.h"
-#include "platform/formatting/codepage.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/excel/excelexport.h"
+#include "mzexport/platform/formatting/codepage.h"
 #include "support/files.h"
 
 using namespace mz;

@@ -1,7 +1,7 @@
 // The framework's number and date-time patterns in the spreadsheet's pattern language.
 #include <gtest/gtest.h>
 
-#include "excel/excelformats.h"
+#include "mzexport/excel/excelformats.h"
 
 using namespace mz;
 

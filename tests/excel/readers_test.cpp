@@ -1,8 +1,8 @@
 // The worksheets read back by independent readers: xlrd and LibreOffice.
 #include <gtest/gtest.h>
 
-#include "data/memdataset.h"
-#include "excel/excelexport.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/excel/excelexport.h"
 #include "support/files.h"
 #include "support/readers.h"
 

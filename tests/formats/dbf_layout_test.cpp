@@ -1,6 +1,6 @@
 // dBase III table: header, descriptors and records byte for byte, the column rules as
 // tables, the record count while the file grows, stop and failure.
-#include "formats/dbfexport.h"
+#include "mzexport/formats/dbfexport.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,9 +8,9 @@
 #include <fstream>
 #include <limits>
 
-#include "data/memdataset.h"
-#include "platform/formatting/codepage.h"
-#include "platform/formatting/formatsettings.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/formatting/formatsettings.h"
 #include "xml_dbf_support.h"
 
 using namespace mz;

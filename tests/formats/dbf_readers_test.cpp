@@ -1,8 +1,8 @@
 // dBase tables read back by a real reader: Python's dbfread must see the right column
 // types and the values of the data set, non-ASCII text included.
-#include "data/memdataset.h"
-#include "formats/dbfexport.h"
-#include "platform/formatting/codepage.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/formats/dbfexport.h"
+#include "mzexport/platform/formatting/codepage.h"
 #include "xml_dbf_support.h"
 
 using namespace mz;

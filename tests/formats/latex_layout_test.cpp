@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "formats/latexexport.h"
-#include "platform/formatting/codepage.h"
-#include "platform/components/properties.h"
+#include "mzexport/formats/latexexport.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/components/properties.h"
 #include "sql_support.h"
 
 using namespace mz;

@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "data/sqlitedataset.h"
-#include "formats/latexexport.h"
-#include "platform/formatting/codepage.h"
+#include "mzexport/data/sqlitedataset.h"
+#include "mzexport/formats/latexexport.h"
+#include "mzexport/platform/formatting/codepage.h"
 #include "sql_support.h"
 
 using namespace mz;

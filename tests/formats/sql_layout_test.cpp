@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "formats/sqlexport.h"
-#include "platform/formatting/codepage.h"
-#include "platform/components/properties.h"
+#include "mzexport/formats/sqlexport.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/components/properties.h"
 #include "sql_support.h"
 
 using namespace mz;

@@ -9,8 +9,9 @@
 #include <cstring>
 #include <limits>
 
-#include "data/sqlitedataset.h"
-#include "formats/sqlexport.h"
+#include "mzexport/data/sqlitedataset.h"
+#include "mzexport/formats/sqlexport.h"
+#include "data/pg_helpers.h"
 #include "sql_support.h"
 
 using namespace mz;
@@ -138,7 +139,9 @@ std::string CrLfToLf(std::string S) {
 void ExpectSQLiteTableEquals(const fs::path& Db, const std::string& Table, TDataSet& Data, bool BlobsAsText = false) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(Db.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    std::string sql = "SELECT * FROM \"" + Table + "\" ORDER BY rowid";
+    std::string quoted;
+    for (char c : Table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    std::string sql = "SELECT * FROM \"" + quoted + "\" ORDER BY rowid";
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     ASSERT_EQ(sqlite3_column_count(st), Data.FieldCount());
@@ -491,4 +494,136 @@ TEST(SqlReaders, ToolWritesTheScriptThatItsSettingsAskFor) {
                         RunOptions().Merged());
     EXPECT_EQ(bad.Status, 2);
     EXPECT_NE(bad.Out.find("SQLDialect"), std::string::npos) << bad.Out;
+}
+
+// ---- hostile names and values --------------------------------------------------------------
+
+namespace {
+
+// Names and values made to break out of an identifier or a literal and run a statement of
+// their own: each must stay the name or the value it is.
+const std::string HostileTable = "t\"; DROP TABLE victim; --";
+
+std::unique_ptr<TMemoryDataSet> HostileNames() {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("id", TFieldType::ftInteger);
+    ds->AddFieldDef("a\"b", TFieldType::ftString, 40);
+    ds->AddFieldDef("x'); DROP TABLE victim; --", TFieldType::ftString, 40);
+    ds->AddFieldDef("select", TFieldType::ftInteger);
+    ds->AddFieldDef("Zoë Łódź", TFieldType::ftString, 40);
+    ds->AddFieldDef("semi;colon -- c /* d", TFieldType::ftFloat);
+    ds->AddFieldDef("back\\slash\\", TFieldType::ftString, 40);
+    ds->AppendRecord({std::int64_t{1}, std::string("'); DROP TABLE victim; --"), std::string("\"; DROP TABLE victim; --"),
+                      std::int64_t{7}, std::string("$$ $x$ E'\\'' "), 1.5, std::string("\\'; --")});
+    ds->AppendRecord({std::int64_t{2}, std::string("Robert'); DROP TABLE victim;--"), std::string("x\" || 'y"),
+                      std::int64_t{0}, std::string("Zoë\r\nline */"), -2.25, std::string("\\\\")});
+    ds->AppendRecord({std::int64_t{3}, std::monostate{}, std::string("NULL"), std::monostate{}, std::string("'NULL'"),
+                      std::monostate{}, std::monostate{}});
+    ds->Open();
+    return ds;
+}
+
+std::vector<std::string> FieldNames(TDataSet& Data) {
+    std::vector<std::string> names;
+    for (int i = 0; i < Data.FieldCount(); ++i) names.push_back(Data.Fields(i)->FieldName());
+    return names;
+}
+
+std::vector<std::string> Lines(const std::string& S) {
+    std::vector<std::string> lines;
+    std::stringstream in(S);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A new SQLite database holding the table victim with one row.
+void VictimDb(const fs::path& Db) {
+    fs::remove(Db);
+    auto r = mztest::Run({"sqlite3", "-bail", Db, "CREATE TABLE victim (v); INSERT INTO victim VALUES (1);"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+}
+
+// The tables of an SQLite database by name, then the rows of victim.
+std::vector<std::string> TablesAndVictim(const fs::path& Db) {
+    return Lines(mztest::Run({"sqlite3", Db,
+                      "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name; SELECT count(*) FROM victim;"})
+                     .Out);
+}
+
+} // namespace
+
+TEST(SqlReaders, HostileNamesAndValuesLoadIntoSQLiteAsOneTableWithThoseValues) {
+    auto dir = TestDir();
+    auto data = HostileNames();
+    for (TSQLDialect dialect : {TSQLDialect::sdSQLite, TSQLDialect::sdDefault}) {
+        SCOPED_TRACE(static_cast<int>(dialect));
+        const fs::path db = dir / "hostile.sqlite";
+        VictimDb(db);
+        TMzSQLExport e;
+        ExportAll(e, *data, dir / "hostile.sql", dialect, HostileTable);
+        auto r = mztest::Run({"sqlite3", "-bail", db}, RunOptions().WithInput(ReadFile(dir / "hostile.sql")).Merged());
+        ASSERT_EQ(r.Status, 0) << r.Out;
+        EXPECT_EQ(TablesAndVictim(db), (std::vector<std::string>{HostileTable, "victim", "1"}));
+        // The table's name as a literal: its single quotes doubled.
+        auto columns = mztest::Run({"sqlite3", db, "SELECT name FROM pragma_table_info('t\"; DROP TABLE victim; --')"});
+        EXPECT_EQ(Lines(columns.Out), FieldNames(*data));
+        ExpectSQLiteTableEquals(db, HostileTable, *data, dialect == TSQLDialect::sdDefault);
+    }
+}
+
+TEST(SqlReaders, AHostileSourceTableThroughTheToolLoadsAsOneTable) {
+    // The table and its columns come from the source database; the tool names the script's
+    // table after it.
+    auto dir = TestDir();
+    const fs::path source = dir / "source.sqlite";
+    auto made = mztest::Run({"sqlite3", "-bail", source},
+                    RunOptions()
+                        .WithInput(R"(CREATE TABLE "t""; DROP TABLE victim; --" ("a""b" TEXT, "x'); DROP TABLE victim; --" INTEGER);
+INSERT INTO "t""; DROP TABLE victim; --" VALUES ('''); DROP TABLE victim; --', 1), (NULL, 2);)")
+                        .Merged());
+    ASSERT_EQ(made.Status, 0) << made.Out;
+    auto r = Mzexport({"--db", source, "--table", HostileTable, "--format", "sql", "--set", "SQLDialect=sdSQLite",
+                       "--set", "CreateTableStatement=True", "-o", dir / "out.sql"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const fs::path db = dir / "loaded.sqlite";
+    VictimDb(db);
+    auto load = mztest::Run({"sqlite3", "-bail", db}, RunOptions().WithInput(ReadFile(dir / "out.sql")).Merged());
+    ASSERT_EQ(load.Status, 0) << load.Out;
+    EXPECT_EQ(TablesAndVictim(db), (std::vector<std::string>{HostileTable, "victim", "1"}));
+    auto back = mztest::Run({"sqlite3", db, R"(SELECT quote("a""b"), "x'); DROP TABLE victim; --" FROM "t""; DROP TABLE victim; --";)"});
+    EXPECT_EQ(Lines(back.Out), (std::vector<std::string>{"'''); DROP TABLE victim; --'|1", "NULL|2"}));
+}
+
+TEST_F(SqlPostgres, HostileNamesAndValuesLoadAsOneTableWithThoseValues) {
+    pgtest::Schema schema;
+    auto dir = TestDir();
+    auto data = HostileNames();
+    schema.Exec("CREATE TABLE victim (v int); INSERT INTO victim VALUES (1);");
+    TMzSQLExport e;
+    ExportAll(e, *data, dir / "hostile.sql", TSQLDialect::sdPostgreSQL, HostileTable);
+    auto psql = [&](std::vector<std::string> Args) {
+        Args.insert(Args.begin(), {"psql", schema.Conninfo(), "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1"});
+        return mztest::Run(Args, RunOptions().Merged());
+    };
+    auto r = psql({"-f", dir / "hostile.sql"});
+    ASSERT_EQ(r.Status, 0) << r.Out;
+    auto catalog = psql({"-c",
+                         "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
+                         "ORDER BY table_name COLLATE \"C\"",
+                         "-c", "SELECT count(*) FROM victim"});
+    EXPECT_EQ(Lines(catalog.Out), (std::vector<std::string>{HostileTable, "victim", "1"}));
+    auto columns = psql({"-c",
+                         "SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                         "AND table_name <> 'victim' ORDER BY ordinal_position"});
+    EXPECT_EQ(Lines(columns.Out), FieldNames(*data));
+    // The values, as ExpectPgTableEquals reads them, through the schema's search path.
+    auto values = psql({"-F", "|", "-c", PgSelect(*data, HostileTable)});
+    ASSERT_EQ(values.Status, 0) << values.Out;
+    std::vector<std::string> want;
+    for (data->First(); !data->Eof(); data->Next()) {
+        std::string row;
+        for (int i = 0; i < data->FieldCount(); ++i) row += (i ? "|" : "") + PgExpected(data->Fields(i));
+        want.push_back(row);
+    }
+    EXPECT_EQ(Lines(values.Out), want);
 }

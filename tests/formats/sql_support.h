@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/memdataset.h"
+#include "mzexport/data/memdataset.h"
 #include "support/files.h"
 #include "support/readers.h"
 #include "support/run.h"

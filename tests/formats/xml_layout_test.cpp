@@ -1,8 +1,8 @@
 // XML data packet: whole documents byte for byte, the escaper and the name rule as
 // tables, the stop protocol, failures and the declared encodings.
-#include "formats/xmlexport.h"
+#include "mzexport/formats/xmlexport.h"
 
-#include "data/memdataset.h"
+#include "mzexport/data/memdataset.h"
 #include "xml_dbf_support.h"
 
 using namespace mz;

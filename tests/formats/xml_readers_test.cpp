@@ -2,9 +2,9 @@
 // The attributes they report must equal the data, in every declared encoding.
 #include <sqlite3.h>
 
-#include "data/memdataset.h"
-#include "data/sqlitedataset.h"
-#include "formats/xmlexport.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/data/sqlitedataset.h"
+#include "mzexport/formats/xmlexport.h"
 #include "xml_dbf_support.h"
 
 using namespace mz;

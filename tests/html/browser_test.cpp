@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "html/htmlescape.h"
+#include "mzexport/html/htmlescape.h"
 #include "html_util.h"
 #include "support/readers.h"
 

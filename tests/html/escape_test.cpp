@@ -1,8 +1,8 @@
 // The HTML escaper: a table of special characters.
 #include <gtest/gtest.h>
 
-#include "html/htmlescape.h"
-#include "html/htmlexport.h"
+#include "mzexport/html/htmlescape.h"
+#include "mzexport/html/htmlexport.h"
 #include "html_util.h"
 
 using namespace mz;

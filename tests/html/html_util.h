@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "data/memdataset.h"
-#include "html/htmlexport.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/html/htmlexport.h"
 #include "support/files.h"
 
 namespace htmltest {

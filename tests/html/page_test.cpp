@@ -2,10 +2,10 @@
 // escaping, external style sheet.
 #include <gtest/gtest.h>
 
-#include "html/htmlescape.h"
+#include "mzexport/html/htmlescape.h"
 #include "html_util.h"
-#include "platform/components/properties.h"
-#include "platform/desktop/shell.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/desktop/shell.h"
 
 using namespace mz;
 using namespace htmltest;

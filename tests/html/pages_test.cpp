@@ -4,7 +4,7 @@
 #include <map>
 
 #include "html_util.h"
-#include "platform/desktop/shell.h"
+#include "mzexport/platform/desktop/shell.h"
 
 using namespace mz;
 using namespace htmltest;

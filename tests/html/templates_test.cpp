@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "html_util.h"
-#include "platform/errors/exceptions.h"
-#include "platform/components/properties.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/components/properties.h"
 
 using namespace mz;
 using namespace htmltest;

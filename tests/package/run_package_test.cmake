@@ -88,6 +88,19 @@ if(needed MATCHES "libQt")
   message(FATAL_ERROR "the export library links Qt:\n${needed}")
 endif()
 
+# The headers are installed under include/mzexport by an explicit list: the public ones,
+# none of the library's internal ones.
+foreach(h core/export.h platform/formatting/numberformat.h dialog/exportdialog.h)
+  if(NOT EXISTS ${prefix}/include/mzexport/${h})
+    message(FATAL_ERROR "include/mzexport/${h} is not installed")
+  endif()
+endforeach()
+foreach(h platform/formatting/formathelpers.h platform/desktop/x11selection.h data/valuetext.h)
+  if(EXISTS ${prefix}/include/mzexport/${h})
+    message(FATAL_ERROR "the internal header ${h} is installed")
+  endif()
+endforeach()
+
 # pkg-config
 find_program(PKG_CONFIG pkg-config REQUIRED)
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig:${prefix}/lib64/pkgconfig)
@@ -106,7 +119,8 @@ endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 string(REGEX MATCH "-L[^ ;]+" libflag "${flags}")
 string(SUBSTRING "${libflag}" 2 -1 libdir)
-execute_process(COMMAND c++ -std=c++20 ${sanitize_flags} ${SOURCE_DIR}/tests/package/consumer/main.cpp ${flags}
+execute_process(COMMAND c++ -std=c++20 ${sanitize_flags} -I${SOURCE_DIR}/tests/package/consumer/own
+                        ${SOURCE_DIR}/tests/package/consumer/main.cpp ${flags}
                         -Wl,-rpath,${libdir}
                         -o ${WORK_DIR}/consumer-pc RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

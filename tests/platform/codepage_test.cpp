@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/formatting/codepage.h"
-#include "platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/errors/exceptions.h"
 
 using namespace mz;
 

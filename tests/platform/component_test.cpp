@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/components/component.h"
-#include "platform/components/lists.h"
-#include "platform/components/strings.h"
+#include "mzexport/platform/components/component.h"
+#include "mzexport/platform/components/lists.h"
+#include "mzexport/platform/components/strings.h"
 
 using namespace mz;
 

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/errors/exceptions.h"
-#include "platform/files/inifiles.h"
-#include "platform/files/iofaults.h"
-#include "platform/files/streams.h"
-#include "platform/files/textwriter.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/files/inifiles.h"
+#include "mzexport/platform/files/iofaults.h"
+#include "mzexport/platform/files/streams.h"
+#include "mzexport/platform/files/textwriter.h"
 
 using namespace mz;
 namespace fs = std::filesystem;

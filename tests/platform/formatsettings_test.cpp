@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/errors/exceptions.h"
-#include "platform/formatting/formatsettings.h"
-#include "platform/formatting/calendar.h"
-#include "platform/formatting/conversions.h"
-#include "platform/formatting/datetimeformat.h"
-#include "platform/formatting/format.h"
-#include "platform/formatting/numberformat.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/formatsettings.h"
+#include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/conversions.h"
+#include "mzexport/platform/formatting/datetimeformat.h"
+#include "mzexport/platform/formatting/format.h"
+#include "mzexport/platform/formatting/numberformat.h"
 
 using namespace mz;
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors/exceptions.h"
-#include "platform/files/filenames.h"
-#include "platform/formatting/calendar.h"
-#include "platform/formatting/conversions.h"
-#include "platform/formatting/datetimeformat.h"
-#include "platform/formatting/format.h"
-#include "platform/formatting/integers.h"
-#include "platform/formatting/numberformat.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/files/filenames.h"
+#include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/conversions.h"
+#include "mzexport/platform/formatting/datetimeformat.h"
+#include "mzexport/platform/formatting/format.h"
+#include "mzexport/platform/formatting/integers.h"
+#include "mzexport/platform/formatting/numberformat.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 using namespace mz;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/formatting/codepage.h"
-#include "platform/errors/exceptions.h"
-#include "platform/components/fonts.h"
-#include "platform/desktop/shell.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/components/fonts.h"
+#include "mzexport/platform/desktop/shell.h"
 
 using namespace mz;
 

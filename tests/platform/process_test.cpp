@@ -12,9 +12,9 @@
 #include <optional>
 #include <thread>
 
-#include "platform/desktop/clipboard.h"
-#include "platform/desktop/process.h"
-#include "platform/desktop/shell.h"
+#include "mzexport/platform/desktop/clipboard.h"
+#include "mzexport/platform/desktop/process.h"
+#include "mzexport/platform/desktop/shell.h"
 #include "support/files.h"
 #include "support/run.h"
 

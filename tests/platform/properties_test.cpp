@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/components/fonts.h"
-#include "platform/components/properties.h"
+#include "mzexport/platform/components/fonts.h"
+#include "mzexport/platform/components/properties.h"
 
 using namespace mz;
 

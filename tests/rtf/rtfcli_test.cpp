@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "platform/desktop/textmeasure.h"
+#include "mzexport/platform/desktop/textmeasure.h"
 #include "rtftest.h"
 
 using namespace mz;

@@ -1,7 +1,7 @@
 // The RTF escaper: text (cell values, captions) and raw RTF (Header, Footer, font names).
 #include <gtest/gtest.h>
 
-#include "rtf/rtfescape.h"
+#include "mzexport/rtf/rtfescape.h"
 
 namespace {
 

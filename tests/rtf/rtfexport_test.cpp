@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "core/exportkinds.h"
-#include "data/memdataset.h"
-#include "rtf/rtfexport.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/rtf/rtfexport.h"
 #include "rtftest.h"
 
 using namespace mz;

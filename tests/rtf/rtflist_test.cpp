@@ -2,7 +2,7 @@
 // insertion of new entries into the tables already written at the top of the file.
 #include <gtest/gtest.h>
 
-#include "rtf/rtflist.h"
+#include "mzexport/rtf/rtflist.h"
 #include "rtftest.h"
 
 using namespace mz;

@@ -2,9 +2,9 @@
 // non-ASCII text and line breaks included, and a background set by the handler survives.
 #include <gtest/gtest.h>
 
-#include "core/exportkinds.h"
-#include "data/memdataset.h"
-#include "rtf/rtfexport.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/rtf/rtfexport.h"
 #include "rtftest.h"
 
 using namespace mz;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/components/fonts.h"
-#include "platform/desktop/textmeasure.h"
+#include "mzexport/platform/components/fonts.h"
+#include "mzexport/platform/desktop/textmeasure.h"
 #include "support/files.h"
 #include "support/readers.h"
 #include "support/run.h"

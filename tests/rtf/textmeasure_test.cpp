@@ -2,7 +2,7 @@
 // advance widths that fontTools reads from the same font files.
 #include <gtest/gtest.h>
 
-#include "platform/desktop/textmeasure.h"
+#include "mzexport/platform/desktop/textmeasure.h"
 #include "rtftest.h"
 
 using namespace mz;

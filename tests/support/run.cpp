@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/desktop/process.h"
+#include "mzexport/platform/desktop/process.h"
 #include "support/files.h"
 
 extern char** environ;

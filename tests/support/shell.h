@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/shell.h"
+#include "mzexport/platform/desktop/shell.h"
 
 namespace mztest {
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/memdataset.h"
-#include "platform/formatting/codepage.h"
-#include "text/asciiexport.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/text/asciiexport.h"
 
 using namespace mz;
 namespace fs = std::filesystem;
@@ -279,7 +279,7 @@ TEST(Ascii, PublishedPropertiesInDeclarationOrder) {
                          "About", "ExportedFields", "GoToFirstRecord", "PrintFile", "ExportType", "CSVComma",
                          "TxtOptions", "OnRecordFetched", "FileName", "Dataset", "Title", "Formats", "UserFormats",
                          "Header", "Footer", "Captions", "ShowFile", "ColHeaders", "CodePage", "OnBeginExport",
-                         "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"}));
+                         "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText", "NeutralizeFormulas"}));
     EXPECT_EQ(e.TxtOptions()->Spacing(), 1);
     EXPECT_TRUE(e.TxtOptions()->AutoCalc());
     EXPECT_EQ(e.CSVComma(), ';');

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "data/memdataset.h"
-#include "platform/desktop/clipboard.h"
-#include "platform/components/properties.h"
-#include "platform/desktop/shell.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/platform/desktop/clipboard.h"
+#include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/desktop/shell.h"
 #include "support/files.h"
 #include "support/shell.h"
-#include "text/clipboardexport.h"
+#include "mzexport/text/clipboardexport.h"
 
 using namespace mz;
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/desktop/clipboard.h"
+#include "mzexport/platform/desktop/clipboard.h"
 #include "support/files.h"
 
 using namespace mz;

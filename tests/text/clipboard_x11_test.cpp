@@ -18,11 +18,11 @@
 #include <sstream>
 #include <thread>
 
-#include "data/sqlitedataset.h"
-#include "platform/desktop/clipboard.h"
+#include "mzexport/data/sqlitedataset.h"
+#include "mzexport/platform/desktop/clipboard.h"
 #include "support/files.h"
 #include "support/run.h"
-#include "text/clipboardexport.h"
+#include "mzexport/text/clipboardexport.h"
 
 using namespace mz;
 namespace fs = std::filesystem;

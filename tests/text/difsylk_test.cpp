@@ -2,11 +2,11 @@
 // and LibreOffice reading both back.
 #include <gtest/gtest.h>
 
-#include "data/memdataset.h"
-#include "platform/formatting/codepage.h"
+#include "mzexport/data/memdataset.h"
+#include "mzexport/platform/formatting/codepage.h"
 #include "support/files.h"
 #include "support/readers.h"
-#include "text/asciiexport.h"
+#include "mzexport/text/asciiexport.h"
 
 using namespace mz;
 namespace fs = std::filesystem;

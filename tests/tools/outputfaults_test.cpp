@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <set>
 
-#include "core/exportkinds.h"
+#include "mzexport/core/exportkinds.h"
 #include "support/files.h"
 #include "support/run.h"
 

@@ -1,7 +1,7 @@
 #include "datasource.h"
 
-#include "data/pgdataset.h"
-#include "data/sqlitedataset.h"
+#include "mzexport/data/pgdataset.h"
+#include "mzexport/data/sqlitedataset.h"
 
 namespace mztools {
 

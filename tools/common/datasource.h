@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "data/db.h"
+#include "mzexport/data/db.h"
 
 namespace mztools {
 

@@ -1,6 +1,6 @@
 #include "settings.h"
 
-#include "platform/components/properties.h"
+#include "mzexport/platform/components/properties.h"
 
 namespace mztools {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/components/component.h"
+#include "mzexport/platform/components/component.h"
 
 namespace mztools {
 

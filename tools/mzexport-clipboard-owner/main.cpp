@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/x11selection.h"
+#include "mzexport/platform/desktop/x11selection.h"
 
 namespace {
 

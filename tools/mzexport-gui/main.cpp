@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "datasource.h"
-#include "dialog/exportdialog.h"
-#include "platform/components/properties.h"
+#include "mzexport/dialog/exportdialog.h"
+#include "mzexport/platform/components/properties.h"
 #include "settings.h"
 
 namespace {
@@ -113,6 +113,9 @@ int Run(int argc, char** argv) {
     // The source is opened before any window: a source that cannot be read is a one-line
     // error, as with mzexport.
     std::unique_ptr<mz::TDataSet> data = mztools::OpenSource(o.Source);
+    // A table is counted at once, so that the dialog can show the progress of a run; a
+    // query is not (counting would run it a second time).
+    if (!o.Source.Table.empty()) data->RecordCount();
     dialog.SetDataset(data.get());
 
     QApplication app(argc, argv);

@@ -1,5 +1,5 @@
 #include "cli.h"
-#include "platform/files/filenames.h"
+#include "mzexport/platform/files/filenames.h"
 
 #include <charconv>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/exportkinds.h"
+#include "mzexport/core/exportkinds.h"
 #include "settings.h"
 
 namespace mzexport {

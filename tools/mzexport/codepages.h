@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/export.h"
+#include "mzexport/core/export.h"
 
 namespace mzexport {
 

@@ -13,15 +13,15 @@
 
 #include "cli.h"
 #include "codepages.h"
-#include "core/exportkinds.h"
-#include "core/outputfiles.h"
-#include "data/sqlitedataset.h"
+#include "mzexport/core/exportkinds.h"
+#include "mzexport/core/outputfiles.h"
+#include "mzexport/data/sqlitedataset.h"
 #include "datasource.h"
-#include "platform/formatting/formatsettings.h"
-#include "platform/desktop/process.h"
-#include "platform/desktop/shell.h"
-#include "platform/files/streams.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/platform/formatting/formatsettings.h"
+#include "mzexport/platform/desktop/process.h"
+#include "mzexport/platform/desktop/shell.h"
+#include "mzexport/platform/files/streams.h"
+#include "mzexport/platform/formatting/strutils.h"
 #include "progress.h"
 #include "settings.h"
 
@@ -155,7 +155,7 @@ int Run(const mzexport::Options& o) {
 
     auto exporter = kind->MakeUnique();
     if (!o.LoadTemplate.empty()) kind->LoadTemplate(*exporter, o.LoadTemplate);
-    if (o.CodePage) mzexport::ApplyCodePage(*exporter, *o.CodePage, o.Format);
+    if (o.CodePage) mzexport::ApplyCodePage(*exporter, *o.CodePage, format);
     for (const auto& s : o.Settings) {
         if (SameText(s.Path, "FileName")) throw UsageError{"set the output file with -o, not --set FileName"};
         try {

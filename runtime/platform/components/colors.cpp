@@ -1,12 +1,12 @@
-#include "platform/components/colors.h"
+#include "mzexport/platform/components/colors.h"
 
 #include <array>
 #include <cstdio>
 #include <utility>
 
-#include "platform/components/strings.h"
-#include "platform/formatting/integers.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/platform/components/strings.h"
+#include "mzexport/platform/formatting/integers.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -1,8 +1,8 @@
-#include "platform/components/component.h"
+#include "mzexport/platform/components/component.h"
 
 #include <algorithm>
 
-#include "platform/errors/exceptions.h"
+#include "mzexport/platform/errors/exceptions.h"
 
 namespace mz {
 

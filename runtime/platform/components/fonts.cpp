@@ -1,8 +1,8 @@
-#include "platform/components/fonts.h"
+#include "mzexport/platform/components/fonts.h"
 
 #include <cstdint>
 
-#include "platform/components/properties.h"
+#include "mzexport/platform/components/properties.h"
 
 namespace mz {
 

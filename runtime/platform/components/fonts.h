@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "platform/components/colors.h"
-#include "platform/components/component.h"
-#include "platform/components/properties_fwd.h"
-#include "platform/components/sets.h"
+#include "mzexport/platform/components/colors.h"
+#include "mzexport/platform/components/component.h"
+#include "mzexport/platform/components/properties_fwd.h"
+#include "mzexport/platform/components/sets.h"
 
 namespace mz {
 

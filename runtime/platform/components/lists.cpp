@@ -1,4 +1,4 @@
-#include "platform/components/lists.h"
+#include "mzexport/platform/components/lists.h"
 
 #include <string>
 

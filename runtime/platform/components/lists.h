@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/components/component.h"
-#include "platform/errors/exceptions.h"
+#include "mzexport/platform/components/component.h"
+#include "mzexport/platform/errors/exceptions.h"
 
 namespace mz {
 

@@ -1,7 +1,7 @@
-#include "platform/components/properties.h"
+#include "mzexport/platform/components/properties.h"
 
-#include "platform/components/strings.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/platform/components/strings.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

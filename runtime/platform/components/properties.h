@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/components/component.h"
-#include "platform/errors/exceptions.h"
-#include "platform/components/colors.h"
-#include "platform/components/properties_fwd.h"
-#include "platform/components/strings.h"
+#include "mzexport/platform/components/component.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/components/colors.h"
+#include "mzexport/platform/components/properties_fwd.h"
+#include "mzexport/platform/components/strings.h"
 
 namespace mz {
 
@@ -160,4 +160,4 @@ private:
 
 } // namespace mz
 
-#include "platform/components/properties_impl.h"
+#include "mzexport/platform/components/properties_impl.h"

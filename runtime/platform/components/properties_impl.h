@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/formatting/integers.h"
+#include "mzexport/platform/formatting/integers.h"
 
 namespace mz {
 

@@ -1,7 +1,7 @@
-#include "platform/components/strings.h"
+#include "mzexport/platform/components/strings.h"
 
-#include "platform/errors/exceptions.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

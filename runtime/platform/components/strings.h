@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/components/component.h"
+#include "mzexport/platform/components/component.h"
 
 namespace mz {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/clipboard.h"
+#include "mzexport/platform/desktop/clipboard.h"
 
 #include <cstdlib>
 #include <mutex>

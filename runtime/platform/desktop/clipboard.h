@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/errors/exceptions.h"
+#include "mzexport/platform/errors/exceptions.h"
 
 namespace mz {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/process.h"
+#include "mzexport/platform/desktop/process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,9 +1,9 @@
-#include "platform/desktop/shell.h"
+#include "mzexport/platform/desktop/shell.h"
 
 #include <mutex>
 
-#include "platform/desktop/process.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/platform/desktop/process.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/textmeasure.h"
+#include "mzexport/platform/desktop/textmeasure.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/formatting/strutils.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/components/fonts.h"
+#include "mzexport/platform/components/fonts.h"
 
 namespace mz {
 

@@ -7,8 +7,8 @@
 // last, and whenever anything is read back through this object or Flush is called. The
 // total work stays in proportion to the text; another program that reads the clipboard
 // in the middle of a run sees the text up to an earlier append.
-#include "platform/desktop/clipboard.h"
-#include "platform/desktop/process.h"
+#include "mzexport/platform/desktop/clipboard.h"
+#include "mzexport/platform/desktop/process.h"
 
 namespace mz {
 

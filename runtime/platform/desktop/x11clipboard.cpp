@@ -14,7 +14,7 @@
 // other text, or ended) the owner keeps serving until it loses the selection, then exits.
 //
 // Every wait for the server or another client is bounded by the timeout.
-#include "platform/desktop/clipboard.h"
+#include "mzexport/platform/desktop/clipboard.h"
 
 #include <dlfcn.h>
 #include <poll.h>
@@ -35,8 +35,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/desktop/process.h"
-#include "platform/desktop/x11selection.h"
+#include "mzexport/platform/desktop/process.h"
+#include "mzexport/platform/desktop/x11selection.h"
 
 namespace mz {
 

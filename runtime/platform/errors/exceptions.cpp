@@ -1,4 +1,4 @@
-#include "platform/errors/exceptions.h"
+#include "mzexport/platform/errors/exceptions.h"
 
 #include <cstring>
 

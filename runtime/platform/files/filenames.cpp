@@ -1,5 +1,5 @@
 // File-name helpers.
-#include "platform/files/filenames.h"
+#include "mzexport/platform/files/filenames.h"
 
 namespace mz {
 

@@ -1,15 +1,15 @@
-#include "platform/files/inifiles.h"
+#include "mzexport/platform/files/inifiles.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "platform/errors/exceptions.h"
-#include "platform/components/strings.h"
-#include "platform/formatting/integers.h"
-#include "platform/formatting/strutils.h"
-#include "platform/files/streams.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/components/strings.h"
+#include "mzexport/platform/formatting/integers.h"
+#include "mzexport/platform/formatting/strutils.h"
+#include "mzexport/platform/files/streams.h"
 
 namespace mz {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/components/component.h"
-#include "platform/components/strings.h"
+#include "mzexport/platform/components/component.h"
+#include "mzexport/platform/components/strings.h"
 
 namespace mz {
 

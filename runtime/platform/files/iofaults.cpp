@@ -1,4 +1,4 @@
-#include "platform/files/iofaults.h"
+#include "mzexport/platform/files/iofaults.h"
 
 #include <mutex>
 

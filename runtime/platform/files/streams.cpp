@@ -1,4 +1,4 @@
-#include "platform/files/streams.h"
+#include "mzexport/platform/files/streams.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/errors/exceptions.h"
-#include "platform/files/iofaults.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/files/iofaults.h"
 
 namespace mz {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/components/component.h"
+#include "mzexport/platform/components/component.h"
 
 namespace mz {
 

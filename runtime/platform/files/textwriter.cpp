@@ -1,6 +1,6 @@
-#include "platform/files/textwriter.h"
+#include "mzexport/platform/files/textwriter.h"
 
-#include "platform/files/iofaults.h"
+#include "mzexport/platform/files/iofaults.h"
 
 namespace mz {
 

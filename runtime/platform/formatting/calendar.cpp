@@ -1,12 +1,12 @@
 // The calendar of date-time values: days since 1899-12-30, proleptic Gregorian, from
 // 0001-01-01 to 9999-12-31.
-#include "platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/calendar.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "platform/formatting/dateparts.h"
-#include "platform/formatting/formathelpers.h"
+#include "mzexport/platform/formatting/dateparts.h"
+#include "mzexport/platform/formatting/formathelpers.h"
 
 namespace mz {
 

@@ -1,4 +1,4 @@
-#include "platform/formatting/codepage.h"
+#include "mzexport/platform/formatting/codepage.h"
 
 #include <iconv.h>
 
@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "platform/errors/exceptions.h"
+#include "mzexport/platform/errors/exceptions.h"
 
 namespace mz {
 

@@ -1,6 +1,6 @@
 // Text to floating-point, currency, date and time values with the framework's syntax
 // and messages.
-#include "platform/formatting/conversions.h"
+#include "mzexport/platform/formatting/conversions.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,8 +10,8 @@
 
 #include <locale.h>
 
-#include "platform/formatting/formathelpers.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/platform/formatting/formathelpers.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

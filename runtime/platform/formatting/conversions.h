@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "platform/formatting/calendar.h"
-#include "platform/formatting/formatsettings.h"
-#include "platform/formatting/numberformat.h"
+#include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/formatsettings.h"
+#include "mzexport/platform/formatting/numberformat.h"
 
 namespace mz {
 

@@ -1,14 +1,14 @@
 // FormatDateTime and the date and time texts, with the framework's pattern language.
 // Parsed patterns are cached per thread, keyed by the pattern text.
-#include "platform/formatting/datetimeformat.h"
+#include "mzexport/platform/formatting/datetimeformat.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/formatting/dateparts.h"
-#include "platform/formatting/formathelpers.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/platform/formatting/dateparts.h"
+#include "mzexport/platform/formatting/formathelpers.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/formatting/calendar.h"
-#include "platform/formatting/formatsettings.h"
+#include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/formatsettings.h"
 
 namespace mz {
 

@@ -1,13 +1,13 @@
 // Decimal digits of doubles and currency values the way the framework's Str makes them,
 // and the general, exponent and fixed texts built from them.
-#include "platform/formatting/floattext.h"
+#include "mzexport/platform/formatting/floattext.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "platform/formatting/formathelpers.h"
+#include "mzexport/platform/formatting/formathelpers.h"
 
 namespace mz::fmtutil {
 

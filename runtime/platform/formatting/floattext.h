@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/formatting/formatsettings.h"
+#include "mzexport/platform/formatting/formatsettings.h"
 
 namespace mz::fmtutil {
 

@@ -1,11 +1,11 @@
 // Format: the framework's printf-like formatting of a list of values.
-#include "platform/formatting/format.h"
+#include "mzexport/platform/formatting/format.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "platform/formatting/floattext.h"
-#include "platform/formatting/formathelpers.h"
+#include "mzexport/platform/formatting/floattext.h"
+#include "mzexport/platform/formatting/formathelpers.h"
 
 namespace mz {
 

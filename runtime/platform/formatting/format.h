@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/formatting/formatsettings.h"
+#include "mzexport/platform/formatting/formatsettings.h"
 
 namespace mz {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/errors/exceptions.h"
+#include "mzexport/platform/errors/exceptions.h"
 
 namespace mz::fmtutil {
 

@@ -1,6 +1,6 @@
 // Locale settings from the C library's locale data (newlocale + nl_langinfo_l, so that the
 // process's global locale is neither read nor changed).
-#include "platform/formatting/formatsettings.h"
+#include "mzexport/platform/formatting/formatsettings.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,9 +13,9 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include "platform/errors/exceptions.h"
-#include "platform/formatting/integers.h"
-#include "platform/formatting/strutils.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/integers.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 

@@ -1,12 +1,12 @@
 // Integers to text and back, as the framework's IntToStr, IntToHex and StrToInt do.
-#include "platform/formatting/integers.h"
+#include "mzexport/platform/formatting/integers.h"
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <type_traits>
 
-#include "platform/formatting/formathelpers.h"
+#include "mzexport/platform/formatting/formathelpers.h"
 
 namespace mz {
 

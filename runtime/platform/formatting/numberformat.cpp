@@ -6,7 +6,7 @@
 // those digits half away from zero to the places they show, as FloatToDecimal does. Parsed patterns
 // are cached per thread, keyed by the pattern text, so that formatting one cell costs
 // one cache look-up and one pass over the parsed pattern.
-#include "platform/formatting/numberformat.h"
+#include "mzexport/platform/formatting/numberformat.h"
 
 #include <algorithm>
 #include <array>
@@ -16,9 +16,9 @@
 #include <limits>
 #include <vector>
 
-#include "platform/formatting/floattext.h"
-#include "platform/formatting/formathelpers.h"
-#include "platform/formatting/integers.h"
+#include "mzexport/platform/formatting/floattext.h"
+#include "mzexport/platform/formatting/formathelpers.h"
+#include "mzexport/platform/formatting/integers.h"
 
 namespace mz {
 

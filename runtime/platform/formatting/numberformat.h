@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/formatting/formatsettings.h"
+#include "mzexport/platform/formatting/formatsettings.h"
 
 namespace mz {
 

@@ -1,10 +1,10 @@
 // String helpers: trimming, ASCII letter case, case-insensitive comparison.
-#include "platform/formatting/strutils.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 #include <unicode/stringoptions.h>
 #include <unicode/unistr.h>
 
-#include "platform/formatting/formathelpers.h"
+#include "mzexport/platform/formatting/formathelpers.h"
 
 namespace mz {
 

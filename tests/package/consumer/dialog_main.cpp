@@ -5,10 +5,10 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "data/memdataset.h"
-#include "dialog/exportdialog.h"
-#include "dialog/exportform.h"
-#include "platform/components/properties.h"
+#include <mzexport/data/memdataset.h>
+#include <mzexport/dialog/exportdialog.h>
+#include <mzexport/dialog/exportform.h>
+#include <mzexport/platform/components/properties.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

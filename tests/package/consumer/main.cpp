@@ -1,14 +1,18 @@
 // An application that embeds the library: an in-memory data set exported as CSV. With
 // --clipboard-owner it prints where the library finds its X11 clipboard owner program.
+// Its own core/export.h comes first on the include path and hides none of the library's.
 #include <cstdio>
 #include <cstring>
 
-#include "data/memdataset.h"
-#include "platform/desktop/clipboard.h"
-#include "text/asciiexport.h"
+#include <mzexport/data/memdataset.h>
+#include <mzexport/platform/desktop/clipboard.h>
+#include <mzexport/text/asciiexport.h>
+
+#include "core/export.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
+    if (std::strcmp(consumer::OwnExportHeader(), "consumer") != 0) return 3;
     if (std::strcmp(argv[1], "--clipboard-owner") == 0) {
         try {
             std::printf("%s\n", mz::ClipboardOwnerProgram().c_str());

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/files/iofaults.h"
+#include "mzexport/platform/files/iofaults.h"
 
 namespace {
 
