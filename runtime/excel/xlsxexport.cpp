@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/excel/excelformats.h"
@@ -157,13 +162,30 @@ void TMzXLSXExport::PrepareExport() {
 }
 
 void TMzXLSXExport::OpenOutput() {
-    // The library writes the file when the workbook closes; creating it here reports a
-    // destination that cannot be written before any record is read.
-    TFileStream(FileName(), TFileMode::fmCreate).Close();
+    // The output file is created first, so that a destination that cannot be written
+    // fails before any record is read.
+    FOutput = std::make_unique<TFileStream>(FileName(), TFileMode::fmCreate);
+    FScratchDir = std::filesystem::temp_directory_path().string();
+    std::string scratch = FScratchDir + "/mzexport-XXXXXX.xlsx";
+    const int fd = ::mkstemps(scratch.data(), 5);
+    if (fd < 0) {
+        const int e = errno;
+        throw EFCreateError(SystemErrorMessage("Cannot create the scratch file of the workbook", scratch, e),
+                            scratch, e);
+    }
+    ::close(fd);
+    FScratch = scratch;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    FWorkbook = workbook_new_opt(FileName().c_str(), &options);
+    options.tmpdir = FScratchDir.data();
+    FWorkbook = workbook_new_opt(FScratch.c_str(), &options);
     if (!FWorkbook) throw Exception("Cannot create the workbook \"" + FileName() + "\": out of memory");
+    if (Clock) {
+        // Days since 1899-12-30 as seconds since 1970-01-01.
+        lxw_doc_properties properties{};
+        properties.created = static_cast<std::time_t>(std::llround((Clock() - 25569.0) * 86400.0));
+        Check(workbook_set_properties(FWorkbook, &properties), "the document properties");
+    }
     FSheet = workbook_add_worksheet(FWorkbook, nullptr);
     if (!FSheet) throw Exception("Cannot create the worksheet of \"" + FileName() + "\"");
 
@@ -339,17 +361,63 @@ void TMzXLSXExport::CloseOutput() {
     lxw_workbook* wb = FWorkbook;
     FWorkbook = nullptr;
     FSheet = nullptr;
-    // Closing writes the file and frees the workbook, also when writing fails.
+    // Closing writes the scratch file and frees the workbook, also when writing fails.
+    errno = 0;
     const lxw_error error = workbook_close(wb);
-    if (error != LXW_NO_ERROR)
-        throw Exception("Cannot write the workbook \"" + FileName() + "\": " + lxw_strerror(error));
+    if (error != LXW_NO_ERROR) {
+        const int e = errno;
+        throw EWriteError("Cannot write the workbook \"" + FileName() + "\": " + lxw_strerror(error) +
+                              (e != 0 ? std::string(" (") + std::strerror(e) + ")" : std::string()),
+                          FileName(), e);
+    }
+    CopyToOutput();
+    RemoveScratch();
 }
 
-// After a failure the workbook is dropped unwritten.
+void TMzXLSXExport::CopyToOutput() {
+    const int in = ::open(FScratch.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        const int e = errno;
+        throw EFOpenError(SystemErrorMessage("Cannot open the scratch file of the workbook", FScratch, e), FScratch, e);
+    }
+    struct CloseIn {
+        int Fd;
+        ~CloseIn() { ::close(Fd); }
+    } closeIn{in};
+    std::vector<char> buffer(4096);  // the output file buffers the writes
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            throw EReadError(SystemErrorMessage("Cannot read the scratch file of the workbook", FScratch, e), FScratch,
+                             e);
+        }
+        if (n == 0) break;
+        FOutput->WriteBuffer(buffer.data(), n);
+    }
+    FOutput->Close();
+    FOutput.reset();
+}
+
+void TMzXLSXExport::RemoveScratch() noexcept {
+    if (FScratch.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(FScratch, ignored);
+    FScratch.clear();
+}
+
+// After a failure the workbook is closed into its scratch file, which releases every file
+// the library holds, and dropped; the output file is closed as it is.
 void TMzXLSXExport::ReleaseOutput() noexcept {
-    if (FWorkbook) lxw_workbook_free(FWorkbook);
-    FWorkbook = nullptr;
-    FSheet = nullptr;
+    if (FWorkbook) {
+        lxw_workbook* wb = FWorkbook;
+        FWorkbook = nullptr;
+        FSheet = nullptr;
+        workbook_close(wb);
+    }
+    RemoveScratch();
+    FOutput.reset();
 }
 
 bool TMzXLSXExport::Execute() { return RunExport(); }

@@ -3,6 +3,7 @@
 // and frozen caption row with an autofilter, page header and footer, column widths.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ struct lxw_worksheet;
 struct lxw_format;
 
 namespace mz {
+
+class TFileStream;
 
 class TMzXLSXExport : public TMzExport {
 public:
@@ -37,6 +40,10 @@ public:
     void SetColumnsWidth(const TStrings* Value) { if (Value) FColumnsWidth->Assign(Value); }
 
     const TPropertyTable& PublishedProperties() const override;
+
+    // The workbook's creation time (its document properties and the archive's file
+    // times); the current time when unassigned.
+    std::function<TDateTime()> Clock;
 
 protected:
     void Abort() override;
@@ -65,10 +72,17 @@ private:
     void WriteText(std::uint16_t Col, const std::string& Text, lxw_format* Style);
     void FinishSheet();
     void Check(int Error, const std::string& What);
+    // Copies the closed workbook from its scratch file into the output file.
+    void CopyToOutput();
+    void RemoveScratch() noexcept;
 
     std::unique_ptr<TExcelOptions> FExcelOptions;
     std::unique_ptr<TStrings> FColumnsWidth;
-    // During one run only.
+    // During one run only. The library writes the workbook into a scratch file of its own
+    // when it closes; the output file, open from the start, then gets its bytes through
+    // the stream layer like every other kind's file (buffered, its errors naming it).
+    std::unique_ptr<TFileStream> FOutput;
+    std::string FScratch, FScratchDir;
     lxw_workbook* FWorkbook = nullptr;
     lxw_worksheet* FSheet = nullptr;
     lxw_format* FTextStyle = nullptr;
