@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <cstring>
 #include <filesystem>
@@ -180,10 +181,15 @@ void TMzXLSXExport::OpenOutput() {
     options.tmpdir = FScratchDir.data();
     FWorkbook = workbook_new_opt(FScratch.c_str(), &options);
     if (!FWorkbook) throw Exception("Cannot create the workbook \"" + FileName() + "\": out of memory");
-    if (Clock) {
-        // Days since 1899-12-30 as seconds since 1970-01-01.
+    // A fixed creation time makes the file reproducible: Clock, or else the
+    // SOURCE_DATE_EPOCH of reproducible builds (seconds since 1970-01-01).
+    std::int64_t epoch = 0;
+    const char* sourceDate = std::getenv("SOURCE_DATE_EPOCH");
+    if (Clock || (sourceDate && TryStrToInt64(sourceDate, epoch) && epoch >= 0)) {
         lxw_doc_properties properties{};
-        properties.created = static_cast<std::time_t>(std::llround((Clock() - 25569.0) * 86400.0));
+        // Days since 1899-12-30 as seconds since 1970-01-01.
+        properties.created = Clock ? static_cast<std::time_t>(std::llround((Clock() - 25569.0) * 86400.0))
+                                   : static_cast<std::time_t>(epoch);
         Check(workbook_set_properties(FWorkbook, &properties), "the document properties");
     }
     FSheet = workbook_add_worksheet(FWorkbook, nullptr);
