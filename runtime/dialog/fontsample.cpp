@@ -10,6 +10,7 @@
 #include "mzexport/dialog/expconsts.h"
 #include "mzexport/dialog/namedcontrols.h"
 #include "mzexport/dialog/qtcolor.h"
+#include "mzexport/dialog/qtfont.h"
 #include "mzexport/dialog/qtstrings.h"
 
 namespace mz {
@@ -44,16 +45,6 @@ TFontSampleRow AddFontSampleRow(QGridLayout* Grid, int Row, const QString& Capti
     Grid->addWidget(button, Row, 2, Qt::AlignVCenter);
     QObject::connect(box, &TFontSampleBox::DoubleClicked, button, &QPushButton::click);
     return {box, button};
-}
-
-QFont ToQFont(const TFont& Font) {
-    QFont f(Q(Font.Name()));
-    f.setPointSize(Font.Size() > 0 ? Font.Size() : 10);
-    f.setBold(Font.Style().Contains(TFontStyle::fsBold));
-    f.setItalic(Font.Style().Contains(TFontStyle::fsItalic));
-    f.setUnderline(Font.Style().Contains(TFontStyle::fsUnderline));
-    f.setStrikeOut(Font.Style().Contains(TFontStyle::fsStrikeOut));
-    return f;
 }
 
 void PaintSample(const TFont& Font, const QWidget& Box, bool KeepColor, QPainter& Canvas) {

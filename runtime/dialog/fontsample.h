@@ -39,9 +39,6 @@ struct TFontSampleRow {
 TFontSampleRow AddFontSampleRow(QGridLayout* Grid, int Row, const QString& Caption, const char* BoxName,
                                 const char* ButtonName);
 
-// The font as Qt's font (name, size in points, style).
-QFont ToQFont(const TFont& Font);
-
 // Paints Box: a black rectangle around white, and the sample text in a copy of Font
 // (black unless KeepColor) centred by whole pixels (halves rounded toward zero).
 void PaintSample(const TFont& Font, const QWidget& Box, bool KeepColor, QPainter& Canvas);

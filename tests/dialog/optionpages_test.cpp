@@ -4,6 +4,7 @@
 // the dialog read back by a browser and by sqlite3.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -675,4 +676,57 @@ TEST_F(OptionPageShots, EveryOptionPageAndHtmlSubPage) {
     for (const char* n : {"dialog-html-preview", "dialog-html-basic", "dialog-html-advanced", "dialog-excel-options",
                           "dialog-rtf-options", "dialog-sql-options"})
         EXPECT_TRUE(fs::exists(dir / (std::string(n) + ".png"))) << n;
+}
+
+// ---- Qt's font dialog offers the font's colour ---------------------------------------------------------
+
+namespace {
+
+// Runs Action on the font dialog once it is shown; it fails the test when none comes.
+void WhenFontDialogShown(std::function<void(QDialog&)> Action) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    int tries = 0;
+    QObject::connect(timer, &QTimer::timeout, [timer, Action, tries]() mutable {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if ((!d || !d->isVisible() || d->objectName() != QLatin1String("FontDialog")) && ++tries < 1000) return;
+        timer->stop();
+        timer->deleteLater();
+        if (!d || d->objectName() != QLatin1String("FontDialog")) {
+            ADD_FAILURE() << "no font dialog";
+            return;
+        }
+        Action(*d);
+    });
+    timer->start();
+}
+
+} // namespace
+
+TEST(QtFontDialog, TheColourListPresetsTheFontsColourAndStoresTheChoice) {
+    TQtCommonDialogs dialogs;
+    TFont font;
+    font.SetName("DejaVu Sans");
+    font.SetColor(clBlue);
+    std::vector<std::string> shown;
+    WhenFontDialogShown([&](QDialog& d) {
+        auto* colors = d.findChild<QComboBox*>(QStringLiteral("cbxFontColor"));
+        ASSERT_NE(colors, nullptr);
+        shown.push_back(colors->currentText().toStdString());
+        colors->setCurrentIndex(colors->findText(QStringLiteral("Red")));
+        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    ASSERT_TRUE(dialogs.PickFont(nullptr, font));
+    EXPECT_EQ(font.Color(), clRed);
+    EXPECT_EQ(font.Name(), "DejaVu Sans");
+
+    // A colour outside the list is offered as it is, and Cancel keeps everything.
+    font.SetColor(0x3050D0);
+    WhenFontDialogShown([&](QDialog& d) {
+        shown.push_back(d.findChild<QComboBox*>(QStringLiteral("cbxFontColor"))->currentText().toStdString());
+        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_FALSE(dialogs.PickFont(nullptr, font));
+    EXPECT_EQ(font.Color(), 0x3050D0);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Blue", "Custom"}));
 }
