@@ -120,8 +120,9 @@ QWidget* THTMLOptionsPage::BuildAdvanced() {
         tg->addWidget(BuddyLabel(caption, edit), 0, c);
         tg->addWidget(edit, 1, c++);
     }
-    tg->addWidget(BuddyLabel(tr("Advanced attributes"), edHTMLTableAdvanced), 2, 0, 1, 3);
-    tg->addWidget(edHTMLTableAdvanced, 3, 0, 1, 3);
+    tg->addWidget(BuddyLabel(tr("Advanced attributes"), edHTMLTableAdvanced), 2, 0, 1, 4);
+    tg->addWidget(edHTMLTableAdvanced, 3, 0, 1, 4);
+    tg->setColumnStretch(3, 1);
     l->addWidget(gbHTMLTableOptions);
 
     auto* multi = new QGroupBox(tr("Multi-file export"), page);
