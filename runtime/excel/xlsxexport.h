@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 #include "mzexport/excel/excelexport.h"
 
@@ -19,7 +20,7 @@ namespace mz {
 
 class TFileStream;
 
-class TMzXLSXExport : public TMzExport {
+class MZEXPORT_API TMzXLSXExport : public TMzExport {
 public:
     // The rows and columns of a worksheet.
     static constexpr std::int64_t MaxRows = 1048576;
