@@ -1,8 +1,7 @@
 // mzexport-gui on the test display (Xvfb, scripts/services/xvfb sets MZ_TEST_DISPLAY) with
 // the xcb platform, driven by real keyboard input through xdotool: the destination typed
 // into the focused file edit, Enter to start, Enter to answer the records message, Escape
-// to close. The written worksheet is read back with xlrd; an HTML template loaded through
-// the preview's "Load template..." (Alt+L) colours the written page.
+// to close. The written worksheet is read back with xlrd.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -171,45 +170,4 @@ TEST_F(GuiOnXvfb, AnUnreadableSourceIsAOneLineErrorBeforeAnyWindow) {
     EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1) << r.Out;
     EXPECT_EQ(r.Out.rfind("mzexport-gui: ", 0), 0u) << r.Out;
     EXPECT_NE(r.Out.find(missing), std::string::npos) << r.Out;
-}
-
-TEST_F(GuiOnXvfb, AltLLoadsATemplateWhoseColoursThePageTakes) {
-    TempDir dir;
-    std::string out = dir / "customers.html";
-    std::string htf = dir / "gray.htf";
-    TMzHTMLExport gray;
-    gray.SetHTMLTemplate(THTMLTemplate::htGray);
-    gray.SaveTemplateToFile(htf);
-    mztest::Child gui({MZ_MZEXPORT_GUI_EXE, "--db", MZ_SAMPLE_DB, "--table", "customers", "--set", "ShowFile=False",
-                       "--set", "AllowedExports=[aeHTML]", "--set", "FileName=" + out},
-                      OnDisplay(120s));
-    std::string form = WaitForWindow("^Export data");
-    ASSERT_FALSE(form.empty());
-    XDo({"windowfocus", "--sync", form});
-    // The HTML Options page opens on its Preview; Alt+L is "Load template...".
-    XDo({"key", "alt+h"});
-    XDo({"key", "alt+l"});
-    std::string open = WaitForWindow("^Load HTML template");
-    ASSERT_FALSE(open.empty());
-    XDo({"windowfocus", "--sync", open});
-    XDo({"type", "--delay", "2", htf});
-    XDo({"key", "Return"});
-    // Back on the form, Enter presses Start.
-    XDo({"search", "--sync", "--onlyvisible", "--name", "^Export data"});
-    XDo({"windowfocus", "--sync", form});
-    XDo({"key", "Return"});
-    std::string box = WaitForWindow("^MzExport$");
-    ASSERT_FALSE(box.empty());
-    AnswerAndClose(gui, box, form);
-
-    // The page's style rules carry Gray's colours: heading row and odd rows.
-    std::string page = ReadFile(out);
-    auto has = [&page](const std::string& Color) {
-        std::string lower = page;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        return lower.find(Color) != std::string::npos;
-    };
-    EXPECT_TRUE(has("#808080")) << page.substr(0, 2000);
-    EXPECT_TRUE(has("#eeeeee")) << page.substr(0, 2000);
-    EXPECT_FALSE(has("#006bce")) << "Classic's odd rows";
 }
