@@ -290,6 +290,10 @@ protected:
     // or a descendant of the format class may override it.
     bool ExportTextCanChange() const { return OnGetExportText || !FExactFormat; }
 
+    // The pattern of the first UserFormats line that names the field (by label or name),
+    // or nullptr: the formats that keep values typed write such a field's formatted text.
+    const std::string* UserFormatFor(const TField* Field) const;
+
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // Builds the base table; descendants call this and append their properties.
@@ -307,7 +311,6 @@ private:
     // escaped text.
     std::string& FinishCellText(std::size_t I, std::string& Text);
     const Cache& Cached(bool CheckFields) const;
-    const std::string* UserFormatFor(const TField* Field) const;
 
     std::unique_ptr<TMzFormats> FFormats;
     std::string FFileName;

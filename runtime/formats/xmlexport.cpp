@@ -5,43 +5,18 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <set>
 
 #include "mzexport/core/exportkinds.h"
+#include "mzexport/core/uniquenames.h"
 #include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/formatting/strutils.h"
+#include "mzexport/platform/formatting/utf8.h"
 
 namespace mz {
 
 // ---- UTF-8 and XML character classes ------------------------------------------------------
 
 namespace {
-
-constexpr char ReplacementChar[] = "\xEF\xBF\xBD";  // U+FFFD
-
-// Length of the valid UTF-8 sequence at P (N bytes available) and its code point, or 0
-// for a byte that does not start one (overlong forms, surrogates and values above
-// U+10FFFF are not valid).
-std::size_t DecodeUtf8(const unsigned char* P, std::size_t N, char32_t& Cp) {
-    unsigned char c = P[0];
-    if (c < 0x80) {
-        Cp = c;
-        return 1;
-    }
-    std::size_t len;
-    char32_t min;
-    if (c >= 0xC2 && c <= 0xDF) { len = 2; Cp = c & 0x1F; min = 0x80; }
-    else if (c >= 0xE0 && c <= 0xEF) { len = 3; Cp = c & 0x0F; min = 0x800; }
-    else if (c >= 0xF0 && c <= 0xF4) { len = 4; Cp = c & 0x07; min = 0x10000; }
-    else return 0;
-    if (len > N) return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        if ((P[i] & 0xC0) != 0x80) return 0;
-        Cp = (Cp << 6) | (P[i] & 0x3F);
-    }
-    if (Cp < min || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF)) return 0;
-    return len;
-}
 
 // XML 1.0 Char: TAB, LF, CR, U+0020..U+D7FF, U+E000..U+FFFD, U+10000..U+10FFFF.
 bool IsXMLChar(char32_t C) {
@@ -139,7 +114,7 @@ void XMLEscapeAttribute(std::string_view S, std::string& Out) {
                 continue;
             }
             if (len == 0) len = 1;
-            replacement = ReplacementChar;
+            replacement = Utf8ReplacementChar.data();
         } else {
             switch (c) {
                 case '"': replacement = "&quot;"; break;
@@ -149,7 +124,7 @@ void XMLEscapeAttribute(std::string_view S, std::string& Out) {
                 case '\t': replacement = "&#9;"; break;
                 case '\n': replacement = "&#10;"; break;
                 case '\r': replacement = "&#13;"; break;
-                default: replacement = ReplacementChar;
+                default: replacement = Utf8ReplacementChar.data();
             }
         }
         Out.append(S.data() + run, i - run);
@@ -212,19 +187,7 @@ std::vector<std::string> XMLAttributeNames(const std::vector<std::string>& Field
     std::vector<std::string> names;
     names.reserve(FieldNames.size());
     for (const auto& f : FieldNames) names.push_back(XMLNameFromFieldName(f));
-    const std::set<std::string> natural(names.begin(), names.end());
-    std::set<std::string> taken;
-    for (auto& name : names) {
-        if (taken.insert(name).second) continue;
-        for (int k = 2;; ++k) {
-            std::string candidate = name + "_" + std::to_string(k);
-            if (!natural.count(candidate) && taken.insert(candidate).second) {
-                name = std::move(candidate);
-                break;
-            }
-        }
-    }
-    return names;
+    return UniqueNames(std::move(names));
 }
 
 std::string FieldClassName(const TField* Field) {

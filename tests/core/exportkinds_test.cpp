@@ -7,6 +7,7 @@
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/excel/excelexport.h"
 #include "mzexport/formats/dbfexport.h"
+#include "mzexport/formats/jsonexport.h"
 #include "mzexport/formats/latexexport.h"
 #include "mzexport/formats/sqlexport.h"
 #include "mzexport/formats/xmlexport.h"
@@ -51,6 +52,14 @@ const KindRow DialogKinds[] = {
     {"sql", "SQL", "SQL files (*.sql)|*.sql", ".sql", "TMzSQLExport", "", Is<TMzSQLExport>},
     {"clipboard", "Windows Clipboard", "", "", "TMzClipboardExport", "", Is<TMzClipboardExport>},
 };
+// The kinds beyond those thirteen, in registry order, with their dialog ordinals.
+struct NewerKindRow {
+    KindRow Row;
+    int Ordinal;
+};
+const NewerKindRow NewerKinds[] = {
+    {{"json", "JSON", "JSON files (*.json)|*.json", ".json", "TMzJSONExport", "", Is<TMzJSONExport>}, -1},
+};
 
 // Records the components that tell it they are going away.
 class TWatcher : public TComponent {
@@ -84,14 +93,19 @@ std::vector<std::string> Names(const std::vector<const TExportKind*>& Kinds) {
 
 TEST(ExportKinds, TheLibraryHasTheDialogsKindsInOrdinalOrder) {
     const auto& kinds = ExportKinds();
-    ASSERT_EQ(kinds.size(), std::size(DialogKinds));
-    for (int i = 0; i < static_cast<int>(std::size(DialogKinds)); ++i) {
-        const KindRow& row = DialogKinds[i];
+    const int dialogKinds = static_cast<int>(std::size(DialogKinds));
+    ASSERT_EQ(kinds.size(), std::size(DialogKinds) + std::size(NewerKinds));
+    for (int i = 0; i < static_cast<int>(kinds.size()); ++i) {
+        const bool newer = i >= dialogKinds;
+        const KindRow& row = newer ? NewerKinds[i - dialogKinds].Row : DialogKinds[i];
+        const int ordinal = newer ? NewerKinds[i - dialogKinds].Ordinal : i;
         SCOPED_TRACE(row.Name);
         const TExportKind* k = kinds[static_cast<std::size_t>(i)];
         EXPECT_EQ(k->Name, row.Name);
-        EXPECT_EQ(k->AllowedExport, i);
-        EXPECT_EQ(FindExportKindByAllowedExport(i), k);
+        EXPECT_EQ(k->AllowedExport, ordinal);
+        if (ordinal >= 0) {
+            EXPECT_EQ(FindExportKindByAllowedExport(ordinal), k);
+        }
         EXPECT_EQ(FindExportKind(row.Name), k);
         EXPECT_EQ(k->ItemText, row.ItemText);
         EXPECT_EQ(k->Filter, row.Filter);

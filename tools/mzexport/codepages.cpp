@@ -55,6 +55,12 @@ int CheckedCodePage(const TMzExport& Exporter) {
 void ReportLostValues(const TMzExport& Exporter, int CodePage) {
     const std::int64_t n = Exporter.LostValueCount();
     if (n == 0) return;
+    if (CodePage == CP_UTF8) {
+        // A UTF-8 output loses nothing to its code page; it replaces bytes that are not UTF-8.
+        std::cerr << "mzexport: " << n << (n == 1 ? " value" : " values")
+                  << " held bytes that are not UTF-8 (written as U+FFFD)\n";
+        return;
+    }
     std::cerr << "mzexport: " << n << (n == 1 ? " value" : " values") << " lost characters that code page "
               << CodePage << " lacks (written as ?)\n";
 }

@@ -155,7 +155,7 @@ int Run(const mzexport::Options& o) {
 
     auto exporter = kind->MakeUnique();
     if (!o.LoadTemplate.empty()) kind->LoadTemplate(*exporter, o.LoadTemplate);
-    if (o.CodePage) mzexport::ApplyCodePage(*exporter, *o.CodePage, o.Format);
+    if (o.CodePage) mzexport::ApplyCodePage(*exporter, *o.CodePage, format);
     for (const auto& s : o.Settings) {
         if (SameText(s.Path, "FileName")) throw UsageError{"set the output file with -o, not --set FileName"};
         try {
