@@ -525,6 +525,18 @@ TFieldValue TSQLiteDataSet::Impl::Read(int I) const {
 
 // ---- TSQLiteDataSet ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The name sqlite is given for the database file Name. sqlite takes a name that begins
+// with "file:" for a URI (whose parameters may name another file, a VFS or options) and
+// ":memory:" for a new empty database; "./" in front keeps either the file it names.
+std::string FileNameForSqlite(const std::string& Name) {
+    if (Name.starts_with("file:") || Name == ":memory:") return "./" + Name;
+    return Name;
+}
+
+} // namespace
+
 TSQLiteDataSet::TSQLiteDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 
 TSQLiteDataSet::~TSQLiteDataSet() {
@@ -546,8 +558,8 @@ void TSQLiteDataSet::DoOpen() {
     impl->FileName = FDatabaseName;
     const std::string cannotOpen = "cannot open database '" + FDatabaseName + "'";
     // One data set is used from one thread: no mutex around every column access.
-    if (sqlite3_open_v2(FDatabaseName.c_str(), &impl->Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(FileNameForSqlite(FDatabaseName).c_str(), &impl->Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         const std::string msg = impl->Db ? sqlite3_errmsg(impl->Db) : "out of memory";
         throw EDatabaseError(cannotOpen + ": " + msg);
     }

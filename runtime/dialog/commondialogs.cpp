@@ -1,12 +1,20 @@
 #include "mzexport/dialog/commondialogs.h"
+#include "mzexport/dialog/qtcolor.h"
+#include "mzexport/dialog/qtfont.h"
 #include "mzexport/dialog/qtstrings.h"
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QVBoxLayout>
 
 namespace mz {
 
@@ -94,24 +102,67 @@ std::optional<TColor> TQtCommonDialogs::PickColor(QWidget* Parent, TColor Initia
     return FromQColor(c);
 }
 
+namespace {
+
+// The colours of the font dialog's colour list: the sixteen basic colours, as the
+// framework's font dialog offers them.
+const std::pair<TColor, const char*> FontColors[] = {
+    {clBlack, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Black")},   {clMaroon, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Maroon")},
+    {clGreen, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Green")},   {clOlive, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Olive")},
+    {clNavy, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Navy")},     {clPurple, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Purple")},
+    {clTeal, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Teal")},     {clGray, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Gray")},
+    {clSilver, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Silver")}, {clRed, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Red")},
+    {clLime, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Lime")},     {clYellow, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Yellow")},
+    {clBlue, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Blue")},     {clFuchsia, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Fuchsia")},
+    {clAqua, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Aqua")},     {clWhite, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "White")},
+};
+
+QIcon ColorSwatch(TColor Color) {
+    QPixmap p(16, 12);
+    p.fill(QtColor(Color));
+    return QIcon(p);
+}
+
+} // namespace
+
 bool TQtCommonDialogs::PickFont(QWidget* Parent, TFont& Font) {
-    QFont initial(Q(Font.Name()));
-    initial.setPointSize(Font.Size() > 0 ? Font.Size() : 10);
-    initial.setBold(Font.Style().Contains(TFontStyle::fsBold));
-    initial.setItalic(Font.Style().Contains(TFontStyle::fsItalic));
-    initial.setUnderline(Font.Style().Contains(TFontStyle::fsUnderline));
-    initial.setStrikeOut(Font.Style().Contains(TFontStyle::fsStrikeOut));
-    bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, initial, Parent, QString(), QFontDialog::DontUseNativeDialog);
-    if (!ok) return false;
-    Font.SetName(f.family().toStdString());
-    if (f.pointSize() > 0) Font.SetSize(f.pointSize());
-    TFontStyles style;
-    if (f.bold()) style.Include(TFontStyle::fsBold);
-    if (f.italic()) style.Include(TFontStyle::fsItalic);
-    if (f.underline()) style.Include(TFontStyle::fsUnderline);
-    if (f.strikeOut()) style.Include(TFontStyle::fsStrikeOut);
-    Font.SetStyle(style);
+    QDialog d(Parent);
+    d.setObjectName(QStringLiteral("FontDialog"));
+    d.setWindowTitle(QCoreApplication::translate("mz::TQtCommonDialogs", "Font"));
+    auto* layout = new QVBoxLayout(&d);
+    // Qt's font chooser, embedded without its own buttons; a colour list below it.
+    auto* chooser = new QFontDialog(&d);
+    chooser->setObjectName(QStringLiteral("FontChooser"));
+    chooser->setWindowFlags(Qt::Widget);
+    chooser->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::NoButtons);
+    chooser->setCurrentFont(ToQFont(Font));
+    layout->addWidget(chooser);
+    auto* row = new QHBoxLayout;
+    auto* colors = new QComboBox(&d);
+    colors->setObjectName(QStringLiteral("cbxFontColor"));
+    for (auto [color, name] : FontColors)
+        colors->addItem(ColorSwatch(color), QCoreApplication::translate("mz::TQtCommonDialogs", name), color);
+    int current = colors->findData(Font.Color());
+    if (current < 0) {
+        // A colour outside the list stays the choice until the user picks another.
+        colors->insertItem(0, ColorSwatch(Font.Color()), QCoreApplication::translate("mz::TQtCommonDialogs", "Custom"),
+                           Font.Color());
+        current = 0;
+    }
+    colors->setCurrentIndex(current);
+    auto* label = new QLabel(QCoreApplication::translate("mz::TQtCommonDialogs", "&Color:"), &d);
+    label->setBuddy(colors);
+    row->addWidget(label);
+    row->addWidget(colors);
+    row->addStretch(1);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (d.exec() != QDialog::Accepted) return false;
+    AssignQFont(Font, chooser->currentFont());
+    Font.SetColor(colors->currentData().toInt());
     return true;
 }
 

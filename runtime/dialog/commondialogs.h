@@ -34,7 +34,7 @@ public:
     virtual std::optional<std::string> OpenFile(QWidget* Parent, const TFileDialogRequest& Request) = 0;
     // The chosen colour, or nothing when the user cancelled.
     virtual std::optional<TColor> PickColor(QWidget* Parent, TColor Initial) = 0;
-    // Lets the user change Font (name, size, style; its colour is kept); false when cancelled.
+    // Lets the user change Font (name, size, style and colour); false when cancelled.
     virtual bool PickFont(QWidget* Parent, TFont& Font) = 0;
     // The framework's input box: the text typed, or Default when the user cancelled.
     virtual std::string InputBox(QWidget* Parent, const std::string& Caption, const std::string& Prompt,

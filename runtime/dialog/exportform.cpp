@@ -18,10 +18,14 @@
 
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/dialog/commondialogs.h"
+#include "mzexport/dialog/exceloptionspage.h"
 #include "mzexport/dialog/expconsts.h"
 #include "mzexport/dialog/fieldlistbox.h"
+#include "mzexport/dialog/htmloptionspage.h"
 #include "mzexport/dialog/radiogroup.h"
 #include "mzexport/dialog/qtstrings.h"
+#include "mzexport/dialog/rtfoptionspage.h"
+#include "mzexport/dialog/sqloptionspage.h"
 #include "mzexport/platform/files/filenames.h"
 #include "mzexport/platform/formatting/format.h"
 #include "mzexport/platform/formatting/strutils.h"
@@ -134,10 +138,10 @@ void TfrmExport::BuildLayout() {
     tsHeaderFooter = addPage(BuildHeaderFooterPage(), "tsHeaderFooter", tr("Hea&der && Footer"));
     tsCaptions = addPage(BuildCaptionsPage(), "tsCaptions", tr("&Captions"));
     // The per-format option pages.
-    tsHTMLOptions = addPage(new QWidget, "tsHTMLOptions", tr("&HTML Options"));
-    tsExcelOptions = addPage(new QWidget, "tsExcelOptions", tr("&Excel Options"));
-    tsSQLOptions = addPage(new QWidget, "tsSQLOptions", tr("&SQL Options"));
-    tsRTFOptions = addPage(new QWidget, "tsRTFOptions", tr("Word/RTFOptions"));
+    tsHTMLOptions = addPage(HTMLOptionsPage = new THTMLOptionsPage(HTMLExp), "tsHTMLOptions", tr("&HTML Options"));
+    tsExcelOptions = addPage(ExcelOptionsPage = new TExcelOptionsPage(ExcelExp), "tsExcelOptions", tr("&Excel Options"));
+    tsSQLOptions = addPage(SQLOptionsPage = new TSQLOptionsPage(SQLExp), "tsSQLOptions", tr("&SQL Options"));
+    tsRTFOptions = addPage(RTFOptionsPage = new TRTFOptionsPage(RTFExp), "tsRTFOptions", tr("Word/RTFOptions"));
     main->addWidget(Pages, 1);
 
     // The button panel.
@@ -267,6 +271,8 @@ void TfrmExport::showEvent(QShowEvent* Event) {
 }
 
 void TfrmExport::FormShow() {
+    HTMLOptionsPage->FormShow();
+    SQLOptionsPage->FormShow();
     BuildKindsList();
     rgExpTypeClick();
     SetRecordsExported(0);
@@ -552,10 +558,17 @@ void TfrmExport::KeepResponsive() {
 
 void TfrmExport::PrepareForKind(TAllowedExport Kind, TMzExport& Exporter) {
     // The text exporter serves four kinds: the kind's ExportType (etTxt, etCSV, etDIF,
-    // etSYLK) as the registry describes it. The option pages of Excel, HTML and SQL have
-    // no controls yet, so their exporters run with the settings they hold; Word, RTF,
-    // LaTeX, the clipboard, XML and DBF have nothing to prepare.
+    // etSYLK) as the registry describes it. Excel, HTML and SQL take their option pages;
+    // Word, RTF, LaTeX, the clipboard, XML and DBF have nothing to prepare.
     if (const TExportKind* k = RegisteredKind(Kind)) k->Configure(Exporter);
+    switch (Kind) {
+    case TAllowedExport::aeExcel: ExcelOptionsPage->PrepareExcelExport(); break;
+    case TAllowedExport::aeWord:
+    case TAllowedExport::aeRTF: RTFOptionsPage->PrepareRTFExport(); break;
+    case TAllowedExport::aeHTML: HTMLOptionsPage->PrepareHTMLExport(); break;
+    case TAllowedExport::aeSQL: SQLOptionsPage->PrepareSQLExport(); break;
+    default: break;
+    }
 }
 
 void TfrmExport::btStartExportClick() {

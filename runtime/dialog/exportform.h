@@ -35,8 +35,12 @@ class QTableWidget;
 
 namespace mz {
 
+class TExcelOptionsPage;
 class TFieldListBox;
+class THTMLOptionsPage;
 class TRadioGroup;
+class TRTFOptionsPage;
+class TSQLOptionsPage;
 
 enum class TWorkState { wsNone, wsRun };
 
@@ -238,6 +242,11 @@ public:
     QWidget* tsExcelOptions;
     QWidget* tsSQLOptions;
     QWidget* tsRTFOptions;
+    // The option pages of the four kinds that have them (the same widgets as the tabs).
+    THTMLOptionsPage* HTMLOptionsPage;
+    TExcelOptionsPage* ExcelOptionsPage;
+    TSQLOptionsPage* SQLOptionsPage;
+    TRTFOptionsPage* RTFOptionsPage;
     TRadioGroup* rgExpType;
     QPushButton* btSaveOptions;
     QPushButton* btLoadOptions;

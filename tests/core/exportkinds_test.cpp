@@ -9,6 +9,7 @@
 #include "mzexport/formats/dbfexport.h"
 #include "mzexport/formats/jsonexport.h"
 #include "mzexport/formats/latexexport.h"
+#include "mzexport/formats/markdownexport.h"
 #include "mzexport/formats/sqlexport.h"
 #include "mzexport/formats/xmlexport.h"
 #include "mzexport/html/htmlexport.h"
@@ -59,6 +60,7 @@ struct NewerKindRow {
 };
 const NewerKindRow NewerKinds[] = {
     {{"json", "JSON", "JSON files (*.json)|*.json", ".json", "TMzJSONExport", "", Is<TMzJSONExport>}, -1},
+    {{"md", "Markdown", "Markdown files (*.md, *.markdown)|*.md;*.markdown", ".md", "TMzMarkdownExport", "", Is<TMzMarkdownExport>}, -1},
 };
 
 // Records the components that tell it they are going away.

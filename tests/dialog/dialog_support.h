@@ -53,6 +53,10 @@ public:
     std::vector<TFileDialogRequest> FileRequests;
     std::vector<std::string> FileKinds;  // "save" or "open", per request
     std::deque<std::optional<TColor>> ColorAnswers;
+    std::vector<TColor> ColorInitials;  // the colour each colour dialog was preset to
+    // Each answer edits the font the dialog shows, as the user does; an empty answer cancels.
+    std::deque<std::function<void(TFont&)>> FontAnswers;
+    std::vector<std::string> FontInitials;  // the name of the font each font dialog was preset to
     std::deque<std::optional<std::string>> InputAnswers;  // nothing: cancelled
     struct TInput { std::string Caption, Prompt, Default; };
     std::vector<TInput> Inputs;
@@ -65,15 +69,21 @@ public:
 
     std::optional<std::string> SaveFile(QWidget*, const TFileDialogRequest& R) override { return File("save", R); }
     std::optional<std::string> OpenFile(QWidget*, const TFileDialogRequest& R) override { return File("open", R); }
-    std::optional<TColor> PickColor(QWidget*, TColor) override {
+    std::optional<TColor> PickColor(QWidget*, TColor Initial) override {
+        ColorInitials.push_back(Initial);
         if (ColorAnswers.empty()) { ADD_FAILURE() << "unexpected colour dialog"; return std::nullopt; }
         auto a = ColorAnswers.front();
         ColorAnswers.pop_front();
         return a;
     }
-    bool PickFont(QWidget*, TFont&) override {
-        ADD_FAILURE() << "unexpected font dialog";
-        return false;
+    bool PickFont(QWidget*, TFont& Font) override {
+        FontInitials.push_back(Font.Name());
+        if (FontAnswers.empty()) { ADD_FAILURE() << "unexpected font dialog"; return false; }
+        auto a = FontAnswers.front();
+        FontAnswers.pop_front();
+        if (!a) return false;
+        a(Font);
+        return true;
     }
     std::string InputBox(QWidget*, const std::string& Caption, const std::string& Prompt,
                          const std::string& Default) override {

@@ -134,3 +134,52 @@ TEST(SafeNames, TheNumberedPagesStyleSheetAndIndexKeepAHostileNameAndLinkToIt) {
     EXPECT_EQ(std::count(links.Out.begin(), links.Out.end(), '\n'), 5) << links.Out;  // index: sheet, 2 pages; each page: sheet
     EXPECT_EQ(links.Out.find(" False "), std::string::npos) << links.Out;
 }
+
+TEST(SafeNames, ASourceDatabaseIsTheFileOfThatName) {
+    // sqlite would take "file:..." for a URI (another file, options) and ":memory:" for an
+    // empty database of its own; each name here is a file holding its own value.
+    TempDir dir;
+    const std::vector<std::string> names = {"file:db.sqlite", ":memory:", "file:db.sqlite?mode=ro&immutable=1",
+                                            "-db.sqlite", "it's \"db\" Zoë.sqlite", "db.sqlite"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string seed = "seed" + std::to_string(i) + ".sqlite";
+        ASSERT_EQ(mztest::Run({"sqlite3", "-bail", seed, "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('value " +
+                                                              std::to_string(i) + "');"},
+                              RunOptions().InDir(dir))
+                      .Status,
+                  0);
+        fs::rename(dir / seed, dir / names[i]);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        RunResult r = mztest::Mzexport({"--db", names[i], "--table", "t", "--format", "csv", "-o", "-"},
+                                       RunOptions().InDir(dir));
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Out, "v\r\n\"value " + std::to_string(i) + "\"\r\n");
+    }
+    // A name that is no file is refused by that name, not opened as something else.
+    RunResult missing = mztest::Mzexport({"--db", "file:missing.sqlite", "--table", "t", "-o", "out.csv"},
+                                         RunOptions().InDir(dir));
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(missing.Err, "mzexport: cannot open database 'file:missing.sqlite': unable to open database file\n");
+}
+
+TEST(SafeNames, ATemplateFileKeepsAHostileName) {
+    TempDir dir;
+    for (const std::string base : HostileNames) {
+        if (base.find('/') != std::string::npos) continue;  // a folder of its own: covered above
+        SCOPED_TRACE(base);
+        const std::string name = base + ".htf";
+        RunResult saved = mztest::Mzexport({"--format", "html", "--set", "HTMLOptions.BackgroundColor=clRed",
+                                            "--save-template", name},
+                                           RunOptions().InDir(dir));
+        ASSERT_EQ(saved.Status, 0) << saved.Err;
+        EXPECT_EQ(Names(dir), std::set<std::string>{name});
+        RunResult loaded = mztest::Mzexport({"--format", "html", "--load-template", name, "--save-template", "copy.htf"},
+                                            RunOptions().InDir(dir));
+        ASSERT_EQ(loaded.Status, 0) << loaded.Err;
+        EXPECT_EQ(ReadFile(dir / "copy.htf"), ReadFile(dir / name));
+        fs::remove(dir / name);
+        fs::remove(dir / "copy.htf");
+    }
+}
