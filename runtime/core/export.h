@@ -12,6 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/core/valueformats.h"
 #include "mzexport/data/db.h"
 #include "mzexport/platform/components/lists.h"
@@ -50,14 +51,14 @@ enum class TNextRecord : unsigned char {
 };
 
 // One walk of the record loop over the data set.
-struct TExportPass {
+struct MZEXPORT_API TExportPass {
     bool Rewind = false;     // move to the first record before the pass
     bool Measuring = false;  // the pass writes no rows: its row event is RecordFetched
     bool StopTest = true;    // the stop request is looked at after each row
     TNextRecord Next = TNextRecord::nrAfterStop;
 };
 
-class TMzExport : public TComponent, public IPublished {
+class MZEXPORT_API TMzExport : public TComponent, public IPublished {
 public:
     explicit TMzExport(TComponent* AOwner = nullptr);
     ~TMzExport() override;
@@ -346,22 +347,22 @@ private:
 };
 
 // Property-table helpers for the shared properties that descendants publish.
-void AddFileNameProperty(TPropertyTable& T);
-void AddTitleProperty(TPropertyTable& T);
-void AddFormatsProperty(TPropertyTable& T);
-void AddUserFormatsProperty(TPropertyTable& T);
-void AddHeaderProperty(TPropertyTable& T);
-void AddFooterProperty(TPropertyTable& T);
-void AddCaptionsProperty(TPropertyTable& T);
-void AddShowFileProperty(TPropertyTable& T);
-void AddColHeadersProperty(TPropertyTable& T);
-void AddDatasetProperty(TPropertyTable& T);
+MZEXPORT_API void AddFileNameProperty(TPropertyTable& T);
+MZEXPORT_API void AddTitleProperty(TPropertyTable& T);
+MZEXPORT_API void AddFormatsProperty(TPropertyTable& T);
+MZEXPORT_API void AddUserFormatsProperty(TPropertyTable& T);
+MZEXPORT_API void AddHeaderProperty(TPropertyTable& T);
+MZEXPORT_API void AddFooterProperty(TPropertyTable& T);
+MZEXPORT_API void AddCaptionsProperty(TPropertyTable& T);
+MZEXPORT_API void AddShowFileProperty(TPropertyTable& T);
+MZEXPORT_API void AddColHeadersProperty(TPropertyTable& T);
+MZEXPORT_API void AddDatasetProperty(TPropertyTable& T);
 // OnBeginExport, OnRecordExported, OnEndExport, OnStopExport, OnGetExportText in the
 // order given by Names (formats list them in different orders).
-void AddEventProperty(TPropertyTable& T, const std::string& Name);
+MZEXPORT_API void AddEventProperty(TPropertyTable& T, const std::string& Name);
 // Adds the shared properties a format publishes, by name, in the order given (FileName,
 // Dataset, Title, Formats, UserFormats, Header, Footer, Captions, ShowFile, ColHeaders,
 // CodePage and the five shared events).
-void AddSharedProperties(TPropertyTable& T, std::initializer_list<const char*> Names);
+MZEXPORT_API void AddSharedProperties(TPropertyTable& T, std::initializer_list<const char*> Names);
 
 } // namespace mz

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 
 namespace mz {
@@ -19,7 +20,7 @@ class TOutputFiles;
 
 // Every member has an initializer, so that a registration names only what it sets
 // (designated initializers, in the order below).
-struct TExportKind {
+struct MZEXPORT_API TExportKind {
     std::string Name{};         // command-line name: "csv", "xls", "clipboard" ...
     std::string Description{};  // "CSV (delimited text)"
     std::string Extension{};    // default extension: ".csv"; empty for the clipboard
@@ -72,7 +73,7 @@ struct TExportKind {
 // A set of kinds, kept in order: the kinds the dialog offers by their ordinal, then the
 // others by name. Kinds are registered while the library loads, before any lookup; the
 // registry is not locked.
-class TExportKindRegistry {
+class MZEXPORT_API TExportKindRegistry {
 public:
     // Adds a kind. A second kind of the same name or the same dialog ordinal is a
     // programming error and raises std::logic_error.
@@ -98,15 +99,15 @@ private:
 };
 
 // The library's kinds: xls doc rtf html txt xml dbf csv dif slk tex sql clipboard.
-TExportKindRegistry& ExportKindRegistry();
+MZEXPORT_API TExportKindRegistry& ExportKindRegistry();
 
-void RegisterExportKind(TExportKind Kind);
-const std::vector<const TExportKind*>& ExportKinds();
-const TExportKind* FindExportKind(std::string_view Name);
-const TExportKind* FindExportKindByAllowedExport(int Ordinal);
-const TExportKind* FindExportKindByExtension(std::string_view Ext);
-std::vector<const TExportKind*> ExportKindsWithExtension(std::string_view Ext);
-std::string SuggestExportKind(std::string_view Name);
+MZEXPORT_API void RegisterExportKind(TExportKind Kind);
+MZEXPORT_API const std::vector<const TExportKind*>& ExportKinds();
+MZEXPORT_API const TExportKind* FindExportKind(std::string_view Name);
+MZEXPORT_API const TExportKind* FindExportKindByAllowedExport(int Ordinal);
+MZEXPORT_API const TExportKind* FindExportKindByExtension(std::string_view Ext);
+MZEXPORT_API std::vector<const TExportKind*> ExportKindsWithExtension(std::string_view Ext);
+MZEXPORT_API std::string SuggestExportKind(std::string_view Name);
 
 // A kind served by component class T: Kind describes it, this adds what follows from
 // the class (how to create it, a first measuring pass, template files, staging its own
@@ -131,7 +132,7 @@ TExportKind ExportKindOf(TExportKind Kind) {
 }
 
 // Registers a kind at load time: `const TExportKindRegistration reg{ExportKindOf<T>({...})};`.
-struct TExportKindRegistration {
+struct MZEXPORT_API TExportKindRegistration {
     explicit TExportKindRegistration(TExportKind Kind) { RegisterExportKind(std::move(Kind)); }
 };
 

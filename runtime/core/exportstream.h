@@ -4,13 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/files/inifiles.h"
 #include "mzexport/platform/files/streams.h"
 
 namespace mz {
 
 // A file stream with 8-bit text writing, CR LF line ends and in-place insertion.
-class TMzExportStream : public TFileStream {
+class MZEXPORT_API TMzExportStream : public TFileStream {
 public:
     // Creates the file, or empties an existing one, open for reading and writing.
     explicit TMzExportStream(const std::string& FileName);
@@ -34,7 +35,7 @@ protected:
 inline constexpr const char* SVirtualAllocFailed = "VirtualAlloc failed! :-(";
 
 // An INI file that can write an integer as "0x" and at least six upper-case hex digits.
-class THexIniFile : public TIniFile {
+class MZEXPORT_API THexIniFile : public TIniFile {
 public:
     using TIniFile::TIniFile;
     void WriteHex(const std::string& Section, const std::string& Ident, std::int32_t Value);

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "mzexport/api.h"
+
 namespace mz {
 
-class TOutputFiles {
+class MZEXPORT_API TOutputFiles {
 public:
     TOutputFiles() = default;
     TOutputFiles(const TOutputFiles&) = delete;

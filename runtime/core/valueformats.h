@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "mzexport/api.h"
 #include "mzexport/data/db.h"
 #include "mzexport/platform/components/properties.h"
 
@@ -12,7 +13,7 @@ namespace mz {
 inline constexpr const char* SBooleanTrue = "True";
 inline constexpr const char* SBooleanFalse = "False";
 
-class TMzFormats : public TPersistent, public IPublished {
+class MZEXPORT_API TMzFormats : public TPersistent, public IPublished {
 public:
     // Defaults are computed from Settings when they are set (ResetFormats, setters).
     explicit TMzFormats(const TFormatSettings* Settings = nullptr);
@@ -52,6 +53,6 @@ private:
 };
 
 // The identifier of a field type ("ftString" ...).
-std::string FieldTypeToStr(TFieldType FieldType);
+MZEXPORT_API std::string FieldTypeToStr(TFieldType FieldType);
 
 } // namespace mz

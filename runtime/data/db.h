@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/components/component.h"
 #include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/formatting/calendar.h"
@@ -27,7 +28,7 @@ inline constexpr int FieldTypeCount = 36;
 
 // One value of the current record as the data set delivers it to its fields. Text and
 // bytes point into the data set's storage and stay valid until the cursor moves.
-struct TFieldValue {
+struct MZEXPORT_API TFieldValue {
     enum class Kind { Null, Integer, Float, Currency, Boolean, DateTime, Text } Type = Kind::Null;
     std::int64_t Int = 0;
     double Float = 0;          // Float and DateTime
@@ -40,7 +41,7 @@ class TDataSet;
 
 // The field base class. Each subclass supports the representations its type has and
 // raises EConvertError ("Cannot access field 'X' as type Y") for the others.
-class TField : public TComponent {
+class MZEXPORT_API TField : public TComponent {
 public:
     TField(TDataSet* DataSet, std::string FieldName, TFieldType DataType, int Size = 0);
 
@@ -94,7 +95,7 @@ private:
     int FIndex = -1;
 };
 
-class TStringField : public TField {
+class MZEXPORT_API TStringField : public TField {
 public:
     TStringField(TDataSet* D, std::string Name, int Size, TFieldType T = TFieldType::ftString)
         : TField(D, std::move(Name), T, Size) {}
@@ -110,7 +111,7 @@ public:
 };
 // A string field whose Size is measured by its data set on first use (the longest value of
 // its column, which takes a pass over the data that most exports never need).
-class TMeasuredStringField final : public TStringField {
+class MZEXPORT_API TMeasuredStringField final : public TStringField {
 public:
     TMeasuredStringField(TDataSet* D, std::string Name, std::function<int()> MeasureSize)
         : TStringField(D, std::move(Name), 0), FMeasureSize(std::move(MeasureSize)) {}
@@ -119,22 +120,22 @@ public:
 private:
     std::function<int()> FMeasureSize;
 };
-class TWideStringField : public TStringField {
+class MZEXPORT_API TWideStringField : public TStringField {
 public:
     TWideStringField(TDataSet* D, std::string Name, int Size)
         : TStringField(D, std::move(Name), Size, TFieldType::ftWideString) {}
 };
-class TGuidField : public TStringField {
+class MZEXPORT_API TGuidField : public TStringField {
 public:
     TGuidField(TDataSet* D, std::string Name) : TStringField(D, std::move(Name), 38, TFieldType::ftGuid) {}
 };
 
 // Base of the number fields.
-class TNumericField : public TField {
+class MZEXPORT_API TNumericField : public TField {
 public:
     using TField::TField;
 };
-class TIntegerField : public TNumericField {
+class MZEXPORT_API TIntegerField : public TNumericField {
 public:
     TIntegerField(TDataSet* D, std::string Name, TFieldType T = TFieldType::ftInteger)
         : TNumericField(D, std::move(Name), T) {}
@@ -151,21 +152,21 @@ protected:
     // The value as an integer, range-checked; 0 for null.
     std::int64_t CheckedValue(const TFieldValue& V) const;
 };
-class TSmallintField : public TIntegerField {
+class MZEXPORT_API TSmallintField : public TIntegerField {
 public:
     TSmallintField(TDataSet* D, std::string Name);
     int DataSize() const override { return 2; }
 };
-class TWordField : public TIntegerField {
+class MZEXPORT_API TWordField : public TIntegerField {
 public:
     TWordField(TDataSet* D, std::string Name);
     int DataSize() const override { return 2; }
 };
-class TAutoIncField : public TIntegerField {
+class MZEXPORT_API TAutoIncField : public TIntegerField {
 public:
     TAutoIncField(TDataSet* D, std::string Name) : TIntegerField(D, std::move(Name), TFieldType::ftAutoInc) {}
 };
-class TLargeintField : public TNumericField {
+class MZEXPORT_API TLargeintField : public TNumericField {
 public:
     TLargeintField(TDataSet* D, std::string Name) : TNumericField(D, std::move(Name), TFieldType::ftLargeint) {}
     int DataSize() const override { return 8; }
@@ -175,7 +176,7 @@ public:
     double AsFloat() const override;
     Currency AsCurrency() const override;
 };
-class TFloatField : public TNumericField {
+class MZEXPORT_API TFloatField : public TNumericField {
 public:
     TFloatField(TDataSet* D, std::string Name, TFieldType T = TFieldType::ftFloat)
         : TNumericField(D, std::move(Name), T) {}
@@ -186,12 +187,12 @@ public:
     double AsFloat() const override;
     Currency AsCurrency() const override;
 };
-class TCurrencyField : public TFloatField {
+class MZEXPORT_API TCurrencyField : public TFloatField {
 public:
     TCurrencyField(TDataSet* D, std::string Name) : TFloatField(D, std::move(Name), TFieldType::ftCurrency) {}
 };
 // Fixed-point decimal with up to four decimal places, held as Currency.
-class TBCDField : public TNumericField {
+class MZEXPORT_API TBCDField : public TNumericField {
 public:
     TBCDField(TDataSet* D, std::string Name, int Precision = 18, int Scale = 4);
     int DataSize() const override { return 34; }
@@ -206,14 +207,14 @@ public:
 private:
     int FPrecision;
 };
-class TBooleanField : public TField {
+class MZEXPORT_API TBooleanField : public TField {
 public:
     TBooleanField(TDataSet* D, std::string Name) : TField(D, std::move(Name), TFieldType::ftBoolean) {}
     int DataSize() const override { return 2; }
     std::string AsString() const override;  // "True" / "False"
     bool AsBoolean() const override;
 };
-class TDateTimeField : public TField {
+class MZEXPORT_API TDateTimeField : public TField {
 public:
     TDateTimeField(TDataSet* D, std::string Name, TFieldType T = TFieldType::ftDateTime)
         : TField(D, std::move(Name), T) {}
@@ -222,37 +223,37 @@ public:
     double AsFloat() const override;
     TDateTime AsDateTime() const override;
 };
-class TDateField : public TDateTimeField {
+class MZEXPORT_API TDateField : public TDateTimeField {
 public:
     TDateField(TDataSet* D, std::string Name) : TDateTimeField(D, std::move(Name), TFieldType::ftDate) {}
     int DataSize() const override { return 4; }
     std::string AsString() const override;  // DateToStr
 };
-class TTimeField : public TDateTimeField {
+class MZEXPORT_API TTimeField : public TDateTimeField {
 public:
     TTimeField(TDataSet* D, std::string Name) : TDateTimeField(D, std::move(Name), TFieldType::ftTime) {}
     int DataSize() const override { return 4; }
     std::string AsString() const override;  // TimeToStr
 };
 // Bytes fields: the value's bytes as they are.
-class TBinaryField : public TField {
+class MZEXPORT_API TBinaryField : public TField {
 public:
     using TField::TField;
     std::string AsString() const override;
     void AppendAsString(std::string& Out) const override;
 };
-class TBytesField : public TBinaryField {
+class MZEXPORT_API TBytesField : public TBinaryField {
 public:
     TBytesField(TDataSet* D, std::string Name, int Size) : TBinaryField(D, std::move(Name), TFieldType::ftBytes, Size) {}
     int DataSize() const override { return Size(); }
 };
-class TVarBytesField : public TBinaryField {
+class MZEXPORT_API TVarBytesField : public TBinaryField {
 public:
     TVarBytesField(TDataSet* D, std::string Name, int Size)
         : TBinaryField(D, std::move(Name), TFieldType::ftVarBytes, Size) {}
     int DataSize() const override { return Size() + 2; }
 };
-class TBlobField : public TField {
+class MZEXPORT_API TBlobField : public TField {
 public:
     TBlobField(TDataSet* D, std::string Name, TFieldType T = TFieldType::ftBlob) : TField(D, std::move(Name), T) {}
     bool IsBlob() const override { return true; }
@@ -260,21 +261,21 @@ public:
     std::string AsString() const override;
     void AppendAsString(std::string& Out) const override;
 };
-class TMemoField : public TBlobField {
+class MZEXPORT_API TMemoField : public TBlobField {
 public:
     TMemoField(TDataSet* D, std::string Name) : TBlobField(D, std::move(Name), TFieldType::ftMemo) {}
 };
-class TGraphicField : public TBlobField {
+class MZEXPORT_API TGraphicField : public TBlobField {
 public:
     TGraphicField(TDataSet* D, std::string Name) : TBlobField(D, std::move(Name), TFieldType::ftGraphic) {}
 };
 
 // Creates the field class that the framework uses for a field type.
-std::unique_ptr<TField> CreateField(TDataSet* DataSet, const std::string& Name, TFieldType Type, int Size = 0);
+MZEXPORT_API std::unique_ptr<TField> CreateField(TDataSet* DataSet, const std::string& Name, TFieldType Type, int Size = 0);
 
 // A cursor over records. Descendants open their source in DoOpen (creating the fields
 // with AddField), position the cursor in DoFirst / DoNext and deliver values in GetFieldValue.
-class TDataSet : public TComponent {
+class MZEXPORT_API TDataSet : public TComponent {
 public:
     explicit TDataSet(TComponent* AOwner = nullptr);
     ~TDataSet() override;
@@ -352,6 +353,6 @@ inline TFieldValue TField::Value() const { return HasRecord() ? FDataSet->GetFie
 inline bool TField::IsNull() const { return !HasRecord() || FDataSet->GetFieldIsNull(FIndex); }
 
 // FieldTypeToStr lives with the value formats (core); this is the data layer's own name.
-const char* FieldTypeName(TFieldType Type);
+MZEXPORT_API const char* FieldTypeName(TFieldType Type);
 
 } // namespace mz

@@ -3,6 +3,7 @@
 
 #include <variant>
 
+#include "mzexport/api.h"
 #include "mzexport/data/db.h"
 
 namespace mz {
@@ -12,7 +13,7 @@ namespace mz {
 struct TDateTimeValue { TDateTime Value; };
 using TMemValue = std::variant<std::monostate, std::int64_t, double, Currency, bool, TDateTimeValue, std::string>;
 
-class TMemoryDataSet : public TDataSet {
+class MZEXPORT_API TMemoryDataSet : public TDataSet {
 public:
     explicit TMemoryDataSet(TComponent* AOwner = nullptr) : TDataSet(AOwner) {}
 

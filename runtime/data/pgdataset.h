@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "mzexport/api.h"
 #include "mzexport/data/db.h"
 
 namespace mz {
@@ -58,7 +59,7 @@ namespace mz {
 // The session uses UTF-8 and the ISO date style whatever the connection asks for; the
 // values are parsed in those forms. The transaction is read-only: a query cannot change
 // the database.
-class TPGDataSet : public TDataSet {
+class MZEXPORT_API TPGDataSet : public TDataSet {
 public:
     explicit TPGDataSet(TComponent* AOwner = nullptr);
     ~TPGDataSet() override;

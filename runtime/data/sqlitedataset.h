@@ -1,6 +1,7 @@
 // A data set over an SQLite table or query, read through a streaming cursor.
 #pragma once
 
+#include "mzexport/api.h"
 #include "mzexport/data/db.h"
 
 struct sqlite3;
@@ -53,7 +54,7 @@ namespace mz {
 // A string field's Size is the larger of the declared n and the longest value in the
 // source (characters, at least 1). It is computed by one pass over the data the first time
 // the Size of a string field is asked for, for all string fields together.
-class TSQLiteDataSet : public TDataSet {
+class MZEXPORT_API TSQLiteDataSet : public TDataSet {
 public:
     explicit TSQLiteDataSet(TComponent* AOwner = nullptr);
     ~TSQLiteDataSet() override;

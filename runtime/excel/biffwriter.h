@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/files/streams.h"
 
 namespace mz {
@@ -44,15 +45,15 @@ inline constexpr int MaxWidth = 255 * 256;  // the widest column spreadsheets ac
 // Converts UTF-8 text to a worksheet text in CodePage and cuts it to at most 255 bytes,
 // never inside a character. A character that the code page lacks becomes "?"; Replaced,
 // when given, receives how many did.
-std::string BiffText(std::string_view Utf8, int CodePage, std::size_t* Replaced = nullptr);
+MZEXPORT_API std::string BiffText(std::string_view Utf8, int CodePage, std::size_t* Replaced = nullptr);
 // The same, without a copy for plain ASCII text: the result is Utf8 itself or Buffer.
-std::string_view BiffText(std::string_view Utf8, int CodePage, std::string& Buffer,
+MZEXPORT_API std::string_view BiffText(std::string_view Utf8, int CodePage, std::string& Buffer,
                           std::size_t* Replaced = nullptr);
 
 // Writes records to Stream, collecting them in a buffer that is handed to the stream in
 // large blocks. Texts are passed in the worksheet's code page; a counted text longer than
 // 255 bytes is cut (BiffText cuts at a character boundary first).
-class TBiffWriter {
+class MZEXPORT_API TBiffWriter {
 public:
     explicit TBiffWriter(TStream& Stream, std::size_t BufferSize = 64 * 1024);
     TBiffWriter(const TBiffWriter&) = delete;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 #include "mzexport/platform/components/fonts.h"
 #include "mzexport/platform/components/sets.h"
@@ -30,11 +31,11 @@ using TGetExcelCellParamsEvent =
     std::function<void(TObject* Sender, TField* Field, bool ColHeader, TCellBorders Borders)>;
 
 // One of the eight colours for its exact TColor value, eclDefault for any other value.
-TExcelColor ColorToExcelColor(TColor Color);
+MZEXPORT_API TExcelColor ColorToExcelColor(TColor Color);
 // The TColor of a colour; Default for eclDefault.
-TColor ExcelColorToColor(TExcelColor Color, TColor Default);
+MZEXPORT_API TColor ExcelColorToColor(TExcelColor Color, TColor Default);
 
-class TExcelOptions : public TPersistent, public IPublished {
+class MZEXPORT_API TExcelOptions : public TPersistent, public IPublished {
 public:
     TExcelOptions();
 
@@ -62,7 +63,7 @@ private:
     TExcelColor FRowHeaderFontColor = TExcelColor::eclDefault;
 };
 
-class TMzExcelExport : public TMzExport {
+class MZEXPORT_API TMzExcelExport : public TMzExport {
 public:
     explicit TMzExcelExport(TComponent* AOwner = nullptr);
     ~TMzExcelExport() override;

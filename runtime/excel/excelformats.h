@@ -11,17 +11,18 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/formatting/formatsettings.h"
 
 namespace mz {
 
 // A FormatFloat / FormatCurr pattern ("#,##0.00", "00.00$", "0.0;(0.0)") as a
 // spreadsheet number format. An empty pattern gives "General".
-std::string ExcelNumberFormat(std::string_view Pattern);
+MZEXPORT_API std::string ExcelNumberFormat(std::string_view Pattern);
 
 // A FormatDateTime pattern ("yyyy/mm/dd hh:nn:ss", "c", "t am/pm") as a spreadsheet date
 // format; the locale's separators and the patterns that "c", "ddddd", "dddddd", "t" and
 // "tt" stand for are taken from FS.
-std::string ExcelDateTimeFormat(std::string_view Pattern, const TFormatSettings& FS);
+MZEXPORT_API std::string ExcelDateTimeFormat(std::string_view Pattern, const TFormatSettings& FS);
 
 } // namespace mz

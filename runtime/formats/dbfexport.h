@@ -11,13 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 #include "mzexport/core/exportstream.h"
 
 namespace mz {
 
 // One column descriptor, 32 bytes in the file (numbers little-endian).
-struct TDBFFieldDescriptor {
+struct MZEXPORT_API TDBFFieldDescriptor {
     std::array<char, 11> Name{};  // upper-cased, zero-padded; byte 10 is always zero
     char FieldType = 'C';         // 'C' character, 'N' numeric, 'L' logical, 'D' date
     std::uint32_t Offset = 0;     // of the column inside the record data (flag not counted)
@@ -35,7 +36,7 @@ struct TDBFFieldDescriptor {
 // file, the header's record count is rewritten in place. So the count in the file never
 // exceeds the complete records that are in it, and a file whose export stopped or failed
 // is a valid table of the records it holds.
-class TDBF : public TMzExportStream {
+class MZEXPORT_API TDBF : public TMzExportStream {
 public:
     explicit TDBF(const std::string& FileName);
     ~TDBF() override;
@@ -88,7 +89,7 @@ private:
 
 // A table of the exported fields. Column types and widths come from the field types;
 // values are read from the fields themselves (Formats and UserFormats play no part).
-class TMzDBFExport : public TMzExport {
+class MZEXPORT_API TMzDBFExport : public TMzExport {
 public:
     explicit TMzDBFExport(TComponent* AOwner = nullptr);
 
@@ -126,14 +127,14 @@ private:
 };
 
 // The language-driver byte of a code page, or 0 when dBase has none for it.
-std::uint8_t DBFLanguageDriver(int CodePage);
+MZEXPORT_API std::uint8_t DBFLanguageDriver(int CodePage);
 
 // Column names: each name in the table's code page, a-z upper-cased, cut to ten bytes
 // (never inside a character); a name already used by an earlier column, or one that is
 // empty ("FIELD"), is cut further and given the first of "_1", "_2" ... that no other
 // column's name uses. Lost, when given, receives how many names lost characters that the
 // code page lacks.
-std::vector<std::string> DBFColumnNames(const std::vector<std::string>& FieldNames, int CodePage,
+MZEXPORT_API std::vector<std::string> DBFColumnNames(const std::vector<std::string>& FieldNames, int CodePage,
                                         std::size_t* Lost = nullptr);
 
 } // namespace mz

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/formatting/numberformat.h"
 
 namespace mz {
@@ -15,16 +16,16 @@ namespace mz {
 // U+2029 as \u2028 and \u2029 (a JavaScript source cannot hold them raw); every other
 // character as it is. A byte that does not begin a valid UTF-8 sequence is written as
 // U+FFFD. Returns how many bytes were replaced.
-std::size_t AppendJSONString(std::string& Out, std::string_view S);
-std::string JSONString(std::string_view S);
+MZEXPORT_API std::size_t AppendJSONString(std::string& Out, std::string_view S);
+MZEXPORT_API std::string JSONString(std::string_view S);
 
 // A double as the shortest JSON number that reads back as the same double ("0.1",
 // "1e+300", "-0"); NaN and the infinities have no JSON number and are written as the
 // strings "NaN", "Infinity" and "-Infinity".
-void AppendJSONNumber(std::string& Out, double Value);
-void AppendJSONInteger(std::string& Out, std::int64_t Value);
+MZEXPORT_API void AppendJSONNumber(std::string& Out, double Value);
+MZEXPORT_API void AppendJSONInteger(std::string& Out, std::int64_t Value);
 // A fixed-point amount with Scale decimal places (0 to 4; the digits beyond the scale are
 // zero in a value of that scale), exactly: 12.50 with scale 2, 7 with scale 0.
-void AppendJSONDecimal(std::string& Out, Currency Value, int Scale);
+MZEXPORT_API void AppendJSONDecimal(std::string& Out, Currency Value, int Scale);
 
 } // namespace mz

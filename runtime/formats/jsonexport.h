@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 
 namespace mz {
 
 class TTextWriter;
 
-class TMzJSONExport : public TMzExport {
+class MZEXPORT_API TMzJSONExport : public TMzExport {
 public:
     explicit TMzJSONExport(TComponent* AOwner = nullptr);
     ~TMzJSONExport() override;

@@ -128,9 +128,8 @@ std::string CommandForm(char32_t Code, bool LaTeX2e) {
         anyAbove = anyAbove || above;
     }
     // An accent above i or j goes on the dotless letter.
-    std::string text;
-    if (anyAbove && (base == 'i' || base == 'j')) text = base == 'i' ? "\\i" : "\\j";
-    else text.push_back(static_cast<char>(base));
+    std::string text(1, static_cast<char>(base));
+    if (anyAbove && (base == 'i' || base == 'j')) text.insert(text.begin(), '\\');
     for (int32_t i = 1; i < n; ++i) {
         std::string_view cmd;
         bool above;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 #include "mzexport/platform/formatting/codepage.h"
 
@@ -17,7 +18,7 @@ enum class TLaTeXVersion { LaTeX209, LaTeX2e };
 enum class TLaTeXEncoding : unsigned char { leNone, leT1, leT2A, leLGR };
 
 // A set of encodings beyond T1.
-struct TLaTeXEncodings {
+struct MZEXPORT_API TLaTeXEncodings {
     bool T2A = false;
     bool LGR = false;
 
@@ -33,18 +34,18 @@ struct TLaTeXEncodings {
 // The encoding whose font prints a character through inputenc's utf8 (declared by its
 // .dfu table and set without error), or leNone when none of the three prints it. ASCII
 // is leT1.
-TLaTeXEncoding LaTeXEncodingOf(char32_t Code);
+MZEXPORT_API TLaTeXEncoding LaTeXEncodingOf(char32_t Code);
 
 // The encodings beyond T1 that the characters of S need (S is UTF-8; what does not
 // decode is skipped).
-TLaTeXEncodings LaTeXEncodingsOf(std::string_view S);
+MZEXPORT_API TLaTeXEncodings LaTeXEncodingsOf(std::string_view S);
 
 // The option list of the fontenc line: the encodings beyond T1 and, last, T1, the
 // document's default ("T2A,LGR,T1").
-std::string FontEncodingOptions(const TLaTeXEncodings& Encodings);
+MZEXPORT_API std::string FontEncodingOptions(const TLaTeXEncodings& Encodings);
 
 // How the characters beyond ASCII are written.
-struct TLaTeXTextRules {
+struct MZEXPORT_API TLaTeXTextRules {
     TLaTeXVersion Version = TLaTeXVersion::LaTeX2e;
     // The application's preamble lines set up the fonts itself: every character is
     // written as it is.
@@ -55,7 +56,7 @@ struct TLaTeXTextRules {
 
 // The characters that LaTeX text cannot take as they are: # $ % & \ ^ _ { } ~ < > | "
 // and the control characters.
-TSpecialCharacters LaTeXSpecialCharacters();
+MZEXPORT_API TSpecialCharacters LaTeXSpecialCharacters();
 
 // Appends S (UTF-8) as LaTeX text.
 // - A character of Specials is replaced: \ ^ ~ < > | by the text commands that print them
@@ -75,9 +76,9 @@ TSpecialCharacters LaTeXSpecialCharacters();
 //   typewriter type: \texttt{[U+4E2D]} ({\tt [U+4E2D]} in LaTeX 2.09); a byte that is not
 //   UTF-8 becomes \texttt{[0xFF]}.
 // - With OwnFonts, every character beyond ASCII is written as it is.
-void AppendLaTeXEscaped(std::string& Out, std::string_view S, const TLaTeXTextRules& Rules,
+MZEXPORT_API void AppendLaTeXEscaped(std::string& Out, std::string_view S, const TLaTeXTextRules& Rules,
                         const TSpecialCharacters& Specials);
-std::string LaTeXEscape(std::string_view S, const TLaTeXTextRules& Rules = {});
+MZEXPORT_API std::string LaTeXEscape(std::string_view S, const TLaTeXTextRules& Rules = {});
 inline std::string LaTeXEscape(std::string_view S, TLaTeXVersion Version) {
     return LaTeXEscape(S, TLaTeXTextRules{Version});
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 #include "mzexport/core/exportstream.h"
 #include "mzexport/formats/latexescape.h"
@@ -16,11 +17,11 @@ enum class TDocumentStyle { dsArticle, dsBook };
 
 // The inputenc option of a code page: utf8 for 65001, latin1 ... for the ISO 8859 code
 // pages, ascii for 20127, applemac for 10000, "cp" and the number for the others.
-std::string InputEncodingOption(int CodePage);
+MZEXPORT_API std::string InputEncodingOption(int CodePage);
 
 // ---- TLaTeXOptions --------------------------------------------------------------------------
 
-class TLaTeXOptions : public TPersistent, public IPublished {
+class MZEXPORT_API TLaTeXOptions : public TPersistent, public IPublished {
 public:
     TLaTeXOptions();
 
@@ -51,7 +52,7 @@ private:
 
 // The document file: lines ended by CR LF, text converted from UTF-8 to CodePage
 // (CP_UTF8 writes it as it is).
-class TLaTeX : public TObject {
+class MZEXPORT_API TLaTeX : public TObject {
 public:
     explicit TLaTeX(const std::string& FileName, int CodePage);
     ~TLaTeX() override;
@@ -92,7 +93,7 @@ private:
 
 // ---- TMzLaTeXExport ---------------------------------------------------------------------------
 
-class TMzLaTeXExport : public TMzExport {
+class MZEXPORT_API TMzLaTeXExport : public TMzExport {
 public:
     explicit TMzLaTeXExport(TComponent* AOwner = nullptr);
     ~TMzLaTeXExport() override;

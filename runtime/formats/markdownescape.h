@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
+
 namespace mz {
 
 // Appends S as inline Markdown text, for a table cell, a heading or a paragraph:
@@ -17,16 +19,16 @@ namespace mz {
 // - NUL and bytes that do not begin a valid UTF-8 sequence become U+FFFD.
 // Every other character, other punctuation included, is written as it is: inside a line
 // of inline text it is not interpreted.
-void AppendMarkdownInline(std::string& Out, std::string_view S);
-std::string MarkdownInline(std::string_view S);
+MZEXPORT_API void AppendMarkdownInline(std::string& Out, std::string_view S);
+MZEXPORT_API std::string MarkdownInline(std::string_view S);
 
 // Appends S as a paragraph line of its own: the inline text above, and a character that
 // would begin a block at the start of the line escaped too ("#" heading, ">" quote, "-"
 // "+" "*" list item or rule, "=" underline, "1." "1)" numbered item).
-void AppendMarkdownParagraph(std::string& Out, std::string_view S);
+MZEXPORT_API void AppendMarkdownParagraph(std::string& Out, std::string_view S);
 
 // Appends S as the text of an ATX heading ("# " is the caller's): the inline text, and
 // every "#" escaped, since a trailing run of them would close the heading.
-void AppendMarkdownHeading(std::string& Out, std::string_view S);
+MZEXPORT_API void AppendMarkdownHeading(std::string& Out, std::string_view S);
 
 } // namespace mz

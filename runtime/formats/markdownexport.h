@@ -5,13 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 
 namespace mz {
 
 class TTextWriter;
 
-class TMzMarkdownExport : public TMzExport {
+class MZEXPORT_API TMzMarkdownExport : public TMzExport {
 public:
     explicit TMzMarkdownExport(TComponent* AOwner = nullptr);
     ~TMzMarkdownExport() override;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 #include "mzexport/platform/files/textwriter.h"
 
@@ -24,32 +25,32 @@ enum class TSQLDialect { sdDefault, sdSQLite, sdPostgreSQL };
 // or CR character is a hex blob cast to text (the sqlite3 shell reads CR LF inside a
 // literal as LF). A NUL character is an EConvertError in the other dialects (no SQL
 // text can hold it); FieldName names the field in that message.
-void AppendSQLString(std::string& Out, std::string_view S, TSQLDialect Dialect,
+MZEXPORT_API void AppendSQLString(std::string& Out, std::string_view S, TSQLDialect Dialect,
                      std::string_view FieldName = {});
-std::string SQLString(std::string_view S, TSQLDialect Dialect);
+MZEXPORT_API std::string SQLString(std::string_view S, TSQLDialect Dialect);
 
 // A binary literal: X'0A1B' (standard, SQLite) or E'\\x0a1b' (PostgreSQL bytea).
-void AppendSQLBinary(std::string& Out, std::string_view Bytes, TSQLDialect Dialect);
+MZEXPORT_API void AppendSQLBinary(std::string& Out, std::string_view Bytes, TSQLDialect Dialect);
 
 // Whether Name can stand unquoted: ASCII letters, digits and "_", not starting with a
 // digit, and not a reserved word of the dialect (the default dialect avoids the words
 // reserved by the SQL standard, SQLite and PostgreSQL).
-bool IsPlainSQLIdentifier(std::string_view Name, TSQLDialect Dialect);
+MZEXPORT_API bool IsPlainSQLIdentifier(std::string_view Name, TSQLDialect Dialect);
 // Name as it is when plain, otherwise between double quotes with quotes doubled.
-std::string SQLIdentifier(std::string_view Name, TSQLDialect Dialect);
+MZEXPORT_API std::string SQLIdentifier(std::string_view Name, TSQLDialect Dialect);
 // A table name: every part between dots is an identifier ("sales.orders" names the
 // table orders of the schema sales); a part that is already a quoted identifier
 // ("My T", "my.schema"."T") is written as it stands; an empty name stays empty.
-std::string SQLTableName(std::string_view Name, TSQLDialect Dialect);
+MZEXPORT_API std::string SQLTableName(std::string_view Name, TSQLDialect Dialect);
 
 // The column type of a field in CREATE TABLE.
-std::string SQLTypeName(const TField& Field, TSQLDialect Dialect);
+MZEXPORT_API std::string SQLTypeName(const TField& Field, TSQLDialect Dialect);
 
 // ---- TSQLFile -------------------------------------------------------------------------------
 
 // The script file: buffered 8-bit text with CR LF line ends, converted from UTF-8 to
 // CodePage (CP_UTF8 writes the text as it is).
-class TSQLFile : public TObject {
+class MZEXPORT_API TSQLFile : public TObject {
 public:
     TSQLFile(const std::string& FileName, int CodePage);
     ~TSQLFile() override;
@@ -69,7 +70,7 @@ private:
 
 inline constexpr const char* SDefaultCommitStatement = "COMMIT WORK;";
 
-class TMzSQLExport : public TMzExport {
+class MZEXPORT_API TMzSQLExport : public TMzExport {
 public:
     explicit TMzSQLExport(TComponent* AOwner = nullptr);
     ~TMzSQLExport() override;

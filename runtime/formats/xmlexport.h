@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 #include "mzexport/core/exportstream.h"
 
 namespace mz {
 
 // Options of the XML declaration.
-class TXMLOptions : public TPersistent, public IPublished {
+class MZEXPORT_API TXMLOptions : public TPersistent, public IPublished {
 public:
     TXMLOptions() = default;
 
@@ -38,7 +39,7 @@ private:
 
 // Converts the document's UTF-8 text to a declared encoding through iconv. Characters
 // that the encoding lacks become character references (&#NNNN;).
-class TXMLEncoder {
+class MZEXPORT_API TXMLEncoder {
 public:
     // The converter for Encoding, or nullptr when the document stays UTF-8 (empty, or a
     // spelling of UTF-8). Raises for a name that is not an XML encoding name, for an
@@ -68,7 +69,7 @@ private:
 // encoding (unchanged without an encoder). The writer keeps the elements it opened; Close
 // ends every one still open, so each document that was begun is closed whatever way the
 // export ends, and the destructor does the same (without being able to report a failure).
-class TXMLFile : public TMzExportStream {
+class MZEXPORT_API TXMLFile : public TMzExportStream {
 public:
     // Encoder: the document's encoder (TXMLEncoder::Create), or nullptr for UTF-8.
     explicit TXMLFile(const std::string& FileName, std::unique_ptr<TXMLEncoder> Encoder = nullptr);
@@ -102,9 +103,9 @@ private:
     std::string FLine;
 };
 
-void XMLEscapeAttribute(std::string_view S, std::string& Out);
+MZEXPORT_API void XMLEscapeAttribute(std::string_view S, std::string& Out);
 
-class TMzXMLExport : public TMzExport {
+class MZEXPORT_API TMzXMLExport : public TMzExport {
 public:
     explicit TMzXMLExport(TComponent* AOwner = nullptr);
     ~TMzXMLExport() override;
@@ -148,11 +149,11 @@ private:
 // TAB, LF and CR as character references (a parser's attribute-value normalisation turns
 // them into blanks when written raw); characters that XML 1.0 does not allow (controls
 // other than TAB, LF, CR; U+FFFE, U+FFFF) and bytes that are not UTF-8 as U+FFFD.
-void XMLEscapeAttribute(std::string_view S, std::string& Out);
-std::string XMLEscapeAttribute(std::string_view S);
+MZEXPORT_API void XMLEscapeAttribute(std::string_view S, std::string& Out);
+MZEXPORT_API std::string XMLEscapeAttribute(std::string_view S);
 
 // Whether S is an XML 1.0 Name without a colon (an NCName).
-bool IsXMLName(std::string_view S);
+MZEXPORT_API bool IsXMLName(std::string_view S);
 
 // A field name as an XML name without colon: every character that may not stand at its
 // place becomes _xHHHH_ (its code point, upper-case hex, four digits or eight above
@@ -160,14 +161,14 @@ bool IsXMLName(std::string_view S);
 // original name can be recovered; a name beginning with "xml" in any letter case (names
 // reserved by XML, and "xmlns" declares a namespace) has its first letter written as a
 // reference too (_x0078_ml...); the empty name becomes "_".
-std::string XMLNameFromFieldName(std::string_view Name);
+MZEXPORT_API std::string XMLNameFromFieldName(std::string_view Name);
 
 // The attribute names of a row of fields: XMLNameFromFieldName of each; where an earlier
 // field has the same name, the first of "_2", "_3" ... appended that no other field uses.
-std::vector<std::string> XMLAttributeNames(const std::vector<std::string>& FieldNames);
+MZEXPORT_API std::vector<std::string> XMLAttributeNames(const std::vector<std::string>& FieldNames);
 
 // The class name of a field object ("TStringField"): the field class of the data layer
 // that it is, or specialises (a data set's own string field reports TStringField).
-std::string FieldClassName(const TField* Field);
+MZEXPORT_API std::string FieldClassName(const TField* Field);
 
 } // namespace mz

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 #include "mzexport/core/exportstream.h"
 #include "mzexport/core/outputfiles.h"
@@ -34,21 +35,21 @@ constexpr TColor HTML2DColor(TColor C) { return D2HTMLColor(C); }
 
 // A colour as it is written in a page: "#" and six upper-case hexadecimal digits, red
 // first. System colours are resolved to their RGB value first.
-std::string HTMLColorText(TColor C);
+MZEXPORT_API std::string HTMLColorText(TColor C);
 
 // The display name of a template ("Custom", "Black&White", "Classic" ...).
-std::string TemplateToStr(THTMLTemplate Template);
+MZEXPORT_API std::string TemplateToStr(THTMLTemplate Template);
 
 // The file of page N (1-based) of a multi-file export: the page number ("01" ... "09",
 // then "10", "11" ...) inserted in front of FileName's extension, or appended when it
 // has none.
-std::string HTMLPageFileName(const std::string& FileName, int Page);
+MZEXPORT_API std::string HTMLPageFileName(const std::string& FileName, int Page);
 // The page number N for which HTMLPageFileName(FileName, N) names the same file as
 // Candidate (paths compared in absolute form), or 0 when Candidate is no page name.
-int HTMLPageNumberOf(const std::string& FileName, const std::string& Candidate);
+MZEXPORT_API int HTMLPageNumberOf(const std::string& FileName, const std::string& Candidate);
 
 // The table's look.
-class TTableOptions : public TPersistent, public IPublished {
+class MZEXPORT_API TTableOptions : public TPersistent, public IPublished {
 public:
     TTableOptions() = default;
 
@@ -94,7 +95,7 @@ private:
 };
 
 // The page's look.
-class THTMLOptions : public TPersistent, public IPublished {
+class MZEXPORT_API THTMLOptions : public TPersistent, public IPublished {
 public:
     THTMLOptions();
 
@@ -140,7 +141,7 @@ using TGetHTMLCellParams =
     std::function<void(TObject* Sender, TField* Field, TAlign& Align, TFont* AFont, TColor& Background)>;
 
 // A page file: the export stream with the fixed lines of a page.
-class THTML : public TMzExportStream {
+class MZEXPORT_API THTML : public TMzExportStream {
 public:
     using TMzExportStream::TMzExportStream;
     void StartHTML() { StrWriteln("<HTML>"); }
@@ -155,7 +156,7 @@ public:
 // The line that declares the page's character set; every page and the index carry it.
 inline constexpr const char* HTMLCharsetLine = R"( <meta http-equiv="Content-Type" content="text/html; charset=utf-8">)";
 
-class TMzHTMLExport : public TMzExport {
+class MZEXPORT_API TMzHTMLExport : public TMzExport {
 public:
     explicit TMzHTMLExport(TComponent* AOwner = nullptr);
     ~TMzHTMLExport() override;

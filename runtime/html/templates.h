@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/components/colors.h"
 
 namespace mz {
@@ -15,7 +16,7 @@ inline constexpr int HTMLTemplateCount = 10;
 
 // The values a template sets: five page values, the text font's name and five table
 // colours. Colours are TColor values (red in the low byte).
-struct RHTMLTemplate {
+struct MZEXPORT_API RHTMLTemplate {
     TColor BackgroundColor;
     TColor LinkColor;
     TColor VLinkColor;
@@ -49,9 +50,9 @@ inline constexpr RHTMLTemplate RhtSimple{0xFFFFFF, 0x0000FF, 0x800080, 0xFF0000,
                                          0x996633, 0xFFFFFF, 0xFFFFFF, 0x000000, 0xCFFFFF};
 
 // The record a template selects; nullptr for htCustom (and for a value out of range).
-const RHTMLTemplate* TemplateRecord(THTMLTemplate Template);
+MZEXPORT_API const RHTMLTemplate* TemplateRecord(THTMLTemplate Template);
 
 // The identifiers of the template values, by ordinal ("htCustom" ... "htSimple").
-std::string_view TemplateIdentifier(THTMLTemplate Template);
+MZEXPORT_API std::string_view TemplateIdentifier(THTMLTemplate Template);
 
 } // namespace mz

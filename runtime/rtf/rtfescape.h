@@ -10,17 +10,19 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
+
 namespace mz {
 
 // Appends text as RTF text: "\", "{" and "}" get a backslash in front, a line break
 // (CR LF, LF or CR) becomes "\line ", characters above 127 are escaped as above; every
 // other ASCII byte is copied unchanged.
-void AppendRTFText(std::string& Out, std::string_view Text);
-std::string RTFText(std::string_view Text);
+MZEXPORT_API void AppendRTFText(std::string& Out, std::string_view Text);
+MZEXPORT_API std::string RTFText(std::string_view Text);
 
 // Appends raw RTF (Header and Footer lines, font names): every ASCII byte is copied
 // unchanged, only characters above 127 are escaped as above.
-void AppendRTFRaw(std::string& Out, std::string_view Raw);
-std::string RTFRaw(std::string_view Raw);
+MZEXPORT_API void AppendRTFRaw(std::string& Out, std::string_view Raw);
+MZEXPORT_API std::string RTFRaw(std::string_view Raw);
 
 } // namespace mz

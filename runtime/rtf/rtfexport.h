@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 #include "mzexport/platform/components/fonts.h"
 #include "mzexport/rtf/rtflist.h"
@@ -21,7 +22,7 @@ enum class TRTFAlign { alNone, alLeft, alRight, alCenter };
 using TGetRTFCellParams =
     std::function<void(TObject* Sender, TField* Field, TRTFAlign& Align, TFont* AFont, TColor& Background)>;
 
-class TRTFOptions : public TPersistent, public IPublished {
+class MZEXPORT_API TRTFOptions : public TPersistent, public IPublished {
 public:
     TRTFOptions();
 
@@ -40,7 +41,7 @@ private:
     std::unique_ptr<TFont> FHeaderFont;
 };
 
-class TMzRTFExport : public TMzExport {
+class MZEXPORT_API TMzRTFExport : public TMzExport {
 public:
     explicit TMzRTFExport(TComponent* AOwner = nullptr);
     ~TMzRTFExport() override;

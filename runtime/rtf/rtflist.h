@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "mzexport/api.h"
 #include "mzexport/core/exportstream.h"
 #include "mzexport/platform/components/fonts.h"
 #include "mzexport/platform/components/lists.h"
@@ -23,7 +24,7 @@
 namespace mz {
 
 // The document header: "\rtf<version>\<code>\deff<default font>\deftab<default tab>".
-class TRTFHeader : public TObject {
+class MZEXPORT_API TRTFHeader : public TObject {
 public:
     TRTFHeader(int Version, std::string Code, int DefaultFont, int DefaultTab);
 
@@ -49,7 +50,7 @@ private:
 };
 
 // One font-table entry: "{\f<number>\f<family> <name>;}".
-class TRTFFontTableItem : public TObject {
+class MZEXPORT_API TRTFFontTableItem : public TObject {
 public:
     TRTFFontTableItem(int FontNumber, std::string FontFamily, std::string FontName);
 
@@ -71,7 +72,7 @@ private:
 };
 
 // The font table; owns its items.
-class TRTFFontTable : public TList {
+class MZEXPORT_API TRTFFontTable : public TList {
 public:
     TRTFFontTable() = default;
     ~TRTFFontTable() override { FreeAll(); }
@@ -92,7 +93,7 @@ public:
 };
 
 // One colour-table entry: "\red<r>\green<g>\blue<b>;".
-class TRTFColorTableItem : public TObject {
+class MZEXPORT_API TRTFColorTableItem : public TObject {
 public:
     // Resolves Color to RGB (system colours become their RGB value).
     explicit TRTFColorTableItem(TColor Color);
@@ -114,7 +115,7 @@ private:
 };
 
 // The colour table; owns its items. Colour numbers are the items' indexes from 0.
-class TRTFColorTable : public TList {
+class MZEXPORT_API TRTFColorTable : public TList {
 public:
     TRTFColorTable() = default;
     ~TRTFColorTable() override { FreeAll(); }
@@ -133,7 +134,7 @@ public:
     void Clear() override { FreeAll(); }
 };
 
-class TRTF : public TMzExportStream {
+class MZEXPORT_API TRTF : public TMzExportStream {
 public:
     // Creates (or replaces) the file and writes "{"; the header is \rtf1\ansi\deff0\deftab720.
     explicit TRTF(const std::string& FileName);

@@ -370,7 +370,7 @@ const TExportKindRegistration RegisterDif{ExportKindOf<TMzASCIIExport>({
     .AllowedExport = 8,
     .ItemText = "DIFF file",
     .Filter = "DIF files (*.dif)|*.dif",
-    .Documentation = "docs/excel.md",
+    .Documentation = "docs/difsylk.md",
 })};
 const TExportKindRegistration RegisterSlk{ExportKindOf<TMzASCIIExport>({
     .Name = "slk",
@@ -381,7 +381,7 @@ const TExportKindRegistration RegisterSlk{ExportKindOf<TMzASCIIExport>({
     .AllowedExport = 9,
     .ItemText = "SYLK file",
     .Filter = "SYLK files (*.slk)|*.slk",
-    .Documentation = "docs/excel.md",
+    .Documentation = "docs/difsylk.md",
 })};
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 #include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/files/textwriter.h"
@@ -13,7 +14,7 @@ namespace mz {
 enum class TASCIIExportType { etTxt, etCSV, etDIF, etSYLK };
 enum class TExportState { stFetching, stWritting };
 
-class TTxtOptions : public TPersistent, public IPublished {
+class MZEXPORT_API TTxtOptions : public TPersistent, public IPublished {
 public:
     TTxtOptions() = default;
 
@@ -34,7 +35,7 @@ private:
     TStringList FColumnsWidth;
 };
 
-class TMzASCIIExport : public TMzExport {
+class MZEXPORT_API TMzASCIIExport : public TMzExport {
 public:
     explicit TMzASCIIExport(TComponent* AOwner = nullptr);
 

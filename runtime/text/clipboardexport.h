@@ -2,6 +2,7 @@
 // columns on the clipboard, optionally followed by a clipboard viewer program.
 #pragma once
 
+#include "mzexport/api.h"
 #include "mzexport/core/export.h"
 #include "mzexport/platform/desktop/clipboard.h"
 
@@ -12,12 +13,12 @@ enum class TExportType { etSeparated, etFixed };
 inline constexpr const char* SNoTextFormat = "Sorry, your Clipboard has no TEXT format";
 
 // The clipboard holds no text when an export starts.
-class EClipboardFormatError : public Exception {
+class MZEXPORT_API EClipboardFormatError : public Exception {
 public:
     using Exception::Exception;
 };
 
-class TMzClipboardExport : public TMzExport {
+class MZEXPORT_API TMzClipboardExport : public TMzExport {
 public:
     explicit TMzClipboardExport(TComponent* AOwner = nullptr);
 
@@ -96,6 +97,6 @@ private:
 // The directory that stands for the Windows directory when the viewer "Clipbrd.exe" is
 // started: the first directory on PATH that holds an executable of that name, else
 // /usr/bin.
-std::string ViewerDirectory(const std::string& Program);
+MZEXPORT_API std::string ViewerDirectory(const std::string& Program);
 
 } // namespace mz

@@ -9,15 +9,18 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/data/db.h"
 
 namespace mz {
 
+// A private header (not installed); its functions are exported for the library's tests.
+
 // Whether a spreadsheet program would take Text for a formula.
-bool StartsLikeFormula(std::string_view Text);
+MZEXPORT_API bool StartsLikeFormula(std::string_view Text);
 // Puts a "'" in front of Text when it starts like a formula.
-void NeutralizeFormula(std::string& Text);
+MZEXPORT_API void NeutralizeFormula(std::string& Text);
 // Whether Field holds text: a string field (or a descendant) or a memo.
-bool IsTextField(const TField* Field);
+MZEXPORT_API bool IsTextField(const TField* Field);
 
 } // namespace mz

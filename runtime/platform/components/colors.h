@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "mzexport/api.h"
+
 
 namespace mz {
 
@@ -67,12 +69,12 @@ inline constexpr TColor clInfoBk = SystemColor(24);
 
 // Resolves a system colour to its RGB value from a fixed table (the classic desktop
 // scheme); any other value is returned unchanged.
-TColor ColorToRGB(TColor Color);
+MZEXPORT_API TColor ColorToRGB(TColor Color);
 
 // "clRed" for a named colour, otherwise "$00BBGGRR" (the framework's hexadecimal form).
-std::string ColorToString(TColor Color);
+MZEXPORT_API std::string ColorToString(TColor Color);
 // Accepts a colour name (clRed, any letter case), "$BBGGRR", "0xBBGGRR" or a decimal
 // integer. Returns false when the text is none of these.
-bool StringToColor(const std::string& Text, TColor& Color);
+MZEXPORT_API bool StringToColor(const std::string& Text, TColor& Color);
 
 } // namespace mz

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "mzexport/api.h"
+
 namespace mz {
 
-class TObject {
+class MZEXPORT_API TObject {
 public:
     virtual ~TObject() = default;
     TObject() = default;
@@ -15,7 +17,7 @@ public:
 };
 
 // An object whose published properties can be copied from another of its kind.
-class TPersistent : public TObject {
+class MZEXPORT_API TPersistent : public TObject {
 public:
     // Copies the values of Source. The default accepts nothing and changes nothing;
     // option classes accept only their own class and ignore any other source silently.
@@ -27,7 +29,7 @@ enum class TOperation { opInsert, opRemove };
 // A component is freed with its owner. Components may ask to be notified when
 // another component is destroyed (FreeNotification), so that references to it can
 // be cleared.
-class TComponent : public TPersistent {
+class MZEXPORT_API TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent* AOwner = nullptr);
     ~TComponent() override;

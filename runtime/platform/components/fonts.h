@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/components/colors.h"
 #include "mzexport/platform/components/component.h"
 #include "mzexport/platform/components/properties_fwd.h"
@@ -13,7 +14,7 @@ namespace mz {
 enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;
 
-class TFont : public TPersistent, public IPublished {
+class MZEXPORT_API TFont : public TPersistent, public IPublished {
 public:
     TFont() = default;
 

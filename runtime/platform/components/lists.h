@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/components/component.h"
 #include "mzexport/platform/errors/exceptions.h"
 
 namespace mz {
 
 // A list of untyped pointers; an index outside the list raises EListError.
-class TList : public TObject {
+class MZEXPORT_API TList : public TObject {
 public:
     int Count() const { return static_cast<int>(FItems.size()); }
     // Get and Put are inline: the column loops of the text formats call them per cell.
@@ -38,7 +39,7 @@ private:
 };
 
 // A list of 32-bit signed integers held in the slots of a TList.
-class TIntegerList : public TList {
+class MZEXPORT_API TIntegerList : public TList {
 public:
     // The integer travels in the pointer slot's value, never dereferenced.
     std::int32_t GetValue(int Index) const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/components/component.h"
 #include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/components/colors.h"
@@ -32,12 +33,12 @@ enum class TPropKind {
 };
 
 // An unknown property, or a value that does not fit its type. The message names it.
-class EPropertyError : public Exception {
+class MZEXPORT_API EPropertyError : public Exception {
 public:
     using Exception::Exception;
 };
 
-struct TPropInfo {
+struct MZEXPORT_API TPropInfo {
     std::string Name;
     TPropKind Kind = TPropKind::pkString;
     std::string TypeName;  // "string", "Integer", "Boolean", "Char", "TASCIIExportType" ...
@@ -53,7 +54,7 @@ struct TPropInfo {
     std::function<TPersistent*(TPersistent&)> GetObject;
 };
 
-class TPropertyTable {
+class MZEXPORT_API TPropertyTable {
 public:
     const std::vector<TPropInfo>& Properties() const { return FProps; }
     // Case-insensitive lookup by name; nullptr when absent.
@@ -66,31 +67,31 @@ private:
 };
 
 // The table of a persistent object, or an empty one when it publishes nothing.
-const TPropertyTable& PublishedPropertiesOf(const TPersistent& Obj);
+MZEXPORT_API const TPropertyTable& PublishedPropertiesOf(const TPersistent& Obj);
 
 // Value text of each scalar kind.
-std::string BoolToText(bool B);                     // "True" / "False"
-bool TextToBool(const std::string& S, bool& B);      // true/false, any case
-std::string CharToText(char C);
-std::string ComponentText(const TComponent* C);  // name, "(assigned)", or "" for none
-std::string SetToText(std::uint64_t Bits, const std::vector<std::string>& Identifiers);  // "[a,b]"
-bool TextToSet(const std::string& S, const std::vector<std::string>& Identifiers, std::uint64_t& Bits);
+MZEXPORT_API std::string BoolToText(bool B);                     // "True" / "False"
+MZEXPORT_API bool TextToBool(const std::string& S, bool& B);      // true/false, any case
+MZEXPORT_API std::string CharToText(char C);
+MZEXPORT_API std::string ComponentText(const TComponent* C);  // name, "(assigned)", or "" for none
+MZEXPORT_API std::string SetToText(std::uint64_t Bits, const std::vector<std::string>& Identifiers);  // "[a,b]"
+MZEXPORT_API bool TextToSet(const std::string& S, const std::vector<std::string>& Identifiers, std::uint64_t& Bits);
 
 // Resolves a dotted path ("TxtOptions.Spacing", "HTMLOptions.TextFont.Name") and sets
 // the scalar property from text. Raises EPropertyError naming the property.
-void SetPropertyByPath(TPersistent& Root, const std::string& Path, const std::string& Value);
+MZEXPORT_API void SetPropertyByPath(TPersistent& Root, const std::string& Path, const std::string& Value);
 // Appends a line to the string-list property at Path.
-void AppendToListProperty(TPersistent& Root, const std::string& Path, const std::string& Line);
+MZEXPORT_API void AppendToListProperty(TPersistent& Root, const std::string& Path, const std::string& Line);
 // Reads a scalar property (or a list as its lines joined with CR LF) as text.
-std::string GetPropertyByPath(TPersistent& Root, const std::string& Path);
+MZEXPORT_API std::string GetPropertyByPath(TPersistent& Root, const std::string& Path);
 
-struct TPropertyListing {
+struct MZEXPORT_API TPropertyListing {
     std::string Path;  // dotted path
     const TPropInfo* Info;
     std::string Value;  // current value as text (lists: their lines joined by "|"), "" for events
 };
 // Every published property, nested objects expanded after their own entry.
-std::vector<TPropertyListing> ListProperties(TPersistent& Root);
+MZEXPORT_API std::vector<TPropertyListing> ListProperties(TPersistent& Root);
 
 // Builds the table of a class C from typed accessors.
 template <class C>

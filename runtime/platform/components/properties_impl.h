@@ -3,14 +3,15 @@
 
 #include <algorithm>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/formatting/integers.h"
 
 namespace mz {
 
 namespace detail {
-[[noreturn]] void BadPropertyValue(const std::string& Name, const std::string& TypeName,
+[[noreturn]] MZEXPORT_API void BadPropertyValue(const std::string& Name, const std::string& TypeName,
                                    const std::string& Value);
-int FindIdentifier(const std::vector<std::string>& Identifiers, const std::string& Text);
+MZEXPORT_API int FindIdentifier(const std::vector<std::string>& Identifiers, const std::string& Text);
 }  // namespace detail
 
 template <class C>

@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/components/component.h"
 
 namespace mz {
 
 // A list of text lines. Lines are UTF-8 strings; Text joins them with CR LF.
-class TStrings : public TPersistent {
+class MZEXPORT_API TStrings : public TPersistent {
 public:
     TStrings() = default;
     TStrings(std::initializer_list<std::string> lines) : FLines(lines) {}
@@ -59,21 +60,21 @@ private:
     std::uint64_t FChangeCount = 0;
 };
 
-class TStringList : public TStrings {
+class MZEXPORT_API TStringList : public TStrings {
 public:
     using TStrings::TStrings;
 };
 
 // Splits a "name=value" line at its first "=". Both parts are trimmed of leading and
 // trailing blanks and control characters. Returns false for a line without "=".
-bool SplitNameValue(const std::string& Line, std::string& Name, std::string& Value);
+MZEXPORT_API bool SplitNameValue(const std::string& Line, std::string& Name, std::string& Value);
 
 // Compares two names after turning a-z into A-Z; every other byte must match exactly.
-bool SameNameAscii(const std::string& A, const std::string& B);
+MZEXPORT_API bool SameNameAscii(const std::string& A, const std::string& B);
 
 // Prefix followed by Text. Takes the place of "literal" + a temporary std::string, on
 // which GCC 12 at -O3 reports a false -Wrestrict overlap inside libstdc++ (GCC bug
 // 105651), and which therefore fails a Release build with warnings as errors.
-std::string Prefixed(std::string_view Prefix, std::string_view Text);
+MZEXPORT_API std::string Prefixed(std::string_view Prefix, std::string_view Text);
 
 } // namespace mz

@@ -9,18 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/errors/exceptions.h"
 
 namespace mz {
 
 // A clipboard that cannot be reached or did not answer; the message says which.
-class EClipboardError : public Exception {
+class MZEXPORT_API EClipboardError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // Text on the clipboard is UTF-8; line ends are the caller's.
-class TClipboard {
+class MZEXPORT_API TClipboard {
 public:
     virtual ~TClipboard();
 
@@ -46,7 +47,7 @@ public:
 
 // A clipboard in memory. Besides text it can hold content in other formats (a picture)
 // to stand for what other programs put there.
-class TMemoryClipboard : public TClipboard {
+class MZEXPORT_API TMemoryClipboard : public TClipboard {
 public:
     bool HasText() override { return FHoldsText; }
     std::string GetText() override { return FHoldsText ? FText : std::string(); }
@@ -72,33 +73,33 @@ private:
 // The desktop session's clipboard: Wayland's when WAYLAND_DISPLAY is set, otherwise the
 // X11 CLIPBOARD selection of DISPLAY. Raises EClipboardError when there is no desktop
 // session (neither is set) or the display cannot be opened.
-std::unique_ptr<TClipboard> CreateDesktopClipboard();
+MZEXPORT_API std::unique_ptr<TClipboard> CreateDesktopClipboard();
 
 // The CLIPBOARD selection of an X display (":0", ":1.0", "host:2"). Text placed on it is
 // served by the owner program (ClipboardOwnerProgram), which keeps the text on the
 // clipboard after this process has ended, until another program takes the clipboard.
 // Every wait for the X server or another program is bounded by Timeout.
-std::unique_ptr<TClipboard> CreateX11Clipboard(const std::string& Display,
+MZEXPORT_API std::unique_ptr<TClipboard> CreateX11Clipboard(const std::string& Display,
                                                std::chrono::milliseconds Timeout = std::chrono::seconds(10));
 
 // The owner program of the X11 clipboard, mzexport-clipboard-owner: the file named by the
 // environment variable MZEXPORT_CLIPBOARD_OWNER when it is set, else the one installed
 // with the library (its libexec directory, or the library's own directory in a build
 // tree). Raises EClipboardError naming the places looked in when it is missing.
-std::string ClipboardOwnerProgram();
+MZEXPORT_API std::string ClipboardOwnerProgram();
 
 // Wayland's clipboard through wl-copy and wl-paste (Debian's wl-clipboard), started
 // directly without a shell. The program names may be paths.
-std::unique_ptr<TClipboard> CreateWaylandClipboard(const std::string& CopyProgram = "wl-copy",
+MZEXPORT_API std::unique_ptr<TClipboard> CreateWaylandClipboard(const std::string& CopyProgram = "wl-copy",
                                                    const std::string& PasteProgram = "wl-paste",
                                                    std::chrono::milliseconds Timeout = std::chrono::seconds(10));
 
 // The process's clipboard, used by components that were given none: the desktop's,
 // created on first use (which raises when there is no desktop session), unless the
 // application installed another with SetClipboard.
-TClipboard& Clipboard();
+MZEXPORT_API TClipboard& Clipboard();
 // Installs the process's clipboard (nullptr: the desktop's again, on next use) and
 // returns the previous one.
-std::unique_ptr<TClipboard> SetClipboard(std::unique_ptr<TClipboard> Value);
+MZEXPORT_API std::unique_ptr<TClipboard> SetClipboard(std::unique_ptr<TClipboard> Value);
 
 } // namespace mz

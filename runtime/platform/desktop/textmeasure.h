@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/components/fonts.h"
 
 namespace mz {
@@ -24,26 +25,26 @@ inline constexpr int ScreenPixelsPerInch = 96;
 
 // The pixel size (em height) of a font of Size points on the screen: |Size| × 96 / 72,
 // rounded to the nearest whole pixel (10 points give 13 pixels).
-int FontPixelSize(int Size);
+MZEXPORT_API int FontPixelSize(int Size);
 
 // The width in pixels of Text (UTF-8) drawn in Font at 96 dots per inch.
-int TextWidth(const TFont& Font, std::string_view Text);
+MZEXPORT_API int TextWidth(const TFont& Font, std::string_view Text);
 
 // The built-in estimate used when no font file can be found: the advance widths of Arial
 // (regular, or bold when the font is bold; italic widths equal upright ones) for the
 // printable ASCII characters, the width of a digit for every character above 127, and
 // nothing for control characters, scaled and rounded per character like TextWidth.
-int EstimateTextWidth(const TFont& Font, std::string_view Text);
+MZEXPORT_API int EstimateTextWidth(const TFont& Font, std::string_view Text);
 
 // What a font resolves to: the font file and face index that TextWidth measures with,
 // or Found false when none could be found (TextWidth then estimates).
-struct TResolvedFont {
+struct MZEXPORT_API TResolvedFont {
     bool Found = false;
     std::string File;
     int Index = 0;
     std::string Family;     // family name of the face
     bool Embolden = false;  // bold requested, but only a lighter face exists
 };
-TResolvedFont ResolveFont(const TFont& Font);
+MZEXPORT_API TResolvedFont ResolveFont(const TFont& Font);
 
 } // namespace mz

@@ -4,10 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "mzexport/api.h"
+
 namespace mz {
 
 // The general exception class: every error of the library carries a short message.
-class Exception : public std::exception {
+class MZEXPORT_API Exception : public std::exception {
 public:
     explicit Exception(std::string message) : FMessage(std::move(message)) {}
     const std::string& Message() const noexcept { return FMessage; }
@@ -18,19 +20,19 @@ private:
 };
 
 // A value that cannot be converted (text to number, a field read in a type it lacks).
-class EConvertError : public Exception {
+class MZEXPORT_API EConvertError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // An index outside a list.
-class EListError : public Exception {
+class MZEXPORT_API EListError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // File system errors; the message names the file.
-class EInOutError : public Exception {
+class MZEXPORT_API EInOutError : public Exception {
 public:
     EInOutError(std::string message, std::string fileName, int errorCode = 0)
         : Exception(std::move(message)), FFileName(std::move(fileName)), FErrorCode(errorCode) {}
@@ -42,35 +44,35 @@ private:
     int FErrorCode;
 };
 
-class EStreamError : public EInOutError {
+class MZEXPORT_API EStreamError : public EInOutError {
 public:
     using EInOutError::EInOutError;
 };
 // A file that cannot be created or opened.
-class EFCreateError : public EStreamError {
+class MZEXPORT_API EFCreateError : public EStreamError {
 public:
     using EStreamError::EStreamError;
 };
-class EFOpenError : public EStreamError {
+class MZEXPORT_API EFOpenError : public EStreamError {
 public:
     using EStreamError::EStreamError;
 };
-class EReadError : public EStreamError {
+class MZEXPORT_API EReadError : public EStreamError {
 public:
     using EStreamError::EStreamError;
 };
-class EWriteError : public EStreamError {
+class MZEXPORT_API EWriteError : public EStreamError {
 public:
     using EStreamError::EStreamError;
 };
 
 // Errors of the data-set layer (opening a database, an unknown field name).
-class EDatabaseError : public Exception {
+class MZEXPORT_API EDatabaseError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // Builds "what: system message" for errno-style failures, naming the file.
-std::string SystemErrorMessage(const std::string& what, const std::string& fileName, int errorCode);
+MZEXPORT_API std::string SystemErrorMessage(const std::string& what, const std::string& fileName, int errorCode);
 
 } // namespace mz

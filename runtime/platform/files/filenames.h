@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
+
 namespace mz {
 
-std::string ChangeFileExt(std::string_view FileName, std::string_view Extension);
-std::string ExtractFileExt(std::string_view FileName);
-std::string ExtractFileName(std::string_view FileName);
-std::string ExtractFilePath(std::string_view FileName);
+MZEXPORT_API std::string ChangeFileExt(std::string_view FileName, std::string_view Extension);
+MZEXPORT_API std::string ExtractFileExt(std::string_view FileName);
+MZEXPORT_API std::string ExtractFileName(std::string_view FileName);
+MZEXPORT_API std::string ExtractFilePath(std::string_view FileName);
 
 } // namespace mz

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/components/component.h"
 #include "mzexport/platform/components/strings.h"
 
@@ -11,7 +12,7 @@ namespace mz {
 
 // The file is read when the object is created (a missing file is an empty one). Each
 // write updates the file at once, key by key, keeping every other line as it was.
-class TIniFile : public TObject {
+class MZEXPORT_API TIniFile : public TObject {
 public:
     explicit TIniFile(const std::string& FileName);
 

@@ -13,11 +13,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "mzexport/api.h"
+
 namespace mz {
 
 enum class TIoOperation : unsigned { ioWrite = 1, ioFlush = 2, ioClose = 4 };
 
-struct TIoFault {
+struct MZEXPORT_API TIoFault {
     static constexpr unsigned AllOperations = 7;
     std::int64_t FailAt = 1;   // the Nth counted operation fails (1 = the first)
     int Error = EIO;           // the system error it fails with
@@ -26,17 +28,17 @@ struct TIoFault {
 };
 
 // Arms Fault; the count starts at 0. Replaces a fault armed before.
-void ArmIoFault(const TIoFault& Fault);
+MZEXPORT_API void ArmIoFault(const TIoFault& Fault);
 // Disarms; writers created afterwards buffer again.
-void DisarmIoFault();
+MZEXPORT_API void DisarmIoFault();
 // Operations counted since the fault was armed.
-std::int64_t IoOperationsCounted();
+MZEXPORT_API std::int64_t IoOperationsCounted();
 // Whether the armed fault has made an operation fail.
-bool IoFaultFired();
+MZEXPORT_API bool IoFaultFired();
 
 namespace iofaults_detail {
-extern std::atomic<bool> Armed;
-int Count(TIoOperation Op);
+extern MZEXPORT_API std::atomic<bool> Armed;
+MZEXPORT_API int Count(TIoOperation Op);
 } // namespace iofaults_detail
 
 inline bool IoFaultArmed() { return iofaults_detail::Armed.load(std::memory_order_relaxed); }
@@ -50,7 +52,7 @@ inline int IoFaultFor(TIoOperation Op) { return IoFaultArmed() ? iofaults_detail
 inline std::size_t OutputBufferSize(std::size_t Normal) { return IoFaultArmed() ? 0 : Normal; }
 
 // Arms a fault for the length of a scope.
-class TIoFaultScope {
+class MZEXPORT_API TIoFaultScope {
 public:
     explicit TIoFaultScope(const TIoFault& Fault) { ArmIoFault(Fault); }
     ~TIoFaultScope() { DisarmIoFault(); }

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/components/component.h"
 
 namespace mz {
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
-class TStream : public TObject {
+class MZEXPORT_API TStream : public TObject {
 public:
     // Reads up to Count bytes; returns the number read.
     virtual std::int64_t Read(void* Buffer, std::int64_t Count) = 0;
@@ -42,7 +43,7 @@ inline constexpr const char* StandardOutputName = "/dev/stdout";
 // A file on disk. fmCreate creates the file or empties an existing one and opens it for
 // reading and writing, exclusively. Errors name the file. Writes are buffered; Close (or
 // the destructor) flushes, and Close reports a failure that the destructor cannot.
-class TFileStream : public TStream {
+class MZEXPORT_API TFileStream : public TStream {
 public:
     TFileStream(const std::string& FileName, TFileMode Mode);
     ~TFileStream() override;
@@ -73,7 +74,7 @@ private:
 };
 
 // A growable in-memory stream.
-class TMemoryStream : public TStream {
+class MZEXPORT_API TMemoryStream : public TStream {
 public:
     std::int64_t Read(void* Buffer, std::int64_t Count) override;
     std::int64_t Write(const void* Buffer, std::int64_t Count) override;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/files/streams.h"
 
 namespace mz {
@@ -12,7 +13,7 @@ namespace mz {
 // Writes text through a large buffer to a stream (a file, or standard output).
 // Bytes are written as they are; WriteLn appends CR LF. While an output fault is armed
 // (platform/iofaults.h) the writer has no buffer and hands every write on at once.
-class TTextWriter : public TObject {
+class MZEXPORT_API TTextWriter : public TObject {
 public:
     // Creates or replaces FileName.
     explicit TTextWriter(const std::string& FileName);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
+
 namespace mz {
 
 inline constexpr int CP_UTF8 = 65001;
@@ -13,13 +15,13 @@ inline constexpr int CP_UTF8 = 65001;
 // The code page in which 8-bit text formats are written. UTF-8 (65001) by default; an
 // application may set a Windows code page number (1252, 1250, 437 ...). It is the default
 // of every component's own CodePage setting.
-int SystemCodePage();
-void SetSystemCodePage(int CodePage);
+MZEXPORT_API int SystemCodePage();
+MZEXPORT_API void SetSystemCodePage(int CodePage);
 
 // The code page of the single-byte spreadsheet and table formats (BIFF2 worksheets, DIF,
 // dBase), whose readers expect a Windows code page: Setting when it is not 0, otherwise
 // the system code page, or Windows-1252 while that is UTF-8.
-int SpreadsheetCodePage(int Setting = 0);
+MZEXPORT_API int SpreadsheetCodePage(int Setting = 0);
 
 enum class TCodePageKind {
     ckSingleByte,  // one byte per character (Windows, DOS, ISO-8859, KOI8, Mac code pages)
@@ -28,7 +30,7 @@ enum class TCodePageKind {
     ckUtf16,
 };
 
-struct TCodePageInfo {
+struct MZEXPORT_API TCodePageInfo {
     int CodePage;
     const char* Name;  // the converter's name ("CP1251", "UTF-8" ...)
     TCodePageKind Kind;
@@ -38,27 +40,27 @@ struct TCodePageInfo {
 
 // The code pages that text can be written in (all of them keep ASCII as it is); nullptr
 // for any other number.
-const TCodePageInfo* FindCodePage(int CodePage);
+MZEXPORT_API const TCodePageInfo* FindCodePage(int CodePage);
 
 // Raises EConvertError naming the code page when Format ("an Excel worksheet", "a dBase
 // table" ...) cannot be written in it: a number that is not a known code page, UTF-16,
 // UTF-8 unless AllowUtf8, or a code page whose converter cannot be loaded.
-void CheckCodePage(int CodePage, const std::string& Format, bool AllowUtf8);
+MZEXPORT_API void CheckCodePage(int CodePage, const std::string& Format, bool AllowUtf8);
 
 // The converter's name of a Windows code page number ("CP1252", "UTF-8" ...).
-std::string CodePageName(int CodePage);
+MZEXPORT_API std::string CodePageName(int CodePage);
 
 // Converts UTF-8 text to CodePage. A character that the code page lacks (or a broken
 // UTF-8 sequence) becomes Replacement; Replaced, when given, receives how many did.
 // Raises EConvertError for a code page that cannot be loaded.
-std::string Utf8ToCodePage(std::string_view Text, int CodePage, char Replacement = '?',
+MZEXPORT_API std::string Utf8ToCodePage(std::string_view Text, int CodePage, char Replacement = '?',
                            std::size_t* Replaced = nullptr);
 // The same, appended to Out; returns how many characters were replaced.
-std::size_t AppendUtf8ToCodePage(std::string_view Text, int CodePage, std::string& Out, char Replacement = '?');
+MZEXPORT_API std::size_t AppendUtf8ToCodePage(std::string_view Text, int CodePage, std::string& Out, char Replacement = '?');
 
 // Utf8ToCodePage cut to at most MaxBytes bytes, never inside a character (in a double-byte
 // code page the result may be a byte shorter). Replaced counts only what is kept.
-std::string Utf8ToCodePageFitted(std::string_view Text, int CodePage, std::size_t MaxBytes,
+MZEXPORT_API std::string Utf8ToCodePageFitted(std::string_view Text, int CodePage, std::size_t MaxBytes,
                                  std::size_t* Replaced = nullptr);
 
 } // namespace mz

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/formatting/calendar.h"
 #include "mzexport/platform/formatting/formatsettings.h"
 #include "mzexport/platform/formatting/numberformat.h"
@@ -15,11 +16,11 @@ namespace mz {
 // two digits follows TwoDigitYearCenturyWindow); times as h[:n[:s[.z]]] with
 // TimeSeparator and DecimalSeparator, with TimeAMString/TimePMString or AM/PM before or
 // after. Blanks around the parts are allowed, anything else after them is an error.
-double StrToFloat(std::string_view S, const TFormatSettings& FS = DefaultFormatSettings());
-bool TryStrToFloat(std::string_view S, double& Value, const TFormatSettings& FS = DefaultFormatSettings());
-Currency StrToCurr(std::string_view S, const TFormatSettings& FS = DefaultFormatSettings());
-TDateTime StrToDate(std::string_view S, const TFormatSettings& FS = DefaultFormatSettings());
-TDateTime StrToTime(std::string_view S, const TFormatSettings& FS = DefaultFormatSettings());
-TDateTime StrToDateTime(std::string_view S, const TFormatSettings& FS = DefaultFormatSettings());
+MZEXPORT_API double StrToFloat(std::string_view S, const TFormatSettings& FS = DefaultFormatSettings());
+MZEXPORT_API bool TryStrToFloat(std::string_view S, double& Value, const TFormatSettings& FS = DefaultFormatSettings());
+MZEXPORT_API Currency StrToCurr(std::string_view S, const TFormatSettings& FS = DefaultFormatSettings());
+MZEXPORT_API TDateTime StrToDate(std::string_view S, const TFormatSettings& FS = DefaultFormatSettings());
+MZEXPORT_API TDateTime StrToTime(std::string_view S, const TFormatSettings& FS = DefaultFormatSettings());
+MZEXPORT_API TDateTime StrToDateTime(std::string_view S, const TFormatSettings& FS = DefaultFormatSettings());
 
 } // namespace mz

@@ -4,24 +4,25 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/formatting/calendar.h"
 #include "mzexport/platform/formatting/formatsettings.h"
 
 namespace mz {
 
-std::string FormatDateTime(std::string_view Format, TDateTime Value,
+MZEXPORT_API std::string FormatDateTime(std::string_view Format, TDateTime Value,
                            const TFormatSettings& FS = DefaultFormatSettings());
 // The same text appended to Out (no text of its own is allocated for a cell).
-void FormatDateTimeTo(std::string& Out, std::string_view Format, TDateTime Value,
+MZEXPORT_API void FormatDateTimeTo(std::string& Out, std::string_view Format, TDateTime Value,
                       const TFormatSettings& FS = DefaultFormatSettings());
 // The number of characters of every text that FormatDateTime(Format, Value, FS) gives,
 // when the pattern makes it independent of the value (digits of a fixed count,
 // separators, the pattern's own text); -1 when it depends on the value.
-int FormatDateTimeWidth(std::string_view Format, const TFormatSettings& FS = DefaultFormatSettings());
+MZEXPORT_API int FormatDateTimeWidth(std::string_view Format, const TFormatSettings& FS = DefaultFormatSettings());
 
-std::string DateToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormatSettings());
-std::string TimeToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormatSettings());
+MZEXPORT_API std::string DateToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormatSettings());
+MZEXPORT_API std::string TimeToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormatSettings());
 // Date, then the time when it is not midnight (format "c").
-std::string DateTimeToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormatSettings());
+MZEXPORT_API std::string DateTimeToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormatSettings());
 
 } // namespace mz

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/formatting/formatsettings.h"
 
 namespace mz {
@@ -20,7 +21,7 @@ namespace mz {
 // "No argument for format '...'".
 using TVarRec = std::variant<std::int64_t, double, std::string, char>;
 
-std::string Format(std::string_view Fmt, const std::vector<TVarRec>& Args,
+MZEXPORT_API std::string Format(std::string_view Fmt, const std::vector<TVarRec>& Args,
                    const TFormatSettings& FS = DefaultFormatSettings());
 
 } // namespace mz

@@ -6,12 +6,14 @@
 #include <array>
 #include <string>
 
+#include "mzexport/api.h"
+
 namespace mz {
 
 // The locale values that the formatting functions read. Date and time patterns are in
 // the framework's pattern language (FormatDateTime). Every formatting function takes a
 // settings object explicitly; DefaultFormatSettings() is the process's default object.
-struct TFormatSettings {
+struct MZEXPORT_API TFormatSettings {
     char DecimalSeparator = '.';
     char ThousandSeparator = ',';
     std::string CurrencyString = "$";
@@ -68,6 +70,6 @@ struct TFormatSettings {
 
 // The process's default settings: initialised from the process's locale on first use,
 // changeable by the application.
-TFormatSettings& DefaultFormatSettings();
+MZEXPORT_API TFormatSettings& DefaultFormatSettings();
 
 } // namespace mz

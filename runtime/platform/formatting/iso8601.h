@@ -3,14 +3,15 @@
 
 #include <string>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/formatting/calendar.h"
 
 namespace mz {
 
 // ISO 8601 texts (without quotes): "2024-02-29", "13:05:09" or "13:05:09.250" when the
 // milliseconds are not zero, and the two joined by "T".
-void AppendISODate(std::string& Out, TDateTime Value);
-void AppendISOTime(std::string& Out, TDateTime Value);
-void AppendISODateTime(std::string& Out, TDateTime Value);
+MZEXPORT_API void AppendISODate(std::string& Out, TDateTime Value);
+MZEXPORT_API void AppendISOTime(std::string& Out, TDateTime Value);
+MZEXPORT_API void AppendISODateTime(std::string& Out, TDateTime Value);
 
 } // namespace mz

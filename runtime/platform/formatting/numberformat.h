@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "mzexport/api.h"
 #include "mzexport/platform/formatting/formatsettings.h"
 
 namespace mz {
 
 // Fixed point with four decimal places: a 64-bit count of ten-thousandths.
-struct Currency {
+struct MZEXPORT_API Currency {
     std::int64_t Raw = 0;
     static constexpr std::int64_t Scale = 10000;
 
@@ -23,18 +24,18 @@ struct Currency {
     auto operator<=>(const Currency&) const = default;
 };
 
-std::string FormatFloat(std::string_view Format, double Value,
+MZEXPORT_API std::string FormatFloat(std::string_view Format, double Value,
                         const TFormatSettings& FS = DefaultFormatSettings());
-std::string FormatCurr(std::string_view Format, Currency Value,
+MZEXPORT_API std::string FormatCurr(std::string_view Format, Currency Value,
                        const TFormatSettings& FS = DefaultFormatSettings());
 // The same texts appended to Out (no text of their own is allocated for a cell).
-void FormatFloatTo(std::string& Out, std::string_view Format, double Value,
+MZEXPORT_API void FormatFloatTo(std::string& Out, std::string_view Format, double Value,
                    const TFormatSettings& FS = DefaultFormatSettings());
-void FormatCurrTo(std::string& Out, std::string_view Format, Currency Value,
+MZEXPORT_API void FormatCurrTo(std::string& Out, std::string_view Format, Currency Value,
                   const TFormatSettings& FS = DefaultFormatSettings());
 
 // 15 significant digits, general format, the locale's decimal separator.
-std::string FloatToStr(double Value, const TFormatSettings& FS = DefaultFormatSettings());
-std::string CurrToStr(Currency Value, const TFormatSettings& FS = DefaultFormatSettings());
+MZEXPORT_API std::string FloatToStr(double Value, const TFormatSettings& FS = DefaultFormatSettings());
+MZEXPORT_API std::string CurrToStr(Currency Value, const TFormatSettings& FS = DefaultFormatSettings());
 
 } // namespace mz
