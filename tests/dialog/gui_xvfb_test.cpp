@@ -73,11 +73,30 @@ protected:
         return found;
     }
 
+    // Whether the window Id is still shown among those whose title matches Pattern.
+    bool Shown(const std::string& Pattern, const std::string& Id) {
+        mztest::RunResult r = mztest::Run({"xdotool", "search", "--onlyvisible", "--name", Pattern}, OnDisplay(30s));
+        std::istringstream ids(r.Out);
+        for (std::string id; std::getline(ids, id);)
+            if (id == Id) return true;
+        return false;
+    }
+    // Presses Key in the box Id until the box has closed. On a busy machine a key can reach
+    // a box that has only just been mapped before it takes input, and is lost; the key is
+    // pressed again only while the box can still be given the focus.
+    void PressUntilClosed(const std::string& Id, const std::string& Pattern, const std::string& Key) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (mztest::Run({"xdotool", "windowfocus", "--sync", Id}, OnDisplay(30s)).Status != 0) return;
+            XDo({"key", Key});
+            if (mztest::WaitUntil([&] { return !Shown(Pattern, Id); }, 10s)) return;
+        }
+        ADD_FAILURE() << "the box " << Id << " did not close on " << Key;
+    }
+
     // Enter presses the OK button of the records message; back in the idle form (the focus
     // does not return to it by itself), Escape closes it and the program ends.
     void AnswerAndClose(mztest::Child& Gui, const std::string& Message, const std::string& Form) {
-        XDo({"windowfocus", "--sync", Message});
-        XDo({"key", "Return"});
+        PressUntilClosed(Message, "^MzExport$", "Return");
         XDo({"search", "--sync", "--onlyvisible", "--name", "^Export data"});
         XDo({"windowfocus", "--sync", Form});
         XDo({"key", "Escape"});
@@ -139,8 +158,7 @@ TEST_F(GuiOnXvfb, EscapeDuringARunAsksAndAltYStopsIt) {
     XDo({"key", "Escape"});
     std::string question = WaitForWindow("^MzExport$");
     ASSERT_FALSE(question.empty());
-    XDo({"windowfocus", "--sync", question});
-    XDo({"key", "alt+y"});
+    PressUntilClosed(question, "^MzExport$", "alt+y");
     // The stopped run ends with the records message (the form still says it is running);
     // once it is answered, the idle form closes on Escape.
     std::string message = WaitForAnotherWindow("^MzExport$", question);
