@@ -1,6 +1,5 @@
 #include "mzexport/core/valueformats.h"
 
-#include <array>
 
 namespace mz {
 
@@ -66,55 +65,27 @@ void TMzFormats::SetDateTimeFormat(const std::string& Value) {
     if (FDateTimeFormat.empty()) FDateTimeFormat = Settings().ShortDateFormat;
 }
 
-void TMzFormats::Assign(const TPersistent* Source) {
-    auto* f = dynamic_cast<const TMzFormats*>(Source);
-    if (!f || f == this) return;
-    SetIntegerFormat(f->FIntegerFormat);
-    SetFloatFormat(f->FFloatFormat);
-    SetDateFormat(f->FDateFormat);
-    SetTimeFormat(f->FTimeFormat);
-    SetDateTimeFormat(f->FDateTimeFormat);
-    SetCurrencyFormat(f->FCurrencyFormat);
-    FBooleanTrue = f->FBooleanTrue;
-    FBooleanFalse = f->FBooleanFalse;
-}
+// Copies every published property (the table is in the order the values are copied).
+void TMzFormats::Assign(const TPersistent* Source) { AssignFromTable(*this, Source); }
 
 const TPropertyTable& TMzFormats::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable t;
         using F = TMzFormats;
         TPropertyBuilder<F>(t)
-            .String("DateTimeFormat", [](const F& f) { return f.DateTimeFormat(); },
-                    [](F& f, const std::string& v) { f.SetDateTimeFormat(v); })
-            .String("IntegerFormat", [](const F& f) { return f.IntegerFormat(); },
-                    [](F& f, const std::string& v) { f.SetIntegerFormat(v); })
-            .String("CurrencyFormat", [](const F& f) { return f.CurrencyFormat(); },
-                    [](F& f, const std::string& v) { f.SetCurrencyFormat(v); })
-            .String("FloatFormat", [](const F& f) { return f.FloatFormat(); },
-                    [](F& f, const std::string& v) { f.SetFloatFormat(v); })
-            .String("DateFormat", [](const F& f) { return f.DateFormat(); },
-                    [](F& f, const std::string& v) { f.SetDateFormat(v); })
-            .String("TimeFormat", [](const F& f) { return f.TimeFormat(); },
-                    [](F& f, const std::string& v) { f.SetTimeFormat(v); })
-            .String("BooleanTrue", [](const F& f) { return f.BooleanTrue(); },
-                    [](F& f, const std::string& v) { f.SetBooleanTrue(v); })
-            .String("BooleanFalse", [](const F& f) { return f.BooleanFalse(); },
-                    [](F& f, const std::string& v) { f.SetBooleanFalse(v); });
+            .String("DateTimeFormat", &F::DateTimeFormat, &F::SetDateTimeFormat)
+            .String("IntegerFormat", &F::IntegerFormat, &F::SetIntegerFormat)
+            .String("CurrencyFormat", &F::CurrencyFormat, &F::SetCurrencyFormat)
+            .String("FloatFormat", &F::FloatFormat, &F::SetFloatFormat)
+            .String("DateFormat", &F::DateFormat, &F::SetDateFormat)
+            .String("TimeFormat", &F::TimeFormat, &F::SetTimeFormat)
+            .String("BooleanTrue", &F::BooleanTrue, &F::SetBooleanTrue)
+            .String("BooleanFalse", &F::BooleanFalse, &F::SetBooleanFalse);
         return t;
     }();
     return table;
 }
 
-std::string FieldTypeToStr(TFieldType FieldType) {
-    static const std::array<const char*, FieldTypeCount> names = {
-        "ftUnknown",   "ftString",      "ftSmallint", "ftInteger",   "ftWord",      "ftBoolean",
-        "ftFloat",     "ftCurrency",    "ftBCD",      "ftDate",      "ftTime",      "ftDateTime",
-        "ftBytes",     "ftVarBytes",    "ftAutoInc",  "ftBlob",      "ftMemo",      "ftGraphic",
-        "ftFmtMemo",   "ftParadoxOle",  "ftDBaseOle", "ftTypedBinary", "ftCursor",  "ftFixedChar",
-        "ftWideString", "ftLargeint",   "ftADT",      "ftArray",     "ftReference", "ftDataSet",
-        "ftOraBlob",   "ftOraClob",     "ftVariant",  "ftInterface", "ftIDispatch", "ftGuid"};
-    auto i = static_cast<std::size_t>(FieldType);
-    return i < names.size() ? names[i] : "ftUnknown";
-}
+std::string FieldTypeToStr(TFieldType FieldType) { return FieldTypeName(FieldType); }
 
 } // namespace mz

@@ -13,14 +13,6 @@ namespace {
 
 using Kind = TFieldValue::Kind;
 
-const char* const FieldTypeNames[FieldTypeCount] = {
-    "ftUnknown",   "ftString",    "ftSmallint",    "ftInteger",  "ftWord",      "ftBoolean",
-    "ftFloat",     "ftCurrency",  "ftBCD",         "ftDate",     "ftTime",      "ftDateTime",
-    "ftBytes",     "ftVarBytes",  "ftAutoInc",     "ftBlob",     "ftMemo",      "ftGraphic",
-    "ftFmtMemo",   "ftParadoxOle", "ftDBaseOle",   "ftTypedBinary", "ftCursor", "ftFixedChar",
-    "ftWideString", "ftLargeint", "ftADT",         "ftArray",    "ftReference", "ftDataSet",
-    "ftOraBlob",   "ftOraClob",   "ftVariant",     "ftInterface", "ftIDispatch", "ftGuid"};
-
 // Currency holds +-922337203685477.5807; doubles at or beyond these bounds do not fit.
 constexpr double CurrencyLimit = 922337203685477.5807;
 constexpr double Int64Limit = 9223372036854775808.0;  // 2^63
@@ -39,8 +31,9 @@ std::string BoolText(bool B) { return B ? "True" : "False"; }
 }  // namespace
 
 const char* FieldTypeName(TFieldType Type) {
-    const int i = static_cast<int>(Type);
-    return i >= 0 && i < FieldTypeCount ? FieldTypeNames[i] : "ftUnknown";
+    // The identifiers are string literals: their text ends with a NUL.
+    std::string_view name = EnumIdentifier(Type);
+    return name.empty() ? "ftUnknown" : name.data();
 }
 
 // ---- TField -----------------------------------------------------------------------------

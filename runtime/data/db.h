@@ -11,6 +11,7 @@
 
 #include "mzexport/api.h"
 #include "mzexport/platform/components/component.h"
+#include "mzexport/platform/components/enuminfo.h"
 #include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/formatting/calendar.h"
 #include "mzexport/platform/formatting/numberformat.h"
@@ -25,6 +26,19 @@ enum class TFieldType {
     ftInterface, ftIDispatch, ftGuid
 };
 inline constexpr int FieldTypeCount = 36;
+// The names of the field types: FieldTypeName, FieldTypeToStr and the XML data packet's
+// FieldType attribute read them here.
+template <>
+struct TEnumInfo<TFieldType> {
+    static constexpr std::string_view TypeName = "TFieldType";
+    static constexpr std::array<std::string_view, FieldTypeCount> Identifiers{
+        "ftUnknown",    "ftString",     "ftSmallint",  "ftInteger",     "ftWord",     "ftBoolean",
+        "ftFloat",      "ftCurrency",   "ftBCD",       "ftDate",        "ftTime",     "ftDateTime",
+        "ftBytes",      "ftVarBytes",   "ftAutoInc",   "ftBlob",        "ftMemo",     "ftGraphic",
+        "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle",  "ftTypedBinary", "ftCursor",   "ftFixedChar",
+        "ftWideString", "ftLargeint",   "ftADT",       "ftArray",       "ftReference", "ftDataSet",
+        "ftOraBlob",    "ftOraClob",    "ftVariant",   "ftInterface",   "ftIDispatch", "ftGuid"};
+};
 
 // One value of the current record as the data set delivers it to its fields. Text and
 // bytes point into the data set's storage and stay valid until the cursor moves.

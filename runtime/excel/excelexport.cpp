@@ -123,17 +123,11 @@ const TPropertyTable& TExcelOptions::PublishedProperties() const {
         TPropertyTable t;
         using O = TExcelOptions;
         TPropertyBuilder<O>(t)
-            .String("PageHeader", [](const O& o) { return o.PageHeader(); },
-                    [](O& o, const std::string& v) { o.SetPageHeader(v); })
-            .String("PageFooter", [](const O& o) { return o.PageFooter(); },
-                    [](O& o, const std::string& v) { o.SetPageFooter(v); })
-            .Object("DefaultFont", "TFont", [](O& o) -> TPersistent* { return o.DefaultFont(); })
-            .Object("RowHeaderFont", "TFont", [](O& o) -> TPersistent* { return o.RowHeaderFont(); })
-            .Enum("RowHeaderFontColor", "TExcelColor",
-                  {"eclDefault", "eclBlack", "eclRed", "eclGreen", "eclBlue", "eclYellow", "eclCyan", "eclMagenta",
-                   "eclWhite"},
-                  [](const O& o) { return static_cast<int>(o.RowHeaderFontColor()); },
-                  [](O& o, int v) { o.SetRowHeaderFontColor(static_cast<TExcelColor>(v)); }, 0);
+            .String("PageHeader", &O::PageHeader, &O::SetPageHeader)
+            .String("PageFooter", &O::PageFooter, &O::SetPageFooter)
+            .Object("DefaultFont", "TFont", &O::DefaultFont)
+            .Object("RowHeaderFont", "TFont", &O::RowHeaderFont)
+            .Enum("RowHeaderFontColor", &O::RowHeaderFontColor, &O::SetRowHeaderFontColor, TExcelColor::eclDefault);
         return t;
     }();
     return table;
@@ -442,8 +436,8 @@ const TPropertyTable& TMzExcelExport::PublishedProperties() const {
         AddBaseProperties(t);
         using X = TMzExcelExport;
         TPropertyBuilder<X>(t)
-            .Object("ExcelOptions", "TExcelOptions", [](X& x) -> TPersistent* { return x.ExcelOptions(); })
-            .Strings("ColumnsWidth", [](X& x) { return x.ColumnsWidth(); });
+            .Object("ExcelOptions", "TExcelOptions", &X::ExcelOptions)
+            .Strings("ColumnsWidth", &X::ColumnsWidth);
         AddSharedProperties(t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "ShowFile",
                                     "ColHeaders", "Header", "Footer", "CodePage", "OnRecordExported",
                                     "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"});

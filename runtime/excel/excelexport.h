@@ -10,6 +10,7 @@
 
 #include "mzexport/api.h"
 #include "mzexport/core/export.h"
+#include "mzexport/platform/components/enuminfo.h"
 #include "mzexport/platform/components/fonts.h"
 #include "mzexport/platform/components/sets.h"
 
@@ -21,6 +22,12 @@ class TFileStream;
 // The colours the caption row can take, written as a number-format colour.
 enum class TExcelColor : std::uint8_t {
     eclDefault, eclBlack, eclRed, eclGreen, eclBlue, eclYellow, eclCyan, eclMagenta, eclWhite
+};
+template <>
+struct TEnumInfo<TExcelColor> {
+    static constexpr std::string_view TypeName = "TExcelColor";
+    static constexpr std::array<std::string_view, 9> Identifiers{
+        "eclDefault", "eclBlack", "eclRed", "eclGreen", "eclBlue", "eclYellow", "eclCyan", "eclMagenta", "eclWhite"};
 };
 
 enum class TCellBorder { cbLeft, cbRight, cbTop, cbBottom };

@@ -7,11 +7,17 @@
 
 #include "mzexport/api.h"
 #include "mzexport/core/export.h"
+#include "mzexport/platform/components/enuminfo.h"
 #include "mzexport/platform/formatting/codepage.h"
 
 namespace mz {
 
 enum class TLaTeXVersion { LaTeX209, LaTeX2e };
+template <>
+struct TEnumInfo<TLaTeXVersion> {
+    static constexpr std::string_view TypeName = "TLaTeXVersion";
+    static constexpr std::array<std::string_view, 2> Identifiers{"LaTeX209", "LaTeX2e"};
+};
 
 // The font encodings of a LaTeX 2e document: T1 (with the TS1 symbols that LaTeX
 // provides next to it) prints the Latin scripts, T2A Cyrillic, LGR Greek.

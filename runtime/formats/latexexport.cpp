@@ -35,33 +35,19 @@ void TLaTeXOptions::SetCodePage(int Value) {
     if (Value != FCodePage) FCodePage = Value;
 }
 
-void TLaTeXOptions::Assign(const TPersistent* Source) {
-    auto* o = dynamic_cast<const TLaTeXOptions*>(Source);
-    if (!o || o == this) return;
-    SetLaTeXVersion(o->FLaTeXVersion);
-    SetDocumentStyle(o->FDocumentStyle);
-    SetDocumentParams(o->FDocumentParams);
-    SetCodePage(o->FCodePage);
-    SetLanguages(o->FLanguages);
-}
+// Copies every published property (the table is in the order the values are copied).
+void TLaTeXOptions::Assign(const TPersistent* Source) { AssignFromTable(*this, Source); }
 
 const TPropertyTable& TLaTeXOptions::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable t;
         using O = TLaTeXOptions;
         TPropertyBuilder<O>(t)
-            .Enum("LaTeXVersion", "TLaTeXVersion", {"LaTeX209", "LaTeX2e"},
-                  [](const O& o) { return static_cast<int>(o.LaTeXVersion()); },
-                  [](O& o, int v) { o.SetLaTeXVersion(static_cast<TLaTeXVersion>(v)); }, 1)
-            .Enum("DocumentStyle", "TDocumentStyle", {"dsArticle", "dsBook"},
-                  [](const O& o) { return static_cast<int>(o.DocumentStyle()); },
-                  [](O& o, int v) { o.SetDocumentStyle(static_cast<TDocumentStyle>(v)); }, 0)
-            .String("DocumentParams", [](const O& o) { return o.DocumentParams(); },
-                    [](O& o, const std::string& v) { o.SetDocumentParams(v); })
-            .Integer("CodePage", [](const O& o) { return o.CodePage(); },
-                     [](O& o, std::int64_t v) { o.SetCodePage(static_cast<int>(v)); })
-            .String("Languages", [](const O& o) { return o.Languages(); },
-                    [](O& o, const std::string& v) { o.SetLanguages(v); });
+            .Enum("LaTeXVersion", &O::LaTeXVersion, &O::SetLaTeXVersion, TLaTeXVersion::LaTeX2e)
+            .Enum("DocumentStyle", &O::DocumentStyle, &O::SetDocumentStyle, TDocumentStyle::dsArticle)
+            .String("DocumentParams", &O::DocumentParams, &O::SetDocumentParams)
+            .Integer("CodePage", &O::CodePage, &O::SetCodePage)
+            .String("Languages", &O::Languages, &O::SetLanguages);
         return t;
     }();
     return table;
@@ -326,8 +312,8 @@ const TPropertyTable& TMzLaTeXExport::PublishedProperties() const {
         AddBaseProperties(t);
         using L = TMzLaTeXExport;
         TPropertyBuilder<L>(t)
-            .Object("LaTeXOptions", "TLaTeXOptions", [](L& l) -> TPersistent* { return l.LaTeXOptions(); })
-            .Strings("Preambula", [](L& l) { return l.Preambula(); });
+            .Object("LaTeXOptions", "TLaTeXOptions", &L::LaTeXOptions)
+            .Strings("Preambula", &L::Preambula);
         AddSharedProperties(t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "Header",
                                     "Footer", "ShowFile", "ColHeaders", "OnRecordExported", "OnBeginExport",
                                     "OnEndExport", "OnStopExport", "OnGetExportText"});

@@ -14,6 +14,11 @@
 namespace mz {
 
 enum class TDocumentStyle { dsArticle, dsBook };
+template <>
+struct TEnumInfo<TDocumentStyle> {
+    static constexpr std::string_view TypeName = "TDocumentStyle";
+    static constexpr std::array<std::string_view, 2> Identifiers{"dsArticle", "dsBook"};
+};
 
 // The inputenc option of a code page: utf8 for 65001, latin1 ... for the ISO 8859 code
 // pages, ascii for 20127, applemac for 10000, "cp" and the number for the others.

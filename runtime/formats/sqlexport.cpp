@@ -562,23 +562,14 @@ const TPropertyTable& TMzSQLExport::PublishedProperties() const {
         AddBaseProperties(t);
         using S = TMzSQLExport;
         TPropertyBuilder<S>(t)
-            .String("TableName", [](const S& s) { return s.TableName(); },
-                    [](S& s, const std::string& v) { s.SetTableName(v); })
-            .Integer("CommitRecCount", [](const S& s) { return s.CommitRecCount(); },
-                     [](S& s, std::int64_t v) { s.SetCommitRecCount(static_cast<int>(v)); }, 0)
-            .Boolean("CommitAfterScript", [](const S& s) { return s.CommitAfterScript(); },
-                     [](S& s, bool v) { s.SetCommitAfterScript(v); }, false)
-            .String("CommitStatement", [](const S& s) { return s.CommitStatement(); },
-                    [](S& s, const std::string& v) { s.SetCommitStatement(v); })
-            .Boolean("CreateTableStatement", [](const S& s) { return s.CreateTableStatement(); },
-                     [](S& s, bool v) { s.SetCreateTableStatement(v); }, false)
-            .String("NullString", [](const S& s) { return s.NullString(); },
-                    [](S& s, const std::string& v) { s.SetNullString(v); })
-            .Char("StatementTerm", [](const S& s) { return s.StatementTerm(); },
-                  [](S& s, char c) { s.SetStatementTerm(c); }, ';')
-            .Enum("SQLDialect", "TSQLDialect", {"sdDefault", "sdSQLite", "sdPostgreSQL"},
-                  [](const S& s) { return static_cast<int>(s.SQLDialect()); },
-                  [](S& s, int v) { s.SetSQLDialect(static_cast<TSQLDialect>(v)); }, 0);
+            .String("TableName", &S::TableName, &S::SetTableName)
+            .Integer("CommitRecCount", &S::CommitRecCount, &S::SetCommitRecCount, 0)
+            .Boolean("CommitAfterScript", &S::CommitAfterScript, &S::SetCommitAfterScript, false)
+            .String("CommitStatement", &S::CommitStatement, &S::SetCommitStatement)
+            .Boolean("CreateTableStatement", &S::CreateTableStatement, &S::SetCreateTableStatement, false)
+            .String("NullString", &S::NullString, &S::SetNullString)
+            .Char("StatementTerm", &S::StatementTerm, &S::SetStatementTerm, ';')
+            .Enum("SQLDialect", &S::SQLDialect, &S::SetSQLDialect, TSQLDialect::sdDefault);
         AddSharedProperties(t, {"FileName", "Dataset", "ShowFile", "Header", "Footer", "OnRecordExported",
                                     "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;

@@ -8,6 +8,7 @@
 
 #include "mzexport/api.h"
 #include "mzexport/core/export.h"
+#include "mzexport/platform/components/enuminfo.h"
 #include "mzexport/platform/files/textwriter.h"
 
 namespace mz {
@@ -16,6 +17,11 @@ namespace mz {
 // type, BLOB ...); sdSQLite and sdPostgreSQL write the type names, literals and
 // transaction statements that those databases accept.
 enum class TSQLDialect { sdDefault, sdSQLite, sdPostgreSQL };
+template <>
+struct TEnumInfo<TSQLDialect> {
+    static constexpr std::string_view TypeName = "TSQLDialect";
+    static constexpr std::array<std::string_view, 3> Identifiers{"sdDefault", "sdSQLite", "sdPostgreSQL"};
+};
 
 // ---- escapers -----------------------------------------------------------------------------
 

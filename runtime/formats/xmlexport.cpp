@@ -222,25 +222,17 @@ std::string FieldClassName(const TField* Field) {
 
 // ---- TXMLOptions --------------------------------------------------------------------------
 
-void TXMLOptions::Assign(const TPersistent* Source) {
-    auto* o = dynamic_cast<const TXMLOptions*>(Source);
-    if (!o || o == this) return;
-    FStandAlone = o->FStandAlone;
-    FEncoding = o->FEncoding;
-    FVersion = o->FVersion;
-}
+// Copies every published property (the table is in the order the values are copied).
+void TXMLOptions::Assign(const TPersistent* Source) { AssignFromTable(*this, Source); }
 
 const TPropertyTable& TXMLOptions::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable t;
         using O = TXMLOptions;
         TPropertyBuilder<O>(t)
-            .String("Version", [](const O& o) { return o.Version(); },
-                    [](O& o, const std::string& v) { o.SetVersion(v); })
-            .String("Encoding", [](const O& o) { return o.Encoding(); },
-                    [](O& o, const std::string& v) { o.SetEncoding(v); })
-            .Boolean("StandAlone", [](const O& o) { return o.StandAlone(); },
-                     [](O& o, bool v) { o.SetStandAlone(v); }, true);
+            .String("Version", &O::Version, &O::SetVersion)
+            .String("Encoding", &O::Encoding, &O::SetEncoding)
+            .Boolean("StandAlone", &O::StandAlone, &O::SetStandAlone, true);
         return t;
     }();
     return table;
@@ -514,7 +506,7 @@ const TPropertyTable& TMzXMLExport::PublishedProperties() const {
         TPropertyTable t;
         AddBaseProperties(t);
         using X = TMzXMLExport;
-        TPropertyBuilder<X>(t).Object("XMLOptions", "TXMLOptions", [](X& x) -> TPersistent* { return x.XMLOptions(); });
+        TPropertyBuilder<X>(t).Object("XMLOptions", "TXMLOptions", &X::XMLOptions);
         AddSharedProperties(t, {"Dataset", "FileName", "Formats", "UserFormats", "Captions", "ColHeaders",
                                     "ShowFile", "OnBeginExport", "OnRecordExported", "OnEndExport",
                                     "OnStopExport", "OnGetExportText"});

@@ -110,46 +110,24 @@ int HTMLPageNumberOf(const std::string& FileName, const std::string& Candidate) 
 
 // ---- TTableOptions ---------------------------------------------------------------------------
 
-void TTableOptions::Assign(const TPersistent* Source) {
-    auto* o = dynamic_cast<const TTableOptions*>(Source);
-    if (!o || o == this) return;
-    SetBorder(o->FBorder);
-    SetCellPadding(o->FCellPadding);
-    SetCellSpacing(o->FCellSpacing);
-    SetAdvancedAttributes(&o->FAdvancedAttributes);
-    SetHeadersRowBgColor(o->FHeadersRowBgColor);
-    SetHeadersRowFontColor(o->FHeadersRowFontColor);
-    SetTableBgColor(o->FTableBgColor);
-    SetTableFontColor(o->FTableFontColor);
-    SetOddRowBgColor(o->FOddRowBgColor);
-    SetBorderColor(o->FBorderColor);
-}
+// Copies every published property (the table is in the order the values are copied).
+void TTableOptions::Assign(const TPersistent* Source) { AssignFromTable(*this, Source); }
 
 const TPropertyTable& TTableOptions::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable t;
         using O = TTableOptions;
-        auto toInt = [](std::int64_t v) { return static_cast<int>(v); };
         TPropertyBuilder<O>(t)
-            .Integer("Border", [](const O& o) { return o.Border(); },
-                     [toInt](O& o, std::int64_t v) { o.SetBorder(toInt(v)); }, 1)
-            .Integer("CellPadding", [](const O& o) { return o.CellPadding(); },
-                     [toInt](O& o, std::int64_t v) { o.SetCellPadding(toInt(v)); }, 4)
-            .Integer("CellSpacing", [](const O& o) { return o.CellSpacing(); },
-                     [toInt](O& o, std::int64_t v) { o.SetCellSpacing(toInt(v)); }, 1)
+            .Integer("Border", &O::Border, &O::SetBorder, 1)
+            .Integer("CellPadding", &O::CellPadding, &O::SetCellPadding, 4)
+            .Integer("CellSpacing", &O::CellSpacing, &O::SetCellSpacing, 1)
             .Strings("AdvancedAttributes", [](O& o) { return o.AdvancedAttributes(); })
-            .Color("HeadersRowBgColor", [](const O& o) { return o.HeadersRowBgColor(); },
-                   [](O& o, TColor c) { o.SetHeadersRowBgColor(c); })
-            .Color("HeadersRowFontColor", [](const O& o) { return o.HeadersRowFontColor(); },
-                   [](O& o, TColor c) { o.SetHeadersRowFontColor(c); })
-            .Color("TableBgColor", [](const O& o) { return o.TableBgColor(); },
-                   [](O& o, TColor c) { o.SetTableBgColor(c); })
-            .Color("TableFontColor", [](const O& o) { return o.TableFontColor(); },
-                   [](O& o, TColor c) { o.SetTableFontColor(c); })
-            .Color("OddRowBgColor", [](const O& o) { return o.OddRowBgColor(); },
-                   [](O& o, TColor c) { o.SetOddRowBgColor(c); })
-            .Color("BorderColor", [](const O& o) { return o.BorderColor(); },
-                   [](O& o, TColor c) { o.SetBorderColor(c); }, clWhite);
+            .Color("HeadersRowBgColor", &O::HeadersRowBgColor, &O::SetHeadersRowBgColor)
+            .Color("HeadersRowFontColor", &O::HeadersRowFontColor, &O::SetHeadersRowFontColor)
+            .Color("TableBgColor", &O::TableBgColor, &O::SetTableBgColor)
+            .Color("TableFontColor", &O::TableFontColor, &O::SetTableFontColor)
+            .Color("OddRowBgColor", &O::OddRowBgColor, &O::SetOddRowBgColor)
+            .Color("BorderColor", &O::BorderColor, &O::SetBorderColor, clWhite);
         return t;
     }();
     return table;
@@ -162,39 +140,23 @@ THTMLOptions::THTMLOptions() {
     FTextFont.SetColor(RhtClassic.TextColor);
 }
 
-void THTMLOptions::Assign(const TPersistent* Source) {
-    auto* o = dynamic_cast<const THTMLOptions*>(Source);
-    if (!o || o == this) return;
-    SetBackgroundColor(o->FBackgroundColor);
-    SetBackgroundFileName(o->FBackgroundFileName);
-    SetLinkColor(o->FLinkColor);
-    SetVLinkColor(o->FVLinkColor);
-    SetALinkColor(o->FALinkColor);
-    SetTextFont(&o->FTextFont);
-    SetAdvancedAttributes(&o->FAdvancedAttributes);
-    SetDefaultOptions(o->FDefaultOptions);
-}
+// Copies every published property (the table is in the order the values are copied).
+void THTMLOptions::Assign(const TPersistent* Source) { AssignFromTable(*this, Source); }
 
 const TPropertyTable& THTMLOptions::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable t;
         using O = THTMLOptions;
         TPropertyBuilder<O>(t)
-            .Color("BackgroundColor", [](const O& o) { return o.BackgroundColor(); },
-                   [](O& o, TColor c) { o.SetBackgroundColor(c); })
-            .String("BackgroundFileName", [](const O& o) { return o.BackgroundFileName(); },
-                    [](O& o, const std::string& v) { o.SetBackgroundFileName(v); })
-            .Color("LinkColor", [](const O& o) { return o.LinkColor(); }, [](O& o, TColor c) { o.SetLinkColor(c); })
-            .Color("VLinkColor", [](const O& o) { return o.VLinkColor(); },
-                   [](O& o, TColor c) { o.SetVLinkColor(c); })
-            .Color("ALinkColor", [](const O& o) { return o.ALinkColor(); },
-                   [](O& o, TColor c) { o.SetALinkColor(c); })
+            .Color("BackgroundColor", &O::BackgroundColor, &O::SetBackgroundColor)
+            .String("BackgroundFileName", &O::BackgroundFileName, &O::SetBackgroundFileName)
+            .Color("LinkColor", &O::LinkColor, &O::SetLinkColor)
+            .Color("VLinkColor", &O::VLinkColor, &O::SetVLinkColor)
+            .Color("ALinkColor", &O::ALinkColor, &O::SetALinkColor)
             .Object("TextFont", "TFont", [](O& o) -> TPersistent* { return o.TextFont(); })
             .Strings("AdvancedAttributes", [](O& o) { return o.AdvancedAttributes(); })
-            .Set("DefaultOptions", "TDefaultOptions", {"doFontName", "doFontSize"},
-                 [](const O& o) { return o.DefaultOptions().Bits(); },
-                 [](O& o, std::uint64_t b) { o.SetDefaultOptions(TDefaultOptions::FromBits(b)); },
-                 TDefaultOptions{TDefaultOption::doFontSize}.Bits());
+            .Set("DefaultOptions", &O::DefaultOptions, &O::SetDefaultOptions,
+                 TDefaultOptions{TDefaultOption::doFontSize});
         return t;
     }();
     return table;
@@ -631,28 +593,16 @@ const TPropertyTable& TMzHTMLExport::PublishedProperties() const {
         TPropertyTable t;
         AddBaseProperties(t);
         using H = TMzHTMLExport;
-        std::vector<std::string> templates;
-        for (int i = 0; i < HTMLTemplateCount; ++i)
-            templates.emplace_back(TemplateIdentifier(static_cast<THTMLTemplate>(i)));
         TPropertyBuilder<H>(t)
-            .Enum("UsingCSS", "TUsingCSS", {"usInternal", "usExternal"},
-                  [](const H& h) { return static_cast<int>(h.UsingCSS()); },
-                  [](H& h, int v) { h.SetUsingCSS(static_cast<TUsingCSS>(v)); }, 0)
-            .Object("TableOptions", "TTableOptions", [](H& h) -> TPersistent* { return h.TableOptions(); })
-            .Object("HTMLOptions", "THTMLOptions", [](H& h) -> TPersistent* { return h.HTMLOptions(); })
-            .Enum("HTMLTemplate", "THTMLTemplate", templates,
-                  [](const H& h) { return static_cast<int>(h.HTMLTemplate()); },
-                  [](H& h, int v) { h.SetHTMLTemplate(static_cast<THTMLTemplate>(v)); },
-                  static_cast<int>(THTMLTemplate::htClassic))
-            .String("CSSFileName", [](const H& h) { return h.CSSFileName(); },
-                    [](H& h, const std::string& v) { h.SetCSSFileName(v); })
-            .Strings("ColumnsAllign", [](H& h) { return h.ColumnsAllign(); })
-            .Integer("MaxRecords", [](const H& h) { return h.MaxRecords(); },
-                     [](H& h, std::int64_t v) { h.SetMaxRecords(static_cast<int>(v)); }, 0)
-            .Boolean("GenerateIndex", [](const H& h) { return h.GenerateIndex(); },
-                     [](H& h, bool v) { h.SetGenerateIndex(v); }, false)
-            .Boolean("BoolAsCheckBox", [](const H& h) { return h.BoolAsCheckBox(); },
-                     [](H& h, bool v) { h.SetBoolAsCheckBox(v); }, false)
+            .Enum("UsingCSS", &H::UsingCSS, &H::SetUsingCSS, TUsingCSS::usInternal)
+            .Object("TableOptions", "TTableOptions", &H::TableOptions)
+            .Object("HTMLOptions", "THTMLOptions", &H::HTMLOptions)
+            .Enum("HTMLTemplate", &H::HTMLTemplate, &H::SetHTMLTemplate, THTMLTemplate::htClassic)
+            .String("CSSFileName", &H::CSSFileName, &H::SetCSSFileName)
+            .Strings("ColumnsAllign", &H::ColumnsAllign)
+            .Integer("MaxRecords", &H::MaxRecords, &H::SetMaxRecords, 0)
+            .Boolean("GenerateIndex", &H::GenerateIndex, &H::SetGenerateIndex, false)
+            .Boolean("BoolAsCheckBox", &H::BoolAsCheckBox, &H::SetBoolAsCheckBox, false)
             .Event("OnGetHTMLCellParams", "TGetHTMLCellParams");
         AddFileNameProperty(t);
         AddDatasetProperty(t);

@@ -12,6 +12,7 @@
 #include "mzexport/core/exportstream.h"
 #include "mzexport/core/outputfiles.h"
 #include "mzexport/html/templates.h"
+#include "mzexport/platform/components/enuminfo.h"
 #include "mzexport/platform/components/fonts.h"
 #include "mzexport/platform/components/lists.h"
 #include "mzexport/platform/components/sets.h"
@@ -22,9 +23,20 @@ namespace mz {
 enum class TAlign : unsigned char { alNone, alLeft, alRight, alCenter };
 // Where the style rules go: a style block in each page, or a .css file the pages link to.
 enum class TUsingCSS : unsigned char { usInternal, usExternal };
+template <>
+struct TEnumInfo<TUsingCSS> {
+    static constexpr std::string_view TypeName = "TUsingCSS";
+    static constexpr std::array<std::string_view, 2> Identifiers{"usInternal", "usExternal"};
+};
 // A font property left to the browser's default.
 enum class TDefaultOption : unsigned char { doFontName, doFontSize };
 using TDefaultOptions = TSet<TDefaultOption>;
+template <>
+struct TEnumInfo<TDefaultOption> {
+    static constexpr std::string_view TypeName = "TDefaultOption";
+    static constexpr std::string_view SetTypeName = "TDefaultOptions";
+    static constexpr std::array<std::string_view, 2> Identifiers{"doFontName", "doFontSize"};
+};
 
 // Swaps the low and the third byte and drops the high byte: TColor (red low) to the
 // RGB order of HTML (red high) and back. Defined for plain RGB values.

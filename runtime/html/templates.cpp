@@ -12,12 +12,6 @@ const RHTMLTemplate* TemplateRecord(THTMLTemplate Template) {
     return i < records.size() ? records[i] : nullptr;
 }
 
-std::string_view TemplateIdentifier(THTMLTemplate Template) {
-    static constexpr std::array<std::string_view, HTMLTemplateCount> names = {
-        "htCustom", "htBW", "htClassic", "htColorFul", "htGray", "htMS_Money", "htMurky", "htOlive", "htPlain",
-        "htSimple"};
-    auto i = static_cast<std::size_t>(Template);
-    return i < names.size() ? names[i] : std::string_view();
-}
+std::string_view TemplateIdentifier(THTMLTemplate Template) { return EnumIdentifier(Template); }
 
 } // namespace mz

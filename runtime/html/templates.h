@@ -5,6 +5,7 @@
 
 #include "mzexport/api.h"
 #include "mzexport/platform/components/colors.h"
+#include "mzexport/platform/components/enuminfo.h"
 
 namespace mz {
 
@@ -13,6 +14,12 @@ enum class THTMLTemplate : unsigned char {
     htCustom, htBW, htClassic, htColorFul, htGray, htMS_Money, htMurky, htOlive, htPlain, htSimple
 };
 inline constexpr int HTMLTemplateCount = 10;
+template <>
+struct TEnumInfo<THTMLTemplate> {
+    static constexpr std::string_view TypeName = "THTMLTemplate";
+    static constexpr std::array<std::string_view, 10> Identifiers{
+        "htCustom", "htBW", "htClassic", "htColorFul", "htGray", "htMS_Money", "htMurky", "htOlive", "htPlain", "htSimple"};
+};
 
 // The values a template sets: five page values, the text font's name and five table
 // colours. Colours are TColor values (red in the low byte).

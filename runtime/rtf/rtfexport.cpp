@@ -52,20 +52,16 @@ TRTFOptions::TRTFOptions() : FDefaultFont(std::make_unique<TFont>()), FHeaderFon
     FHeaderFont->SetStyle(TFontStyles{TFontStyle::fsBold});
 }
 
-void TRTFOptions::Assign(const TPersistent* Source) {
-    auto* o = dynamic_cast<const TRTFOptions*>(Source);
-    if (!o || o == this) return;
-    SetDefaultFont(o->DefaultFont());
-    SetHeaderFont(o->HeaderFont());
-}
+// Copies every published property (the table is in the order the values are copied).
+void TRTFOptions::Assign(const TPersistent* Source) { AssignFromTable(*this, Source); }
 
 const TPropertyTable& TRTFOptions::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable t;
         using O = TRTFOptions;
         TPropertyBuilder<O>(t)
-            .Object("DefaultFont", "TFont", [](O& o) -> TPersistent* { return o.DefaultFont(); })
-            .Object("HeaderFont", "TFont", [](O& o) -> TPersistent* { return o.HeaderFont(); });
+            .Object("DefaultFont", "TFont", &O::DefaultFont)
+            .Object("HeaderFont", "TFont", &O::HeaderFont);
         return t;
     }();
     return table;
@@ -229,8 +225,8 @@ const TPropertyTable& TMzRTFExport::PublishedProperties() const {
         AddBaseProperties(t);
         using R = TMzRTFExport;
         TPropertyBuilder<R>(t)
-            .Object("RTFOptions", "TRTFOptions", [](R& r) -> TPersistent* { return r.RTFOptions(); })
-            .Strings("ColumnsWidth", [](R& r) { return r.ColumnsWidth(); })
+            .Object("RTFOptions", "TRTFOptions", &R::RTFOptions)
+            .Strings("ColumnsWidth", &R::ColumnsWidth)
             .Event("OnGetRTFCellParams", "TGetRTFCellParams");
         AddSharedProperties(t, {"FileName", "Dataset", "Formats", "UserFormats", "Header", "Footer",
                                     "Captions", "ShowFile", "ColHeaders", "OnBeginExport",

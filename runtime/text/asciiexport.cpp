@@ -35,13 +35,8 @@ void AppendQuoted(std::string& Line, std::string_view Text) {
 
 // ---- TTxtOptions -------------------------------------------------------------------------
 
-void TTxtOptions::Assign(const TPersistent* Source) {
-    auto* o = dynamic_cast<const TTxtOptions*>(Source);
-    if (!o || o == this) return;
-    FAutoCalc = o->FAutoCalc;
-    FSpacing = o->FSpacing;
-    FColumnsWidth.Assign(&o->FColumnsWidth);
-}
+// Copies every published property (the table is in the order the values are copied).
+void TTxtOptions::Assign(const TPersistent* Source) { AssignFromTable(*this, Source); }
 
 const TPropertyTable& TTxtOptions::PublishedProperties() const {
     static const TPropertyTable table = [] {
@@ -49,10 +44,8 @@ const TPropertyTable& TTxtOptions::PublishedProperties() const {
         using O = TTxtOptions;
         TPropertyBuilder<O>(t)
             .Strings("ColumnsWidth", [](O& o) { return o.ColumnsWidth(); })
-            .Boolean("AutoCalc", [](const O& o) { return o.AutoCalc(); }, [](O& o, bool v) { o.SetAutoCalc(v); },
-                     true)
-            .Integer("Spacing", [](const O& o) { return o.Spacing(); },
-                     [](O& o, std::int64_t v) { o.SetSpacing(static_cast<int>(v)); }, 1);
+            .Boolean("AutoCalc", &O::AutoCalc, &O::SetAutoCalc, true)
+            .Integer("Spacing", &O::Spacing, &O::SetSpacing, 1);
         return t;
     }();
     return table;
@@ -319,18 +312,15 @@ const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
         AddBaseProperties(t);
         using A = TMzASCIIExport;
         TPropertyBuilder<A>(t)
-            .Enum("ExportType", "TASCIIExportType", {"etTxt", "etCSV", "etDIF", "etSYLK"},
-                  [](const A& a) { return static_cast<int>(a.ExportType()); },
-                  [](A& a, int v) { a.SetExportType(static_cast<TASCIIExportType>(v)); })
-            .Char("CSVComma", [](const A& a) { return a.CSVComma(); }, [](A& a, char c) { a.SetCSVComma(c); }, ';')
-            .Object("TxtOptions", "TTxtOptions", [](A& a) -> TPersistent* { return a.TxtOptions(); })
+            .Enum("ExportType", &A::ExportType, &A::SetExportType)
+            .Char("CSVComma", &A::CSVComma, &A::SetCSVComma, ';')
+            .Object("TxtOptions", "TTxtOptions", &A::TxtOptions)
             .Event("OnRecordFetched", "TRecordExportedEvent");
         AddSharedProperties(t, {"FileName", "Dataset", "Title", "Formats", "UserFormats", "Header", "Footer",
                                     "Captions", "ShowFile", "ColHeaders", "CodePage", "OnBeginExport",
                                     "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         // Beyond the classic properties, after them.
-        TPropertyBuilder<A>(t).Boolean("NeutralizeFormulas", [](const A& a) { return a.NeutralizeFormulas(); },
-                                       [](A& a, bool v) { a.SetNeutralizeFormulas(v); }, false);
+        TPropertyBuilder<A>(t).Boolean("NeutralizeFormulas", &A::NeutralizeFormulas, &A::SetNeutralizeFormulas, false);
         return t;
     }();
     return table;

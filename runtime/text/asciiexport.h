@@ -6,12 +6,18 @@
 
 #include "mzexport/api.h"
 #include "mzexport/core/export.h"
+#include "mzexport/platform/components/enuminfo.h"
 #include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/files/textwriter.h"
 
 namespace mz {
 
 enum class TASCIIExportType { etTxt, etCSV, etDIF, etSYLK };
+template <>
+struct TEnumInfo<TASCIIExportType> {
+    static constexpr std::string_view TypeName = "TASCIIExportType";
+    static constexpr std::array<std::string_view, 4> Identifiers{"etTxt", "etCSV", "etDIF", "etSYLK"};
+};
 enum class TExportState { stFetching, stWritting };
 
 class MZEXPORT_API TTxtOptions : public TPersistent, public IPublished {

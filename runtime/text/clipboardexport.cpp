@@ -169,20 +169,15 @@ const TPropertyTable& TMzClipboardExport::PublishedProperties() const {
         AddBaseProperties(t);
         using C = TMzClipboardExport;
         TPropertyBuilder<C>(t)
-            .Enum("ExportType", "TExportType", {"etSeparated", "etFixed"},
-                  [](const C& c) { return static_cast<int>(c.ExportType()); },
-                  [](C& c, int v) { c.SetExportType(static_cast<TExportType>(v)); }, 0)
-            .Char("Separator", [](const C& c) { return c.Separator(); }, [](C& c, char v) { c.SetSeparator(v); }, ',')
-            .Integer("Spacing", [](const C& c) { return c.Spacing(); },
-                     [](C& c, std::int64_t v) { c.SetSpacing(static_cast<int>(v)); }, 2)
-            .String("ClipboardViewer", [](const C& c) { return c.ClipboardViewer(); },
-                    [](C& c, const std::string& v) { c.SetClipboardViewer(v); })
+            .Enum("ExportType", &C::ExportType, &C::SetExportType, TExportType::etSeparated)
+            .Char("Separator", &C::Separator, &C::SetSeparator, ',')
+            .Integer("Spacing", &C::Spacing, &C::SetSpacing, 2)
+            .String("ClipboardViewer", &C::ClipboardViewer, &C::SetClipboardViewer)
             .Event("OnRecordFetched", "TRecordExportedEvent");
         AddSharedProperties(t, {"Dataset", "Title", "Formats", "UserFormats", "Header", "Footer", "Captions",
                                 "ColHeaders", "ShowFile", "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         // Beyond the classic properties, after them.
-        TPropertyBuilder<C>(t).Boolean("NeutralizeFormulas", [](const C& c) { return c.NeutralizeFormulas(); },
-                                       [](C& c, bool v) { c.SetNeutralizeFormulas(v); }, false);
+        TPropertyBuilder<C>(t).Boolean("NeutralizeFormulas", &C::NeutralizeFormulas, &C::SetNeutralizeFormulas, false);
         return t;
     }();
     return table;

@@ -4,11 +4,17 @@
 
 #include "mzexport/api.h"
 #include "mzexport/core/export.h"
+#include "mzexport/platform/components/enuminfo.h"
 #include "mzexport/platform/desktop/clipboard.h"
 
 namespace mz {
 
 enum class TExportType { etSeparated, etFixed };
+template <>
+struct TEnumInfo<TExportType> {
+    static constexpr std::string_view TypeName = "TExportType";
+    static constexpr std::array<std::string_view, 2> Identifiers{"etSeparated", "etFixed"};
+};
 
 inline constexpr const char* SNoTextFormat = "Sorry, your Clipboard has no TEXT format";
 

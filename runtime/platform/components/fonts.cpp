@@ -6,14 +6,8 @@
 
 namespace mz {
 
-void TFont::Assign(const TPersistent* Source) {
-    if (auto* f = dynamic_cast<const TFont*>(Source)) {
-        FName = f->FName;
-        FSize = f->FSize;
-        FStyle = f->FStyle;
-        FColor = f->FColor;
-    }
-}
+// Copies every published property (the table is in the order the values are copied).
+void TFont::Assign(const TPersistent* Source) { AssignFromTable(*this, Source); }
 
 bool TFont::operator==(const TFont& Other) const {
     return FName == Other.FName && FSize == Other.FSize && FStyle == Other.FStyle && FColor == Other.FColor;
@@ -23,14 +17,10 @@ const TPropertyTable& TFont::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable t;
         TPropertyBuilder<TFont>(t)
-            .Color("Color", [](const TFont& f) { return f.Color(); }, [](TFont& f, TColor c) { f.SetColor(c); })
-            .String("Name", [](const TFont& f) { return f.Name(); },
-                    [](TFont& f, const std::string& v) { f.SetName(v); })
-            .Integer("Size", [](const TFont& f) { return f.Size(); },
-                     [](TFont& f, std::int64_t v) { f.SetSize(static_cast<int>(v)); })
-            .Set("Style", "TFontStyles", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"},
-                 [](const TFont& f) { return f.Style().Bits(); },
-                 [](TFont& f, std::uint64_t b) { f.SetStyle(TFontStyles::FromBits(b)); });
+            .Color("Color", &TFont::Color, &TFont::SetColor)
+            .String("Name", &TFont::Name, &TFont::SetName)
+            .Integer("Size", &TFont::Size, &TFont::SetSize)
+            .Set("Style", &TFont::Style, &TFont::SetStyle);
         return t;
     }();
     return table;

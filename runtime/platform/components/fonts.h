@@ -6,6 +6,7 @@
 #include "mzexport/api.h"
 #include "mzexport/platform/components/colors.h"
 #include "mzexport/platform/components/component.h"
+#include "mzexport/platform/components/enuminfo.h"
 #include "mzexport/platform/components/properties_fwd.h"
 #include "mzexport/platform/components/sets.h"
 
@@ -13,6 +14,12 @@ namespace mz {
 
 enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;
+template <>
+struct TEnumInfo<TFontStyle> {
+    static constexpr std::string_view TypeName = "TFontStyle";
+    static constexpr std::string_view SetTypeName = "TFontStyles";
+    static constexpr std::array<std::string_view, 4> Identifiers{"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+};
 
 class MZEXPORT_API TFont : public TPersistent, public IPublished {
 public:

@@ -36,6 +36,19 @@ const TPropertyTable& PublishedPropertiesOf(const TPersistent& Obj) {
     return empty;
 }
 
+void AssignPublished(const TPropertyTable& Table, TPersistent& Dest, const TPersistent& Source) {
+    for (const TPropInfo& p : Table.Properties()) {
+        if (p.Copy) {
+            p.Copy(Dest, Source);
+        } else if (p.GetObject) {
+            // The source's own object is only read: its Assign takes it as const.
+            TPersistent* to = p.GetObject(Dest);
+            const TPersistent* from = p.GetObject(const_cast<TPersistent&>(Source));
+            if (to && from) to->Assign(from);
+        }
+    }
+}
+
 std::string BoolToText(bool B) { return B ? "True" : "False"; }
 
 bool TextToBool(const std::string& S, bool& B) {

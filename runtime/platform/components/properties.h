@@ -7,12 +7,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "mzexport/api.h"
 #include "mzexport/platform/components/component.h"
 #include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/components/colors.h"
+#include "mzexport/platform/components/enuminfo.h"
 #include "mzexport/platform/components/properties_fwd.h"
 #include "mzexport/platform/components/strings.h"
 
@@ -52,6 +54,9 @@ struct MZEXPORT_API TPropInfo {
     std::function<void(TPersistent&, const std::string&)> SetText;
     // pkObject and pkStrings: the owned object.
     std::function<TPersistent*(TPersistent&)> GetObject;
+    // Scalar kinds that can be set: copies the value from Source to Dest (two objects of
+    // the table's class) through the accessors, without going through text.
+    std::function<void(TPersistent& Dest, const TPersistent& Source)> Copy;
 };
 
 class MZEXPORT_API TPropertyTable {
@@ -93,6 +98,21 @@ struct MZEXPORT_API TPropertyListing {
 // Every published property, nested objects expanded after their own entry.
 MZEXPORT_API std::vector<TPropertyListing> ListProperties(TPersistent& Root);
 
+// Copies every property of Table from Source to Dest, in the table's order: scalar values
+// through their setters, nested objects and string lists by their own Assign. Both must
+// be objects of the table's class (or derived from it).
+MZEXPORT_API void AssignPublished(const TPropertyTable& Table, TPersistent& Dest, const TPersistent& Source);
+
+// The Assign of an option class whose published properties are all it copies: from
+// another C (or an object derived from C), through C's own table. Any other source, nil
+// and Dest itself are ignored without error.
+template <class C>
+void AssignFromTable(C& Dest, const TPersistent* Source) {
+    auto* from = dynamic_cast<const C*>(Source);
+    if (!from || from == &Dest) return;
+    AssignPublished(Dest.C::PublishedProperties(), Dest, *from);
+}
+
 // Builds the table of a class C from typed accessors.
 template <class C>
 class TPropertyBuilder {
@@ -105,6 +125,7 @@ public:
         p.Stored = Stored;
         p.GetText = [Get](const TPersistent& o) { return Get(static_cast<const C&>(o)); };
         p.SetText = [Set](TPersistent& o, const std::string& v) { Set(static_cast<C&>(o), v); };
+        p.Copy = CopyThrough(Get, Set);
         FTable.Add(std::move(p));
         return *this;
     }
@@ -148,7 +169,38 @@ public:
         return *this;
     }
 
+    // An enumeration with its own table of identifiers (TEnumInfo, enuminfo.h), which
+    // gives the type name and the identifiers. Get and Set are C's accessors (member
+    // function pointers or callables): Enum("SQLDialect", &S::SQLDialect, &S::SetSQLDialect).
+    template <class Getter, class Setter, class E = std::remove_cvref_t<std::invoke_result_t<Getter, const C&>>>
+        requires PublishedEnum<E>
+    TPropertyBuilder& Enum(const std::string& Name, Getter Get, Setter Put, std::optional<std::type_identity_t<E>> Default = std::nullopt,
+                           bool Stored = true) {
+        return Enum(Name, std::string(EnumTypeName<E>()), EnumIdentifiers<E>(),
+                    [Get](const C& c) { return static_cast<int>(std::invoke(Get, c)); },
+                    [Put](C& c, int v) { std::invoke(Put, c, static_cast<E>(v)); },
+                    Default ? std::optional<int>(static_cast<int>(*Default)) : std::nullopt, Stored);
+    }
+    // A set of such an enumeration's values (TSet<E>); its type name is the enumeration's
+    // SetTypeName.
+    template <class Getter, class Setter, class S = std::remove_cvref_t<std::invoke_result_t<Getter, const C&>>>
+        requires PublishedEnum<typename S::Element>
+    TPropertyBuilder& Set(const std::string& Name, Getter Get, Setter Put, std::optional<std::type_identity_t<S>> Default = std::nullopt) {
+        using E = typename S::Element;
+        return Set(Name, std::string(SetTypeName<E>()), EnumIdentifiers<E>(),
+                   [Get](const C& c) { return std::invoke(Get, c).Bits(); },
+                   [Put](C& c, std::uint64_t b) { std::invoke(Put, c, S::FromBits(b)); },
+                   Default ? std::optional<std::uint64_t>(Default->Bits()) : std::nullopt);
+    }
+
 private:
+    // The Copy of a scalar property: Set(Dest, Get(Source)).
+    template <class G, class S>
+    static std::function<void(TPersistent&, const TPersistent&)> CopyThrough(G Get, S Set) {
+        return [Get, Set](TPersistent& Dest, const TPersistent& Source) {
+            Set(static_cast<C&>(Dest), Get(static_cast<const C&>(Source)));
+        };
+    }
     static TPropInfo Base(const std::string& Name, TPropKind Kind, const std::string& TypeName) {
         TPropInfo p;
         p.Name = Name;

@@ -27,6 +27,7 @@ TPropertyBuilder<C>& TPropertyBuilder<C>::Integer(const std::string& Name,
         if (!TryStrToInt(v, i)) detail::BadPropertyValue(Name, "Integer", v);
         Set(static_cast<C&>(o), i);
     };
+    p.Copy = CopyThrough(Get, Set);
     FTable.Add(std::move(p));
     return *this;
 }
@@ -43,6 +44,7 @@ TPropertyBuilder<C>& TPropertyBuilder<C>::Boolean(const std::string& Name, std::
         if (!TextToBool(v, b)) detail::BadPropertyValue(Name, "Boolean", v);
         Set(static_cast<C&>(o), b);
     };
+    p.Copy = CopyThrough(Get, Set);
     FTable.Add(std::move(p));
     return *this;
 }
@@ -63,6 +65,7 @@ TPropertyBuilder<C>& TPropertyBuilder<C>::Char(const std::string& Name, std::fun
         }
         detail::BadPropertyValue(Name, "Char", v);
     };
+    p.Copy = CopyThrough(Get, Set);
     FTable.Add(std::move(p));
     return *this;
 }
@@ -86,6 +89,7 @@ TPropertyBuilder<C>& TPropertyBuilder<C>::Enum(const std::string& Name, const st
         if (i < 0) detail::BadPropertyValue(Name, TypeName, v);
         Set(static_cast<C&>(o), i);
     };
+    p.Copy = CopyThrough(Get, Set);
     FTable.Add(std::move(p));
     return *this;
 }
@@ -107,6 +111,7 @@ TPropertyBuilder<C>& TPropertyBuilder<C>::Set(const std::string& Name, const std
         if (!TextToSet(v, Identifiers, bits)) detail::BadPropertyValue(Name, TypeName, v);
         Setter(static_cast<C&>(o), bits);
     };
+    p.Copy = CopyThrough(Get, Setter);
     FTable.Add(std::move(p));
     return *this;
 }
@@ -123,6 +128,7 @@ TPropertyBuilder<C>& TPropertyBuilder<C>::Color(const std::string& Name, std::fu
         if (!StringToColor(v, c)) detail::BadPropertyValue(Name, "TColor", v);
         Set(static_cast<C&>(o), c);
     };
+    p.Copy = CopyThrough(Get, Set);
     FTable.Add(std::move(p));
     return *this;
 }

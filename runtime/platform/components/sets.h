@@ -9,6 +9,8 @@ namespace mz {
 template <typename E>
 class TSet {
 public:
+    using Element = E;
+
     constexpr TSet() = default;
     constexpr TSet(std::initializer_list<E> values) {
         for (E v : values) FBits |= Bit(v);
