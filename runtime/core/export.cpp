@@ -382,7 +382,8 @@ void AddCodePageProperty(TPropertyTable& T) {
                                    [](E& e, std::int64_t v) { e.SetCodePage(static_cast<int>(v)); }, 0);
 }
 void AddDatasetProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Component("Dataset", "TDataSet", [](const E& e) -> const TComponent* { return e.Dataset(); });
+    TPropertyBuilder<E>(T).Component<TDataSet>("Dataset", "TDataSet", [](const E& e) { return e.Dataset(); },
+                                               [](E& e, TDataSet* d) { e.SetDataset(d); });
 }
 void AddEventProperty(TPropertyTable& T, const std::string& Name) {
     std::string type = "TNotifyEvent";

@@ -13,6 +13,7 @@
 
 #include "mzexport/api.h"
 #include "mzexport/core/export.h"
+#include "mzexport/platform/components/classes.h"
 
 namespace mz {
 
@@ -112,8 +113,10 @@ MZEXPORT_API std::string SuggestExportKind(std::string_view Name);
 // A kind served by component class T: Kind describes it, this adds what follows from
 // the class (how to create it, a first measuring pass, template files, staging its own
 // files).
+// The class is also registered by its name, for the form files.
 template <class T>
 TExportKind ExportKindOf(TExportKind Kind) {
+    RegisterComponentClass<T>(Kind.ClassName);
     Kind.Construct = [](TComponent* Owner) -> TMzExport* { return new T(Owner); };
     if constexpr (requires(T& e, TRecordExportedEvent h) { e.OnRecordFetched = h; })
         Kind.SetOnRecordFetched = [](TMzExport& e, TRecordExportedEvent h) {

@@ -418,6 +418,14 @@ TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
 // TComponent's destructor.
 TDataSet::~TDataSet() { ClearFields(); }
 
+void TDataSet::Loaded() {
+    TComponent::Loaded();
+    if (FStreamedActive) {
+        FStreamedActive = false;
+        SetActive(true);
+    }
+}
+
 void TDataSet::SetActive(bool Value) {
     if (Value == FActive) return;
     if (Value) {

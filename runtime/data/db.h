@@ -298,6 +298,14 @@ public:
     void SetActive(bool Value);
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
+    // The published Active: while a form file is read it is only recorded, and Loaded
+    // opens the data set once all its properties are there.
+    bool ActiveProperty() const { return Loading() ? FStreamedActive : Active(); }
+    void SetActiveProperty(bool Value) {
+        if (Loading()) FStreamedActive = Value;
+        else SetActive(Value);
+    }
+    void Loaded() override;
 
     int FieldCount() const { return static_cast<int>(FFields.size()); }
     // EListError for an index outside 0 .. FieldCount-1.
@@ -354,6 +362,7 @@ private:
     [[noreturn]] static void FieldIndexError(int Index);
     std::vector<std::unique_ptr<TField>> FFields;
     bool FActive = false;
+    bool FStreamedActive = false;
     bool FEof = true;
     int FRecNo = 0;
     int FDisableCount = 0;

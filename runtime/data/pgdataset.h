@@ -6,6 +6,7 @@
 
 #include "mzexport/api.h"
 #include "mzexport/data/db.h"
+#include "mzexport/platform/components/properties_fwd.h"
 
 namespace mz {
 
@@ -59,10 +60,12 @@ namespace mz {
 // The session uses UTF-8 and the ISO date style whatever the connection asks for; the
 // values are parsed in those forms. The transaction is read-only: a query cannot change
 // the database.
-class MZEXPORT_API TPGDataSet : public TDataSet {
+class MZEXPORT_API TPGDataSet : public TDataSet, public IPublished {
 public:
     explicit TPGDataSet(TComponent* AOwner = nullptr);
     ~TPGDataSet() override;
+    // DatabaseName, TableName, SQL, Active (data/datasetproperties.cpp).
+    const TPropertyTable& PublishedProperties() const override;
 
     // A libpq connection string, key=value pairs or a postgresql:// URI. libpq's
     // environment variables (PGHOST, PGUSER, PGPASSWORD, PGTZ ...) and its password file

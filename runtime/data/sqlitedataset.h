@@ -3,6 +3,7 @@
 
 #include "mzexport/api.h"
 #include "mzexport/data/db.h"
+#include "mzexport/platform/components/properties_fwd.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -54,10 +55,12 @@ namespace mz {
 // A string field's Size is the larger of the declared n and the longest value in the
 // source (characters, at least 1). It is computed by one pass over the data the first time
 // the Size of a string field is asked for, for all string fields together.
-class MZEXPORT_API TSQLiteDataSet : public TDataSet {
+class MZEXPORT_API TSQLiteDataSet : public TDataSet, public IPublished {
 public:
     explicit TSQLiteDataSet(TComponent* AOwner = nullptr);
     ~TSQLiteDataSet() override;
+    // DatabaseName, TableName, SQL, Active (data/datasetproperties.cpp).
+    const TPropertyTable& PublishedProperties() const override;
 
     // The database file, opened read-only. An unreadable file is an EDatabaseError naming it.
     const std::string& DatabaseName() const { return FDatabaseName; }

@@ -93,7 +93,8 @@ const TPropertyTable& TMzExportDialog::PublishedProperties() const {
         TPropertyTable t;
         using D = TMzExportDialog;
         TPropertyBuilder<D>(t)
-            .Component("Dataset", "TDataSet", [](const D& d) -> const TComponent* { return d.Dataset(); })
+            .Component<TDataSet>("Dataset", "TDataSet", [](const D& d) { return d.Dataset(); },
+                                 [](D& d, TDataSet* v) { d.SetDataset(v); })
             .String("Title", [](const D& d) { return d.Title(); }, [](D& d, const std::string& v) { d.SetTitle(v); })
             .String("ExportTitle", [](const D& d) { return d.ExportTitle(); },
                     [](D& d, const std::string& v) { d.SetExportTitle(v); })

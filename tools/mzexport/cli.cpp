@@ -47,6 +47,8 @@ std::string UsageText() {
            "                [--set PROP=VALUE]... [--set LISTPROP+=LINE]... [--locale NAME=VALUE]...\n"
            "                [--codepage N] [--progress | --no-progress] [--open] [--print]\n"
            "                [--load-template FILE.htf] [--save-template FILE.htf]\n"
+           "       mzexport --form FILE.mzf [--component NAME] [-o OUTPUT] [--set PROP=VALUE]... [--locale NAME=VALUE]...\n"
+           "                [--codepage N] [--progress | --no-progress] [--open] [--print]\n"
            "       mzexport --format html [--load-template FILE.htf] [--set PROP=VALUE]... --save-template FILE.htf\n"
            "       mzexport --list-formats[=markdown] | --list-properties KIND | --help | --version\n"
            "\n"
@@ -78,6 +80,10 @@ std::string UsageText() {
            "                       before the --set options are applied\n"
            "  --save-template F    html: writes the current colours and font name to template file F\n"
            "                       after the --set options (without --db, -o: only writes the file)\n"
+           "  --form FILE          runs an export component of a form file saved by mzexport-designer: opens\n"
+           "                       its data set and writes to its FileName (relative names are taken from the\n"
+           "                       form file's folder) unless -o is given\n"
+           "  --component NAME     the export component to run (may be left out when the form has one)\n"
            "  --list-formats       lists the export kinds (=markdown: as a markdown table)\n"
            "  --list-properties K  lists the published properties of kind K with types and defaults\n"
            "\n"
@@ -143,6 +149,8 @@ Options ParseCommandLine(int argc, char** argv) {
         else if (a == "--list-properties") o.ListProperties = value("--list-properties");
         else if (a == "--load-template") o.LoadTemplate = value("--load-template");
         else if (a == "--save-template") o.SaveTemplate = value("--save-template");
+        else if (a == "--form") o.Form = value("--form");
+        else if (a == "--component") o.Component = value("--component");
         else if (a == "--help" || a == "-h") o.Help = true;
         else if (a == "--version") o.Version = true;
         else throw UsageError{"unknown option '" + std::string(argv[i]) + "'"};

@@ -35,6 +35,8 @@ struct Options {
     std::string ListProperties;  // --list-properties KIND
     std::string LoadTemplate;    // --load-template FILE.htf (html: read before the --set options)
     std::string SaveTemplate;    // --save-template FILE.htf (html: written after the --set options)
+    std::string Form;            // --form FILE: the export component and its data set from a form file
+    std::string Component;       // --component NAME: which export component of the form
 };
 
 // Parses argv; raises UsageError naming the problem.

@@ -17,6 +17,7 @@
 #include "mzexport/core/outputfiles.h"
 #include "mzexport/data/sqlitedataset.h"
 #include "datasource.h"
+#include "formrun.h"
 #include "mzexport/platform/formatting/formatsettings.h"
 #include "mzexport/platform/desktop/process.h"
 #include "mzexport/platform/desktop/shell.h"
@@ -121,22 +122,31 @@ int Run(const mzexport::Options& o) {
     }
 
     // Usage checks first, before anything is opened.
-    const TExportKind* kind = &mzexport::ChooseKind(o);
+    if (!o.Component.empty() && o.Form.empty()) throw UsageError{"--component needs --form FILE"};
+    mzexport::FormExport fromForm;
+    if (!o.Form.empty()) fromForm = mzexport::LoadFormExport(o);
+    const bool useForm = fromForm.Exporter != nullptr;
+    const TExportKind* kind = useForm ? fromForm.Kind : &mzexport::ChooseKind(o);
     const std::string& format = kind->Name;
+    // The output: -o, or the form's FileName.
+    const std::string output = useForm && o.Output.empty() && kind->NeedsFile ? fromForm.Output : o.Output;
     bool usesTemplates = !o.LoadTemplate.empty() || !o.SaveTemplate.empty();
     if (usesTemplates && !kind->LoadTemplate)
         throw UsageError{"--load-template and --save-template apply to --format " +
                          mzexport::KindNames([](const TExportKind& k) { return bool(k.LoadTemplate); }, ", ") +
                          " only"};
     // --save-template without a source and an output only writes the template file.
-    bool templateOnly = !o.SaveTemplate.empty() && o.Db.empty() && o.Pg.empty() && o.Table.empty() &&
+    bool templateOnly = !useForm && !o.SaveTemplate.empty() && o.Db.empty() && o.Pg.empty() && o.Table.empty() &&
                         o.Query.empty() && o.Output.empty();
     if (!templateOnly) {
-        if (std::string e = mztools::SourceUsageError(Source(o)); !e.empty()) throw UsageError{e};
-        if (kind->NeedsFile && o.Output.empty()) throw UsageError{"-o OUTPUT is required for --format " + format};
+        if (!useForm)
+            if (std::string e = mztools::SourceUsageError(Source(o)); !e.empty()) throw UsageError{e};
+        if (kind->NeedsFile && output.empty())
+            throw UsageError{useForm ? fromForm.Exporter->Name() + " has no FileName in " + o.Form + "; give -o OUTPUT"
+                                     : "-o OUTPUT is required for --format " + format};
         if (!kind->NeedsFile && !o.Output.empty())
             throw UsageError{"--format " + format + " writes no file; leave out -o"};
-        if (o.Output == "-" && !kind->CanStream)
+        if (output == "-" && !kind->CanStream)
             throw UsageError{"--format " + format + " cannot write to standard output; give a file name"};
     }
     if (!o.LoadTemplate.empty() && ::access(o.LoadTemplate.c_str(), R_OK) != 0) {
@@ -153,7 +163,9 @@ int Run(const mzexport::Options& o) {
         }
     }
 
-    auto exporter = kind->MakeUnique();
+    std::unique_ptr<TMzExport> ownExporter;
+    if (!useForm) ownExporter = kind->MakeUnique();
+    TMzExport* exporter = useForm ? fromForm.Exporter : ownExporter.get();
     if (!o.LoadTemplate.empty()) kind->LoadTemplate(*exporter, o.LoadTemplate);
     if (o.CodePage) mzexport::ApplyCodePage(*exporter, *o.CodePage, format);
     for (const auto& s : o.Settings) {
@@ -168,14 +180,19 @@ int Run(const mzexport::Options& o) {
         kind->SaveTemplate(*exporter, o.SaveTemplate);
         if (templateOnly) return 0;
     }
-    if (o.Output == "-" && kind->StreamRefusal)
+    if (output == "-" && kind->StreamRefusal)
         if (std::string why = kind->StreamRefusal(*exporter); !why.empty())
             throw UsageError{"--format " + format + " " + why};
     // A script needs a table to insert into: unless one was set, it is the exported table
     // (or "query_result" for a query).
+    std::string sourceTable = o.Table;
+    if (useForm) {
+        const TPropInfo* t = PublishedPropertiesOf(*fromForm.Data).Find("TableName");
+        if (t && t->GetText) sourceTable = t->GetText(*fromForm.Data);
+    }
     if (const TPropInfo* tableName = PublishedPropertiesOf(*exporter).Find("TableName");
         tableName && tableName->GetText && tableName->GetText(*exporter).empty())
-        SetPropertyByPath(*exporter, "TableName", o.Table.empty() ? "query_result" : o.Table);
+        SetPropertyByPath(*exporter, "TableName", sourceTable.empty() ? "query_result" : sourceTable);
     // Opening and printing happen after the file has its final name; a kind without a
     // file (the clipboard) starts its own viewer.
     // A code page the kind cannot be written in is refused before anything is opened.
@@ -185,23 +202,26 @@ int Run(const mzexport::Options& o) {
     exporter->SetShowFile(!kind->NeedsFile && open);
     exporter->SetPrintFile(!kind->NeedsFile && print);
 
-    std::unique_ptr<TDataSet> data = mztools::OpenSource(Source(o));
+    std::unique_ptr<TDataSet> ownData;
+    TDataSet* data = fromForm.Data;
+    if (useForm) data->Open();
+    else data = (ownData = mztools::OpenSource(Source(o))).get();
 
     // Every output file is written under a temporary name beside its target and renamed
     // into place only when the export succeeds, so a failed or stopped export never
     // destroys an existing file. A multi-file kind (html) stages all its files in it.
     TOutputFiles out;
     if (kind->NeedsFile) {
-        if (o.Output == "-") {
+        if (output == "-") {
             exporter->SetFileName(StandardOutputName);
         } else if (kind->SetOutputFiles) {
-            exporter->SetFileName(o.Output);
+            exporter->SetFileName(output);
             kind->SetOutputFiles(*exporter, &out);
         } else {
-            exporter->SetFileName(out.Add(o.Output));
+            exporter->SetFileName(out.Add(output));
         }
     }
-    exporter->SetDataset(data.get());
+    exporter->SetDataset(data);
 
     bool showProgress = o.Progress.value_or(::isatty(2) != 0);
     mzexport::Progress progress(showProgress, showProgress ? data->RecordCount() : -1);
@@ -233,12 +253,12 @@ int Run(const mzexport::Options& o) {
         Fail(130, "stopped" + (partial.empty() ? std::string() : "; partial output kept in " + partial));
     }
     out.Commit();
-    bool toFile = kind->NeedsFile && o.Output != "-";
+    bool toFile = kind->NeedsFile && output != "-";
     try {
-        if (toFile && open) ShellExecute("open", o.Output);
-        if (toFile && print) ShellExecute("print", o.Output);
+        if (toFile && open) ShellExecute("open", output);
+        if (toFile && print) ShellExecute("print", output);
     } catch (const EProcessError& e) {
-        Fail(1, o.Output + " is written; " + e.Message());
+        Fail(1, output + " is written; " + e.Message());
     }
     return 0;
 }

@@ -48,6 +48,13 @@ public:
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
 
+    // While a form file is read into the component, a property whose setting acts at once
+    // (a data set's Active) is only recorded; Loaded, called once every component of the
+    // form has its properties, ends the loading state and applies what was recorded.
+    bool Loading() const { return FLoading; }
+    void SetLoading(bool Value) { FLoading = Value; }
+    virtual void Loaded() { FLoading = false; }
+
 protected:
     virtual void Notification(TComponent* AComponent, TOperation Operation);
 
@@ -57,6 +64,7 @@ private:
     std::vector<TComponent*> FComponents;     // owned
     std::vector<TComponent*> FFreeNotifies;   // both directions, not owned
     bool FDestroying = false;
+    bool FLoading = false;
 };
 
 } // namespace mz

@@ -54,6 +54,10 @@ struct MZEXPORT_API TPropInfo {
     std::function<void(TPersistent&, const std::string&)> SetText;
     // pkObject and pkStrings: the owned object.
     std::function<TPersistent*(TPersistent&)> GetObject;
+    // pkComponent: the referenced component, and setting it (nullptr clears it). The
+    // setter raises EPropertyError for a component of the wrong class.
+    std::function<TComponent*(const TPersistent&)> GetComponent;
+    std::function<void(TPersistent&, TComponent*)> SetComponent;
     // Scalar kinds that can be set: copies the value from Source to Dest (two objects of
     // the table's class) through the accessors, without going through text.
     std::function<void(TPersistent& Dest, const TPersistent& Source)> Copy;
@@ -156,11 +160,21 @@ public:
         return *this;
     }
     // A reference to another component (not owned); its text is the component's name,
-    // "(assigned)" for one without a name, empty for none. It cannot be set from text.
+    // "(assigned)" for one without a name, empty for none. It cannot be set from text; a
+    // form names the component, which is looked up and passed to SetComponent (a
+    // component of another class than T is refused).
+    template <class T>
     TPropertyBuilder& Component(const std::string& Name, const std::string& TypeName,
-                                std::function<const TComponent*(const C&)> Get) {
+                                std::function<T*(const C&)> Get, std::function<void(C&, T*)> Set) {
         TPropInfo p = Base(Name, TPropKind::pkComponent, TypeName);
         p.GetText = [Get](const TPersistent& o) { return ComponentText(Get(static_cast<const C&>(o))); };
+        p.GetComponent = [Get](const TPersistent& o) -> TComponent* { return Get(static_cast<const C&>(o)); };
+        p.SetComponent = [Set, Name, TypeName](TPersistent& o, TComponent* v) {
+            T* t = dynamic_cast<T*>(v);
+            if (v && !t)
+                throw EPropertyError("component " + ComponentText(v) + " is not a " + TypeName + " (property " + Name + ")");
+            Set(static_cast<C&>(o), t);
+        };
         FTable.Add(std::move(p));
         return *this;
     }
