@@ -327,12 +327,10 @@ void TMzExport::TryShowFile() {
 void TMzExport::AddBaseProperties(TPropertyTable& Table) {
     using E = TMzExport;
     TPropertyBuilder<E>(Table)
-        .String("About", [](const E& e) { return e.About(); }, [](E& e, const std::string& v) { e.SetAbout(v); })
-        .Strings("ExportedFields", [](E& e) { return e.ExportedFields(); })
-        .Boolean("GoToFirstRecord", [](const E& e) { return e.GoToFirstRecord(); },
-                 [](E& e, bool v) { e.SetGoToFirstRecord(v); }, true)
-        .Boolean("PrintFile", [](const E& e) { return e.PrintFile(); }, [](E& e, bool v) { e.SetPrintFile(v); },
-                 false);
+        .String("About", &E::About, &E::SetAbout)
+        .Strings("ExportedFields", &E::ExportedFields)
+        .Boolean("GoToFirstRecord", &E::GoToFirstRecord, &E::SetGoToFirstRecord, true)
+        .Boolean("PrintFile", &E::PrintFile, &E::SetPrintFile, false);
 }
 
 const TPropertyTable& TMzExport::PublishedProperties() const {
@@ -347,39 +345,34 @@ const TPropertyTable& TMzExport::PublishedProperties() const {
 using E = TMzExport;
 
 void AddFileNameProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).String("FileName", [](const E& e) { return e.FileName(); },
-                                  [](E& e, const std::string& v) { e.SetFileName(v); });
+    TPropertyBuilder<E>(T).String("FileName", &E::FileName, &E::SetFileName);
 }
 void AddTitleProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).String("Title", [](const E& e) { return e.Title(); },
-                                  [](E& e, const std::string& v) { e.SetTitle(v); });
+    TPropertyBuilder<E>(T).String("Title", &E::Title, &E::SetTitle);
 }
 void AddFormatsProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Object("Formats", "TMzFormats", [](E& e) -> TPersistent* { return e.Formats(); });
+    TPropertyBuilder<E>(T).Object("Formats", "TMzFormats", &E::Formats);
 }
 void AddUserFormatsProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Strings("UserFormats", [](E& e) { return e.UserFormats(); });
+    TPropertyBuilder<E>(T).Strings("UserFormats", &E::UserFormats);
 }
 void AddHeaderProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Strings("Header", [](E& e) { return e.Header(); });
+    TPropertyBuilder<E>(T).Strings("Header", &E::Header);
 }
 void AddFooterProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Strings("Footer", [](E& e) { return e.Footer(); });
+    TPropertyBuilder<E>(T).Strings("Footer", &E::Footer);
 }
 void AddCaptionsProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Strings("Captions", [](E& e) { return e.Captions(); });
+    TPropertyBuilder<E>(T).Strings("Captions", &E::Captions);
 }
 void AddShowFileProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Boolean("ShowFile", [](const E& e) { return e.ShowFile(); },
-                                   [](E& e, bool v) { e.SetShowFile(v); }, false);
+    TPropertyBuilder<E>(T).Boolean("ShowFile", &E::ShowFile, &E::SetShowFile, false);
 }
 void AddColHeadersProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Boolean("ColHeaders", [](const E& e) { return e.ColHeaders(); },
-                                   [](E& e, bool v) { e.SetColHeaders(v); }, true);
+    TPropertyBuilder<E>(T).Boolean("ColHeaders", &E::ColHeaders, &E::SetColHeaders, true);
 }
 void AddCodePageProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Integer("CodePage", [](const E& e) { return e.CodePage(); },
-                                   [](E& e, std::int64_t v) { e.SetCodePage(static_cast<int>(v)); }, 0);
+    TPropertyBuilder<E>(T).Integer("CodePage", &E::CodePage, &E::SetCodePage, 0);
 }
 void AddDatasetProperty(TPropertyTable& T) {
     TPropertyBuilder<E>(T).Component<TDataSet>("Dataset", "TDataSet", [](const E& e) { return e.Dataset(); },
