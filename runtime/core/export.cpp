@@ -132,6 +132,7 @@ bool TMzExport::RunExport() {
         if (pass.Rewind) ds->First();
         FCellOrders.resize(FRunFields.size());
         FCellSteps.resize(FRunFields.size());
+        FFixedLength.resize(FRunFields.size());
         const bool event = ExportTextCanChange();
         for (std::size_t i = 0; i < FRunFields.size(); ++i) {
             const TCellOrder order = CellOrder(p, FRunFields[i]);
@@ -141,6 +142,7 @@ bool TMzExport::RunExport() {
             else if (order == TCellOrder::coData || (order == TCellOrder::coEvent && !event)) steps = TCellSteps::csNone;
             else if (!event && FExactFormat) steps = TCellSteps::csEscape;
             FCellSteps[i] = steps;
+            FFixedLength[i] = steps == TCellSteps::csNone ? FixedTextLength(FRunFields[i]) : -1;
         }
         BeginPass(p);
         while (!ds->Eof()) {
@@ -267,7 +269,38 @@ const std::string* TMzExport::UserFormatFor(const TField* Field) const {
 }
 
 std::string TMzExport::GetDataStr(TField* Field) const {
-    if (Field->IsNull()) return {};
+    std::string text;
+    AppendDataStr(Field, text);
+    return text;
+}
+
+const std::string* TMzExport::DateTimePatternFor(const TField* Field) const {
+    switch (Field->DataType()) {
+        case TFieldType::ftDate:
+        case TFieldType::ftTime:
+        case TFieldType::ftDateTime: break;
+        default: return nullptr;
+    }
+    if (const std::string* pattern = UserFormatFor(Field)) return pattern;
+    switch (Field->DataType()) {
+        case TFieldType::ftDate: return &FFormats->DateFormat();
+        case TFieldType::ftTime: return &FFormats->TimeFormat();
+        default: return &FFormats->DateTimeFormat();
+    }
+}
+
+int TMzExport::FixedTextLength(const TField* Field) const {
+    const std::string* pattern = DateTimePatternFor(Field);
+    if (!pattern) return -1;
+    try {
+        return FormatDateTimeWidth(*pattern, FormatSettings());
+    } catch (const EConvertError&) {
+        return -1;  // a pattern that cannot be read fails where a value is formatted
+    }
+}
+
+void TMzExport::AppendDataStr(TField* Field, std::string& Out) const {
+    if (Field->IsNull()) return;
     const TFormatSettings& fs = FormatSettings();
     if (const std::string* pattern = UserFormatFor(Field)) {
         switch (Field->DataType()) {
@@ -275,22 +308,22 @@ std::string TMzExport::GetDataStr(TField* Field) const {
             case TFieldType::ftInteger:
             case TFieldType::ftWord:
             case TFieldType::ftAutoInc:
-                return FormatFloat(*pattern, static_cast<double>(Field->AsInteger()), fs);
+                return FormatFloatTo(Out, *pattern, static_cast<double>(Field->AsInteger()), fs);
             case TFieldType::ftBoolean:
                 // A Boolean has no integer value of its own: under a pattern it is the
                 // number 1 (true) or 0 (false).
-                return FormatFloat(*pattern, Field->AsBoolean() ? 1.0 : 0.0, fs);
+                return FormatFloatTo(Out, *pattern, Field->AsBoolean() ? 1.0 : 0.0, fs);
             case TFieldType::ftFloat:
             case TFieldType::ftBCD:
-                return FormatFloat(*pattern, Field->AsFloat(), fs);
+                return FormatFloatTo(Out, *pattern, Field->AsFloat(), fs);
             case TFieldType::ftCurrency:
-                return FormatCurr(*pattern, Field->AsCurrency(), fs);
+                return FormatCurrTo(Out, *pattern, Field->AsCurrency(), fs);
             case TFieldType::ftDate:
             case TFieldType::ftTime:
             case TFieldType::ftDateTime:
-                return FormatDateTime(*pattern, Field->AsDateTime(), fs);
+                return FormatDateTimeTo(Out, *pattern, Field->AsDateTime(), fs);
             default:
-                return Field->AsString();
+                return Field->AppendAsString(Out);
         }
     }
     switch (Field->DataType()) {
@@ -298,22 +331,23 @@ std::string TMzExport::GetDataStr(TField* Field) const {
         case TFieldType::ftInteger:
         case TFieldType::ftWord:
         case TFieldType::ftAutoInc:
-            return FormatFloat(FFormats->IntegerFormat(), static_cast<double>(Field->AsInteger()), fs);
+            return FormatFloatTo(Out, FFormats->IntegerFormat(), static_cast<double>(Field->AsInteger()), fs);
         case TFieldType::ftBoolean:
-            return Field->AsBoolean() ? FFormats->BooleanTrue() : FFormats->BooleanFalse();
+            Out += Field->AsBoolean() ? FFormats->BooleanTrue() : FFormats->BooleanFalse();
+            return;
         case TFieldType::ftFloat:
         case TFieldType::ftBCD:
-            return FormatFloat(FFormats->FloatFormat(), Field->AsFloat(), fs);
+            return FormatFloatTo(Out, FFormats->FloatFormat(), Field->AsFloat(), fs);
         case TFieldType::ftCurrency:
-            return FormatCurr(FFormats->CurrencyFormat(), Field->AsCurrency(), fs);
+            return FormatCurrTo(Out, FFormats->CurrencyFormat(), Field->AsCurrency(), fs);
         case TFieldType::ftDate:
-            return FormatDateTime(FFormats->DateFormat(), Field->AsDateTime(), fs);
+            return FormatDateTimeTo(Out, FFormats->DateFormat(), Field->AsDateTime(), fs);
         case TFieldType::ftTime:
-            return FormatDateTime(FFormats->TimeFormat(), Field->AsDateTime(), fs);
+            return FormatDateTimeTo(Out, FFormats->TimeFormat(), Field->AsDateTime(), fs);
         case TFieldType::ftDateTime:
-            return FormatDateTime(FFormats->DateTimeFormat(), Field->AsDateTime(), fs);
+            return FormatDateTimeTo(Out, FFormats->DateTimeFormat(), Field->AsDateTime(), fs);
         default:
-            return Field->AsString();
+            return Field->AppendAsString(Out);
     }
 }
 
@@ -327,12 +361,10 @@ void TMzExport::TryShowFile() {
 void TMzExport::AddBaseProperties(TPropertyTable& Table) {
     using E = TMzExport;
     TPropertyBuilder<E>(Table)
-        .String("About", [](const E& e) { return e.About(); }, [](E& e, const std::string& v) { e.SetAbout(v); })
-        .Strings("ExportedFields", [](E& e) { return e.ExportedFields(); })
-        .Boolean("GoToFirstRecord", [](const E& e) { return e.GoToFirstRecord(); },
-                 [](E& e, bool v) { e.SetGoToFirstRecord(v); }, true)
-        .Boolean("PrintFile", [](const E& e) { return e.PrintFile(); }, [](E& e, bool v) { e.SetPrintFile(v); },
-                 false);
+        .String("About", &E::About, &E::SetAbout)
+        .Strings("ExportedFields", &E::ExportedFields)
+        .Boolean("GoToFirstRecord", &E::GoToFirstRecord, &E::SetGoToFirstRecord, true)
+        .Boolean("PrintFile", &E::PrintFile, &E::SetPrintFile, false);
 }
 
 const TPropertyTable& TMzExport::PublishedProperties() const {
@@ -347,39 +379,34 @@ const TPropertyTable& TMzExport::PublishedProperties() const {
 using E = TMzExport;
 
 void AddFileNameProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).String("FileName", [](const E& e) { return e.FileName(); },
-                                  [](E& e, const std::string& v) { e.SetFileName(v); });
+    TPropertyBuilder<E>(T).String("FileName", &E::FileName, &E::SetFileName);
 }
 void AddTitleProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).String("Title", [](const E& e) { return e.Title(); },
-                                  [](E& e, const std::string& v) { e.SetTitle(v); });
+    TPropertyBuilder<E>(T).String("Title", &E::Title, &E::SetTitle);
 }
 void AddFormatsProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Object("Formats", "TMzFormats", [](E& e) -> TPersistent* { return e.Formats(); });
+    TPropertyBuilder<E>(T).Object("Formats", "TMzFormats", &E::Formats);
 }
 void AddUserFormatsProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Strings("UserFormats", [](E& e) { return e.UserFormats(); });
+    TPropertyBuilder<E>(T).Strings("UserFormats", &E::UserFormats);
 }
 void AddHeaderProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Strings("Header", [](E& e) { return e.Header(); });
+    TPropertyBuilder<E>(T).Strings("Header", &E::Header);
 }
 void AddFooterProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Strings("Footer", [](E& e) { return e.Footer(); });
+    TPropertyBuilder<E>(T).Strings("Footer", &E::Footer);
 }
 void AddCaptionsProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Strings("Captions", [](E& e) { return e.Captions(); });
+    TPropertyBuilder<E>(T).Strings("Captions", &E::Captions);
 }
 void AddShowFileProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Boolean("ShowFile", [](const E& e) { return e.ShowFile(); },
-                                   [](E& e, bool v) { e.SetShowFile(v); }, false);
+    TPropertyBuilder<E>(T).Boolean("ShowFile", &E::ShowFile, &E::SetShowFile, false);
 }
 void AddColHeadersProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Boolean("ColHeaders", [](const E& e) { return e.ColHeaders(); },
-                                   [](E& e, bool v) { e.SetColHeaders(v); }, true);
+    TPropertyBuilder<E>(T).Boolean("ColHeaders", &E::ColHeaders, &E::SetColHeaders, true);
 }
 void AddCodePageProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Integer("CodePage", [](const E& e) { return e.CodePage(); },
-                                   [](E& e, std::int64_t v) { e.SetCodePage(static_cast<int>(v)); }, 0);
+    TPropertyBuilder<E>(T).Integer("CodePage", &E::CodePage, &E::SetCodePage, 0);
 }
 void AddDatasetProperty(TPropertyTable& T) {
     TPropertyBuilder<E>(T).Component<TDataSet>("Dataset", "TDataSet", [](const E& e) { return e.Dataset(); },

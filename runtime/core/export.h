@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "mzexport/platform/components/lists.h"
 #include "mzexport/platform/components/properties.h"
 #include "mzexport/platform/components/strings.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -152,6 +154,11 @@ public:
     // The formatted text of a field's current value: a user format, or the default
     // format of its type.
     std::string GetDataStr(TField* Field) const;
+    // The same text appended to Out.
+    void AppendDataStr(TField* Field, std::string& Out) const;
+    // The date-time pattern that makes the text of a date, time or date-time field: its
+    // user format, or the default of its type; nullptr for the other types.
+    const std::string* DateTimePatternFor(const TField* Field) const;
     // Escapes a value for the format; the base returns it unchanged.
     virtual std::string NormalString(const std::string& S) const { return S; }
 
@@ -228,34 +235,42 @@ protected:
     // Calls Write(Index, Field, Text) for every column of the run, in data-set order,
     // with the cell text made in the column's order of the current pass (empty for
     // coOwn). The text lives until Write returns. With Before, Before(Index, Field) is
-    // called first for each cell, before its text is made.
+    // called first for each cell, before its text is made; when it returns a bool, a
+    // cell it returns false for is left out.
     template <class Before, class Write>
     void ForEachCell(Before&& B, Write&& W) {
         const std::size_t n = FRunFields.size();
         for (std::size_t i = 0; i < n; ++i) {
-            TField* f = FRunFields[i];
-            B(i, f);
-            const TCellSteps steps = FCellSteps[i];
-            if (steps == TCellSteps::csOwn) {
-                FNoText.clear();
-                W(i, f, FNoText);
-                continue;
+            if constexpr (std::is_same_v<std::invoke_result_t<Before&, std::size_t, TField*>, bool>) {
+                if (!B(i, FRunFields[i])) continue;
+            } else {
+                B(i, FRunFields[i]);
             }
-            std::string text = GetDataStr(f);
-            std::string* cell = &text;
-            if (steps == TCellSteps::csEscape) {
-                FNormalText.clear();
-                AppendNormalString(FNormalText, text);
-                cell = &FNormalText;
-            } else if (steps == TCellSteps::csAll) {
-                cell = &FinishCellText(i, text);
-            }
-            W(i, f, *cell);
+            ForEachCellOf(i, W);
         }
     }
     template <class Write>
     void ForEachCell(Write&& W) {
         ForEachCell([](std::size_t, TField*) {}, W);
+    }
+    // Calls Length(Index, Field, N) for every column of the run, in data-set order, with
+    // the length in characters (Utf8Length) of the text that ForEachCell hands over. The
+    // text is not made where nothing can change it and every value of the column gives
+    // a text of one length (a date-time pattern of fixed width): a null value has the
+    // length 0, any other that one.
+    template <class Length>
+    void ForEachCellLength(Length&& L) {
+        const std::size_t n = FRunFields.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            TField* f = FRunFields[i];
+            if (const int fixed = FFixedLength[i]; fixed >= 0) {
+                L(i, f, f->IsNull() ? std::size_t{0} : static_cast<std::size_t>(fixed));
+                continue;
+            }
+            std::size_t length = 0;
+            ForEachCellOf(i, [&](std::size_t, TField*, const std::string& text) { length = Utf8Length(text); });
+            L(i, f, length);
+        }
     }
     // Appends every column's cell text to Out, made as ForEachCell makes it (escaped
     // straight into Out where the column's order allows): Before(Index, Field) appends
@@ -269,14 +284,42 @@ protected:
             B(i, f);
             const std::size_t start = Out.size();
             const TCellSteps steps = FCellSteps[i];
-            if (steps != TCellSteps::csOwn) {
-                std::string text = GetDataStr(f);
-                if (steps == TCellSteps::csNone) Out += text;
-                else if (steps == TCellSteps::csEscape) AppendNormalString(Out, text);
+            if (steps == TCellSteps::csNone) {
+                AppendDataStr(f, Out);
+            } else if (steps != TCellSteps::csOwn) {
+                std::string& text = FCellText;
+                text.clear();
+                AppendDataStr(f, text);
+                if (steps == TCellSteps::csEscape) AppendNormalString(Out, text);
                 else Out += FinishCellText(i, text);
             }
             A(i, f, start);
         }
+    }
+
+    // Makes the cell text of column I as ForEachCell does and hands it to Write.
+    template <class Write>
+    void ForEachCellOf(std::size_t I, Write&& W) {
+        TField* f = FRunFields[I];
+        const TCellSteps steps = FCellSteps[I];
+        if (steps == TCellSteps::csOwn) {
+            FNoText.clear();
+            W(I, f, FNoText);
+            return;
+        }
+        // The text is made in a buffer that the cells share (no string of its own).
+        std::string& text = FCellText;
+        text.clear();
+        AppendDataStr(f, text);
+        std::string* cell = &text;
+        if (steps == TCellSteps::csEscape) {
+            FNormalText.clear();
+            AppendNormalString(FNormalText, text);
+            cell = &FNormalText;
+        } else if (steps == TCellSteps::csAll) {
+            cell = &FinishCellText(I, text);
+        }
+        W(I, f, *cell);
     }
 
     // Appends NormalString(S) to Out; a format whose escaper can append in place
@@ -312,6 +355,9 @@ private:
     // escaped text.
     std::string& FinishCellText(std::size_t I, std::string& Text);
     const Cache& Cached(bool CheckFields) const;
+    // The length of every text that GetDataStr gives for a non-null value of the field,
+    // when its pattern fixes it; -1 otherwise.
+    int FixedTextLength(const TField* Field) const;
 
     std::unique_ptr<TMzFormats> FFormats;
     std::string FFileName;
@@ -341,9 +387,13 @@ private:
     // value text at all (coOwn).
     enum class TCellSteps : unsigned char { csNone, csEscape, csAll, csOwn };
     std::vector<TCellSteps> FCellSteps;
+    // Per column, for the current pass: the length of every non-null value's text when
+    // nothing can change it and the column's pattern fixes it, else -1.
+    std::vector<int> FFixedLength;
     std::vector<TExportPass> FPasses;
     bool FExactFormat = false;  // the component is exactly of its FormatClass
     std::string FNormalText, FNoText;
+    std::string FCellText;  // the value text of the current cell (ForEachCell, AppendCells)
 };
 
 // Property-table helpers for the shared properties that descendants publish.

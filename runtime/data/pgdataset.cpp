@@ -3,14 +3,12 @@
 // field asks for them.
 #include "mzexport/data/pgdataset.h"
 
-#include "mzexport/data/valuetext.h"
+#include "mzexport/data/pgcopy.h"
 #include "mzexport/platform/components/strings.h"
 
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,26 +16,11 @@ namespace mz {
 
 namespace {
 
-using namespace valuetext;
+using namespace pgcopy;
 
-using Kind = TFieldValue::Kind;
-
-// Type OIDs of the built-in types (fixed in the server's catalog).
-enum : Oid {
-    BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, Float4Oid = 700, Float8Oid = 701,
-    MoneyOid = 790, BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082, TimeOid = 1083, TimestampOid = 1114,
-    TimestampTzOid = 1184, NumericOid = 1700, UuidOid = 2950
-};
-
-// How a column's text is read.
-enum class ReadAs { Text, Bytea, Integer, Float, Decimal, Money, Boolean, Date, Time, Timestamp };
-
-struct Column {
+// A result column: its field type and where it comes from.
+struct Column : ColumnType {
     std::string Name;
-    TFieldType Type = TFieldType::ftString;
-    ReadAs Read = ReadAs::Text;
-    int DeclaredSize = 0;  // n of char(n) / varchar(n); 36 for uuid
-    int Precision = 0, Scale = 0;
     Oid Table = 0;  // the table and column number a result column comes from, if any
     int TableColumn = 0;
 };
@@ -133,161 +116,6 @@ std::string ConnectReason(const char* Message) {
         reason += " (" + hint + ")";
     }
     return reason;
-}
-
-// ---- parsing -----------------------------------------------------------------------------
-
-// "HH:MM:SS[.ffffff]" as a fraction of a day.
-bool ParseTime(std::string_view& S, double& Fraction) {
-    int h = 0, m = 0, sec = 0;
-    if (!Digits(S, 2, h) || !Char(S, ':') || !Digits(S, 2, m) || !Char(S, ':') || !Digits(S, 2, sec)) return false;
-    double seconds = sec;
-    if (Char(S, '.') && !FractionDigits(S, seconds)) return false;
-    if (h > 24 || m > 59 || sec > 60) return false;
-    Fraction = (h * 3600.0 + m * 60.0 + seconds) / 86400.0;
-    return true;
-}
-
-// The UTC offset that follows a time with time zone: +HH[:MM[:SS]] or -HH...
-bool SkipOffset(std::string_view& S) {
-    if (S.empty() || (S.front() != '+' && S.front() != '-')) return true;
-    S.remove_prefix(1);
-    int part = 0;
-    if (!Digits(S, 2, part)) return false;
-    for (int k = 0; k < 2 && Char(S, ':'); ++k)
-        if (!Digits(S, 2, part)) return false;
-    return true;
-}
-
-enum class DecimalResult { Ok, NotANumber, TooManyDecimals, OutOfRange };
-
-// Decimal text ("-1999.99", "$1,234.56" with Money set) as ten-thousandths, exactly.
-DecimalResult ParseDecimal(std::string_view S, bool Money, std::int64_t& Raw) {
-    bool negative = false, point = false, any = false;
-    int decimals = 0;
-    std::uint64_t value = 0;
-    constexpr std::uint64_t limit = static_cast<std::uint64_t>(INT64_MAX);
-    for (char c : S) {
-        if (c >= '0' && c <= '9') {
-            if (point && ++decimals > 4) {
-                if (c != '0') return DecimalResult::TooManyDecimals;
-                continue;
-            }
-            if (value > (limit - static_cast<unsigned>(c - '0')) / 10) return DecimalResult::OutOfRange;
-            value = value * 10 + static_cast<unsigned>(c - '0');
-            any = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else if (c == '-' && !any && !negative) {
-            negative = true;
-        } else if (!(Money && (c == '$' || c == ',' || c == ' '))) {
-            return DecimalResult::NotANumber;
-        }
-    }
-    if (!any) return DecimalResult::NotANumber;
-    for (int k = std::min(decimals, 4); k < 4; ++k) {
-        if (value > limit / 10) return DecimalResult::OutOfRange;
-        value *= 10;
-    }
-    Raw = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
-    return DecimalResult::Ok;
-}
-
-int HexDigit(char C) {
-    if (C >= '0' && C <= '9') return C - '0';
-    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-    return -1;
-}
-
-// Decodes the backslash escapes of a COPY text value in place: \b \f \n \r \t \v, \ooo
-// (one to three octal digits), \xhh (one or two hex digits); a backslash before any other
-// character stands for that character (\\ for a backslash).
-std::string_view Unescape(char* From, char* To) {
-    char* in = static_cast<char*>(std::memchr(From, '\\', static_cast<std::size_t>(To - From)));
-    if (!in) return {From, static_cast<std::size_t>(To - From)};
-    char* out = in;
-    while (in < To) {
-        const char c = *in++;
-        if (c != '\\' || in == To) {
-            *out++ = c;
-            continue;
-        }
-        const char e = *in++;
-        switch (e) {
-        case 'b': *out++ = '\b'; break;
-        case 'f': *out++ = '\f'; break;
-        case 'n': *out++ = '\n'; break;
-        case 'r': *out++ = '\r'; break;
-        case 't': *out++ = '\t'; break;
-        case 'v': *out++ = '\v'; break;
-        case 'x':
-            if (in < To && HexDigit(*in) >= 0) {
-                int v = HexDigit(*in++);
-                if (in < To && HexDigit(*in) >= 0) v = v * 16 + HexDigit(*in++);
-                *out++ = static_cast<char>(v);
-            } else {
-                *out++ = e;
-            }
-            break;
-        default:
-            if (e >= '0' && e <= '7') {
-                int v = e - '0';
-                for (int k = 0; k < 2 && in < To && *in >= '0' && *in <= '7'; ++k) v = v * 8 + (*in++ - '0');
-                *out++ = static_cast<char>(v & 0xff);
-            } else {
-                *out++ = e;
-            }
-        }
-    }
-    return {From, static_cast<std::size_t>(out - From)};
-}
-
-// The field type and reading of a column of the given type and type modifier.
-void MapType(Oid Type, int Mod, Column& C) {
-    auto set = [&C](TFieldType T, ReadAs R) {
-        C.Type = T;
-        C.Read = R;
-    };
-    switch (Type) {
-    case Int2Oid: set(TFieldType::ftSmallint, ReadAs::Integer); break;
-    case Int4Oid: set(TFieldType::ftInteger, ReadAs::Integer); break;
-    case Int8Oid: set(TFieldType::ftLargeint, ReadAs::Integer); break;
-    case Float4Oid:
-    case Float8Oid: set(TFieldType::ftFloat, ReadAs::Float); break;
-    case NumericOid: {
-        // The modifier of numeric(p,s) is ((p << 16) | s) + 4; s is an 11-bit signed number.
-        if (Mod >= 4) {
-            const int p = ((Mod - 4) >> 16) & 0xffff;
-            const int s = (((Mod - 4) & 0x7ff) ^ 1024) - 1024;
-            if (s <= 4) {
-                set(TFieldType::ftBCD, ReadAs::Decimal);
-                C.Precision = p;
-                C.Scale = std::max(s, 0);
-                break;
-            }
-        }
-        set(TFieldType::ftFloat, ReadAs::Float);
-        break;
-    }
-    case MoneyOid: set(TFieldType::ftCurrency, ReadAs::Money); break;
-    case BoolOid: set(TFieldType::ftBoolean, ReadAs::Boolean); break;
-    case DateOid: set(TFieldType::ftDate, ReadAs::Date); break;
-    case TimeOid: set(TFieldType::ftTime, ReadAs::Time); break;
-    case TimestampOid:
-    case TimestampTzOid: set(TFieldType::ftDateTime, ReadAs::Timestamp); break;
-    case ByteaOid: set(TFieldType::ftBlob, ReadAs::Bytea); break;
-    case BpcharOid:
-    case VarcharOid:
-        set(TFieldType::ftString, ReadAs::Text);
-        if (Mod > 4) C.DeclaredSize = Mod - 4;  // the modifier is n + 4
-        break;
-    case UuidOid:
-        set(TFieldType::ftString, ReadAs::Text);
-        C.DeclaredSize = 36;
-        break;
-    default: set(TFieldType::ftString, ReadAs::Text); break;
-    }
 }
 
 struct Result {
@@ -443,7 +271,7 @@ struct TPGDataSet::Impl {
         for (int i = 0; i < n; ++i) {
             Column& c = Columns[static_cast<std::size_t>(i)];
             c.Name = PQfname(d.R, i);
-            MapType(PQftype(d.R, i), PQfmod(d.R, i), c);
+            static_cast<ColumnType&>(c) = TypeOf(PQftype(d.R, i), PQfmod(d.R, i));
             c.Table = PQftable(d.R, i);
             c.TableColumn = PQftablecol(d.R, i);
         }
@@ -491,31 +319,11 @@ struct TPGDataSet::Impl {
         return false;
     }
 
-    // Splits the line into its values: tab-separated, \N for null, backslash escapes
-    // decoded in place (a decoded value is never longer than its escaped form).
+    // Splits the line into its values (see pgcopy::SplitLine).
     void Split(std::size_t N) {
-        char* p = Line;
-        char* end = Line + N;
-        if (end > p && end[-1] == '\n') --end;
-        const std::size_t columns = Columns.size();
-        // Most lines hold no backslash (no null, no escape): their values are taken as they are.
-        const bool escapes = std::memchr(p, '\\', static_cast<std::size_t>(end - p)) != nullptr;
-        for (std::size_t i = 0;; ++i) {
-            char* stop = static_cast<char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p)));
-            if (!stop) stop = end;
-            if (i >= columns) break;
-            Nulls[i] = escapes && stop - p == 2 && p[0] == '\\' && p[1] == 'N';
-            Values[i] = Nulls[i] ? std::string_view()
-                        : escapes ? Unescape(p, stop)
-                                  : std::string_view(p, static_cast<std::size_t>(stop - p));
-            if (stop == end) {
-                if (i + 1 != columns) break;
-                return;
-            }
-            p = stop + 1;
-        }
-        throw EDatabaseError(Reading() + ": a row of the COPY does not have " + Number(static_cast<std::int64_t>(columns)) +
-                             " values (" + Where + ")");
+        if (!SplitLine(Line, N, Values, Nulls))
+            throw EDatabaseError(Reading() + ": a row of the COPY does not have " +
+                                 Number(static_cast<std::int64_t>(Columns.size())) + " values (" + Where + ")");
     }
 
     // Ends a COPY before its last row, keeping the transaction: the server is asked to
@@ -633,103 +441,19 @@ void TPGDataSet::Impl::ValueError(int I, const std::string& What) const {
 }
 
 TFieldValue TPGDataSet::Impl::Read(int I) const {
+    const auto i = static_cast<std::size_t>(I);
     TFieldValue v;
-    if (Nulls[static_cast<std::size_t>(I)]) return v;
-    const std::string_view text = Values[static_cast<std::size_t>(I)];
-    const Column& c = Columns[static_cast<std::size_t>(I)];
-    auto quoted = [&text]() { return Prefixed("'", text) + "'"; };
-    switch (c.Read) {
-    case ReadAs::Text:
-        v.Type = Kind::Text;
-        v.Text = text;
-        return v;
-    case ReadAs::Bytea: {
-        // The hex form: \x followed by two digits a byte.
-        std::string& out = Bytes[static_cast<std::size_t>(I)];
-        if (BytesAt[static_cast<std::size_t>(I)] != Serial) {
-            if (text.size() < 2 || text[0] != '\\' || text[1] != 'x' || text.size() % 2 != 0)
-                ValueError(I, "the server's bytea text is not in hex form");
-            out.resize((text.size() - 2) / 2);
-            for (std::size_t k = 0; k < out.size(); ++k) {
-                const int hi = HexDigit(text[2 + 2 * k]), lo = HexDigit(text[3 + 2 * k]);
-                if (hi < 0 || lo < 0) ValueError(I, "the server's bytea text is not in hex form");
-                out[k] = static_cast<char>(hi * 16 + lo);
-            }
-            BytesAt[static_cast<std::size_t>(I)] = Serial;
-        }
-        v.Type = Kind::Text;
-        v.Text = out;
+    if (Nulls[i]) return v;
+    const Column& c = Columns[i];
+    // A bytea value is decoded once per record.
+    if (c.Read == ReadAs::Bytea && BytesAt[i] == Serial) {
+        v.Type = TFieldValue::Kind::Text;
+        v.Text = Bytes[i];
         return v;
     }
-    case ReadAs::Integer: {
-        std::int64_t n = 0;
-        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-        if (ec != std::errc() || p != text.data() + text.size()) ValueError(I, quoted() + " is not a valid integer value");
-        v.Type = Kind::Integer;
-        v.Int = n;
-        return v;
-    }
-    case ReadAs::Float: {
-        double d = 0;
-        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-        // Beyond the double's range (numeric values of more than 308 digits, or a first
-        // digit more than 308 places after the point): infinity or zero, with the sign.
-        if (ec == std::errc::result_out_of_range && p == text.data() + text.size()) {
-            const bool negative = text.front() == '-';
-            const std::string_view digits = text.substr(negative ? 1 : 0);
-            const bool tiny = digits.rfind("0.", 0) == 0 || digits.rfind("0e", 0) == 0 ||
-                              digits.find("e-") != std::string_view::npos;
-            v.Type = Kind::Float;
-            v.Float = tiny ? 0.0 : HUGE_VAL;
-            if (negative) v.Float = -v.Float;
-            return v;
-        }
-        if (ec != std::errc() || p != text.data() + text.size())
-            ValueError(I, quoted() + " is not a valid floating-point value");
-        v.Type = Kind::Float;
-        v.Float = d;
-        return v;
-    }
-    case ReadAs::Decimal:
-    case ReadAs::Money: {
-        std::int64_t raw = 0;
-        switch (ParseDecimal(text, c.Read == ReadAs::Money, raw)) {
-        case DecimalResult::Ok:
-            v.Type = Kind::Currency;
-            v.Curr = Currency::FromRaw(raw);
-            return v;
-        case DecimalResult::TooManyDecimals: ValueError(I, quoted() + " has more than four decimals and is not a valid value");
-        case DecimalResult::OutOfRange: ValueError(I, quoted() + " is out of range");
-        case DecimalResult::NotANumber: break;
-        }
-        ValueError(I, quoted() + " is not a valid decimal value");
-    }
-    case ReadAs::Boolean:
-        if (text == "t" || text == "f") {
-            v.Type = Kind::Boolean;
-            v.Bool = text == "t";
-            return v;
-        }
-        ValueError(I, quoted() + " is not a valid Boolean value");
-    case ReadAs::Date:
-    case ReadAs::Time:
-    case ReadAs::Timestamp: {
-        std::string_view s = text;
-        std::int64_t days = 0;
-        double time = 0;
-        bool ok = false;
-        if (c.Read == ReadAs::Time) {
-            ok = ParseTime(s, time) && s.empty();
-        } else if (DateDigits(s, days)) {  // years beyond 9999 and BC dates do not parse
-            ok = c.Read == ReadAs::Date ? s.empty()
-                                        : Char(s, ' ') && ParseTime(s, time) && SkipOffset(s) && s.empty();
-        }
-        if (!ok) ValueError(I, quoted() + " is not a valid date-time value");
-        v.Type = Kind::DateTime;
-        v.Float = Compose(days, time);
-        return v;
-    }
-    }
+    std::string error;
+    if (!ReadValue(c, Values[i], Bytes[i], v, error)) ValueError(I, error);
+    if (c.Read == ReadAs::Bytea) BytesAt[i] = Serial;
     return v;
 }
 

@@ -147,8 +147,7 @@ const TPropertyTable& TMzJSONExport::PublishedProperties() const {
         TPropertyTable t;
         AddBaseProperties(t);
         using X = TMzJSONExport;
-        TPropertyBuilder<X>(t).Boolean("NDJSON", [](const X& x) { return x.NDJSON(); },
-                                       [](X& x, bool v) { x.SetNDJSON(v); }, false);
+        TPropertyBuilder<X>(t).Boolean("NDJSON", &X::NDJSON, &X::SetNDJSON, false);
         AddSharedProperties(t, {"FileName", "Dataset", "UserFormats", "Captions", "ShowFile", "OnBeginExport",
                                 "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;

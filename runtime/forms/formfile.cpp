@@ -85,11 +85,17 @@ private:
         FOut += "  object " + C.Name() + ": " + cls->Name + "\n";
         // The defaults that no declaration gives are those of a new component.
         std::unique_ptr<TComponent> fresh(cls->Create(nullptr));
-        WriteProperties(C, fresh.get(), "", C.Name());
+        // Every value written is also set on a probe as the reader will set it, so that a
+        // value the reader would refuse (a password in a connection string set in code)
+        // is never written. The probe only records what would act at once (Active).
+        std::unique_ptr<TComponent> probe(cls->Create(nullptr));
+        probe->SetLoading(true);
+        WriteProperties(C, fresh.get(), probe.get(), "", C.Name());
         FOut += "  end\n";
     }
 
-    void WriteProperties(TPersistent& Obj, TPersistent* Fresh, const std::string& Prefix, const std::string& Owner) {
+    void WriteProperties(TPersistent& Obj, TPersistent* Fresh, TPersistent* Probe, const std::string& Prefix,
+                         const std::string& Owner) {
         const std::string indent = "    ";
         for (const TPropInfo& p : PublishedPropertiesOf(Obj).Properties()) {
             if (!p.Stored || p.Kind == TPropKind::pkEvent) continue;
@@ -98,7 +104,8 @@ private:
                 case TPropKind::pkObject: {
                     TPersistent* child = p.GetObject ? p.GetObject(Obj) : nullptr;
                     if (!child) break;
-                    WriteProperties(*child, Fresh && p.GetObject ? p.GetObject(*Fresh) : nullptr, path + ".", Owner);
+                    WriteProperties(*child, Fresh ? p.GetObject(*Fresh) : nullptr, Probe ? p.GetObject(*Probe) : nullptr,
+                                    path + ".", Owner);
                     break;
                 }
                 case TPropKind::pkStrings: {
@@ -123,6 +130,13 @@ private:
                     if (!p.GetText || !p.SetText) break;  // what cannot be read back is not written
                     std::string value = p.GetText(Obj);
                     if (p.HasDefault ? value == p.Default : Fresh && value == p.GetText(*Fresh)) break;
+                    if (Probe) {
+                        try {
+                            p.SetText(*Probe, value);
+                        } catch (const Exception& e) {
+                            throw EFormFileError(Owner + "." + path + " cannot be written: " + e.Message(), 0);
+                        }
+                    }
                     FOut += indent + path + " = " + ValueText(p, value) + "\n";
                 }
             }

@@ -192,9 +192,13 @@ void TMzASCIIExport::PrepareExport() {
 
 TCellOrder TMzASCIIExport::CellOrder(std::size_t Pass, const TField* Field) const {
     // The rows of the fixed-width text take no NormalString; in every other pass a string
-    // field is escaped before the handler sees it. A text cell to be neutralized is made
-    // by NeutralizedCell.
-    if (FRunType == TASCIIExportType::etTxt && IsWritingPass(Pass)) return TCellOrder::coEvent;
+    // field is escaped before the handler sees it. The escaper leaves the text of the
+    // fixed-width form as it is, so its measuring pass leaves it out too, unless a
+    // descendant may have its own. A text cell to be neutralized is made by
+    // NeutralizedCell.
+    if (FRunType == TASCIIExportType::etTxt &&
+        (IsWritingPass(Pass) || typeid(*this) == typeid(TMzASCIIExport)))
+        return TCellOrder::coEvent;
     if (Neutralizes(Field)) return TCellOrder::coOwn;
     return dynamic_cast<const TStringField*>(Field) ? TCellOrder::coNormalThenEvent : TCellOrder::coEvent;
 }
@@ -259,9 +263,9 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
                 });
                 StrWriteln("");
             } else {
-                ForEachCell([&](std::size_t, TField* f, std::string& text) {
+                ForEachCellLength([&](std::size_t, TField* f, std::size_t length) {
                     int idx = f->Index();
-                    auto len = static_cast<std::int32_t>(Utf8Length(text));
+                    auto len = static_cast<std::int32_t>(length);
                     if (len > FColumnWidths.GetValue(idx)) FColumnWidths.SetValue(idx, len);
                 });
             }

@@ -115,8 +115,8 @@ void TMzClipboardExport::ExportRecord(std::size_t Pass) {
                 if (Neutralizes(f)) FPending += NeutralizedCell(f);
             });
     } else if (Pass == 0) {
-        ForEachCell([&](std::size_t, TField* f, std::string& text) {
-            std::int32_t len = TextLength(text);
+        ForEachCellLength([&](std::size_t, TField* f, std::size_t length) {
+            auto len = static_cast<std::int32_t>(length);
             if (len > FColumnWidths.GetValue(f->Index())) FColumnWidths.SetValue(f->Index(), len);
         });
         return;

@@ -235,6 +235,19 @@ TEST(FormFile, APostgreSQLConnectionStringWithAPasswordIsRefused) {
         EXPECT_NE(e.Message().find("must not hold a password"), std::string::npos) << e.Message();
         EXPECT_EQ(e.Message().find("secret"), std::string::npos) << e.Message();
     }
+    // Nor is one set in code ever written.
+    TForm coded;
+    coded.SetName("F");
+    auto* pg = new TPGDataSet(&coded);
+    pg->SetName("P");
+    pg->SetConnectionString("host=db password=secret");
+    try {
+        FormToText(coded);
+        ADD_FAILURE() << "a password was written";
+    } catch (const EFormFileError& e) {
+        EXPECT_NE(e.Message().find("P.DatabaseName cannot be written"), std::string::npos) << e.Message();
+        EXPECT_EQ(e.Message().find("secret"), std::string::npos) << e.Message();
+    }
     auto form = ReadForm("object F: TForm\n  object P: TPGDataSet\n    DatabaseName = 'host=db user=app dbname=shop'\n"
                          "    SQL = 'SELECT 1'\n  end\nend\n",
                          "f.mzf");

@@ -18,6 +18,7 @@ using namespace mz;
 namespace fs = std::filesystem;
 using mztest::ReadFile;
 using mztest::TestDir;
+using mztest::WriteFile;
 
 namespace {
 
@@ -174,6 +175,49 @@ TEST(IniFile, WritesKeyByKeyKeepingOtherLines) {
     EXPECT_EQ(ReadFile(p), "; keep me\r\n[One]\r\nA=1\r\nb=20\r\nNew=x\r\n\r\n[Two]\r\nC=3\r\n[Three]\r\nD=4\r\n");
     TIniFile again(p.string());
     EXPECT_EQ(again.ReadInteger("THREE", "d", 0), 4);
+}
+
+TEST(IniFile, RefusesWhatALineCannotHoldAndChangesNothing) {
+    auto p = TestDir() / "r.ini";
+    const std::string before = "[General]\r\nFileName=a.csv\r\n";
+    WriteFile(p, before);
+    struct Case {
+        const char *Section, *Key, *Value, *Why;
+    } cases[] = {
+        // A value with a line break would add a key, or a section, of its own.
+        {"General", "FileName", "x.csv\r\nExportType=3", "the value holds a line break"},
+        {"General", "FileName", "x\n[Fields]", "the value holds a line break"},
+        {"Fields", "Na\nme", "1", "the key holds a line break"},
+        {"Gen\reral", "K", "1", "the section name holds a line break"},
+        // Keys that would read back as another key, or as none.
+        {"Fields", "a=b", "1", "the key holds '='"},
+        {"Fields", ";Name", "1", "the key begins like a comment or a section"},
+        {"Fields", " #Name", "1", "the key begins like a comment or a section"},
+        {"Fields", "[Name]", "1", "the key begins like a comment or a section"},
+    };
+    for (const Case& c : cases) {
+        TIniFile ini(p.string());
+        try {
+            ini.WriteString(c.Section, c.Key, c.Value);
+            ADD_FAILURE() << "no error for " << c.Key << "=" << c.Value;
+        } catch (const EConvertError& e) {
+            EXPECT_NE(e.Message().find(c.Why), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find("r.ini"), std::string::npos) << e.Message();
+            EXPECT_EQ(e.Message().find('\n'), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(ReadFile(p), before) << c.Key;
+    }
+}
+
+TEST(IniFile, NamesAreWrittenAndFoundWithoutSurroundingBlanks) {
+    auto p = TestDir() / "t.ini";
+    TIniFile ini(p.string());
+    ini.WriteString(" Fields ", " Price ", " 1 ");
+    ini.WriteString("Fields", "Price", "2");
+    EXPECT_EQ(ReadFile(p), "[Fields]\r\nPrice=2\r\n");
+    TIniFile again(p.string());
+    EXPECT_EQ(again.ReadString("  fields", "price  ", ""), "2");
+    EXPECT_TRUE(again.ValueExists(" FIELDS ", " PRICE "));
 }
 
 TEST(IniFile, UnwritableFileRaisesNamingIt) {

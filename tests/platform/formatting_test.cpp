@@ -608,10 +608,14 @@ TEST(TextToValue, CurrencyIsExact) {
         {"0.000049", 0},      {"1e3", 10000000},    {"12.5E-2", 1250},     {"-0", 0},
         {"922337203685477.5807", INT64_MAX},        {"-922337203685477.5808", INT64_MIN},
         {"0.1", 1000},        {"  7  ", 70000},
+        // Exponents at and beyond the 64-bit range: tiny values round to zero.
+        {"6e-0009223372036854775808", 0},           {"6e-99999999999999999999", 0},
+        {"0e99999999999999999999", 0},              {"0.00000000000000000000000000005e25", 5},
     };
     for (const Case& C : Cases)
         EXPECT_EQ(StrToCurr(C.Text, Us).Raw, C.Raw) << C.Text;
-    for (const char* Bad : {"922337203685477.5808", "1e15", "abc", "1,5", ""})
+    for (const char* Bad : {"922337203685477.5808", "1e15", "abc", "1,5", "", "6e0009223372036854775807",
+                            "6e99999999999999999999", "1e9223372036854775803"})
         EXPECT_THROW(StrToCurr(Bad, Us), EConvertError) << Bad;
 }
 

@@ -136,6 +136,45 @@ TEST(FixedWidth, NonAsciiTextAlignsByCharacters) {
     EXPECT_EQ(f.Run(), Lines({"  Zoë", " Anna", ""}));
 }
 
+// A date column whose pattern gives every value a text of one length is measured without
+// making its texts; the widths must be those of the texts all the same: nulls count as
+// empty, a pattern of varying length and a handler's texts are measured one by one.
+TEST(FixedWidth, DateColumnsAreAsWideAsTheirLongestText) {
+    auto data = [] {
+        auto ds = std::make_unique<TMemoryDataSet>();
+        for (const char* name : {"FIXED", "NAMED", "EMPTY"}) ds->AddFieldDef(name, TFieldType::ftDate);
+        const TDateTimeValue jan{EncodeDate(2024, 1, 5)}, dec{EncodeDate(2024, 12, 25)};
+        ds->AppendRecord({jan, jan, std::monostate{}});
+        ds->AppendRecord({dec, dec, std::monostate{}});
+        ds->AppendRecord({std::monostate{}, jan, std::monostate{}});
+        ds->Open();
+        return ds;
+    };
+    const struct {
+        const char* Name;
+        bool Handler;
+        std::string Expected;
+    } cases[] = {
+        {"patterns", false,
+         Lines({" 2024-01-05   5 January 2024 ", " 2024-12-25 25 December 2024 ",
+                "              5 January 2024 ", ""})},
+        {"handler", true,
+         Lines({" 2024-01-05!!   5 January 2024 ", " 2024-12-25!! 25 December 2024 ",
+                "                5 January 2024 ", ""})},
+    };
+    for (const auto& c : cases) {
+        Fixture f(data(), TASCIIExportType::etTxt, std::string("dates-") + c.Name + ".txt");
+        f.Export.SetColHeaders(false);
+        f.Export.UserFormats()->Add("FIXED=yyyy-mm-dd");
+        f.Export.UserFormats()->Add("NAMED=d mmmm yyyy");
+        if (c.Handler)
+            f.Export.OnGetExportText = [](TObject*, TField* field, std::string& text) {
+                if (field->FieldName() == "FIXED" && !text.empty()) text += "!!";
+            };
+        EXPECT_EQ(f.Run(), c.Expected) << c.Name;
+    }
+}
+
 TEST(FixedWidth, StopWhileMeasuringLeavesOnlyTheTitleBlock) {
     Fixture f(Names(), TASCIIExportType::etTxt, "h.txt");
     f.Export.SetTitle("T");

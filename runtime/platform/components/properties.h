@@ -1,6 +1,8 @@
 // Published properties: each class's table lists its published properties, those of its
-// base class first, with their type, default and access to the value as text.
-// mzexport's --set and --list-properties read and write properties through these tables.
+// base class first, with their type, default, access to the value as text and a typed
+// copy. A table is declared once per class from its accessors (TPropertyBuilder);
+// mzexport's --set and --list-properties, the dialog and the option classes' Assign
+// (AssignFromTable) all go through these tables.
 #pragma once
 
 #include <cstdint>

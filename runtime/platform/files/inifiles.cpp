@@ -32,6 +32,31 @@ bool KeyOf(const std::string& Line, std::string& Key, std::string& Value) {
     return true;
 }
 
+// A name or value shown in a message: line breaks as \r and \n, so that it stays one line.
+std::string Shown(std::string_view S) {
+    std::string R;
+    for (char C : S) {
+        if (C == '\r') R += "\\r";
+        else if (C == '\n') R += "\\n";
+        else R += C;
+    }
+    return R;
+}
+
+// Why the line "Ident=Value" in section Section could not be read back as written, or
+// nullptr when it can: a line break would start lines of their own (a value could add
+// keys or sections), and a key with "=", or one that begins like a comment or a section,
+// would read back as another key or none.
+const char* Unwritable(std::string_view Section, std::string_view Ident, std::string_view Value) {
+    auto breaks = [](std::string_view S) { return S.find_first_of("\r\n") != std::string_view::npos; };
+    if (breaks(Section)) return "the section name holds a line break";
+    if (breaks(Ident)) return "the key holds a line break";
+    if (breaks(Value)) return "the value holds a line break";
+    if (Ident.find('=') != std::string_view::npos) return "the key holds '='";
+    if (!Ident.empty() && (Ident[0] == ';' || Ident[0] == '#' || Ident[0] == '[')) return "the key begins like a comment or a section";
+    return nullptr;
+}
+
 } // namespace
 
 TIniFile::TIniFile(const std::string& FileName) : FFileName(FileName) {
@@ -52,9 +77,11 @@ TIniFile::TIniFile(const std::string& FileName) : FFileName(FileName) {
 }
 
 int TIniFile::FindSection(const std::string& Section) const {
+    // Names are read without the blanks around them, so they are looked up that way too.
+    const std::string wanted = Trim(Section);
     std::string name;
     for (std::size_t i = 0; i < FLines.size(); ++i)
-        if (IsSectionLine(FLines[i], name) && SameText(name, Section)) return static_cast<int>(i);
+        if (IsSectionLine(FLines[i], name) && SameText(name, wanted)) return static_cast<int>(i);
     return -1;
 }
 
@@ -66,10 +93,11 @@ int TIniFile::SectionEnd(int SectionLine) const {
 }
 
 int TIniFile::FindKey(int SectionLine, const std::string& Ident) const {
+    const std::string wanted = Trim(Ident);
     std::string key, value;
     int end = SectionEnd(SectionLine);
     for (int i = SectionLine + 1; i < end; ++i)
-        if (KeyOf(FLines[static_cast<std::size_t>(i)], key, value) && SameText(key, Ident)) return i;
+        if (KeyOf(FLines[static_cast<std::size_t>(i)], key, value) && SameText(key, wanted)) return i;
     return -1;
 }
 
@@ -105,10 +133,14 @@ bool TIniFile::ReadBool(const std::string& Section, const std::string& Ident, bo
 }
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
-    std::string line = Ident + "=" + Value;
-    int s = FindSection(Section);
+    const std::string section = Trim(Section), ident = Trim(Ident);
+    if (const char* why = Unwritable(section, ident, Value))
+        throw EConvertError("Cannot write key '" + Shown(ident) + "' of section [" + Shown(section) + "] to '" +
+                            FFileName + "': " + why);
+    std::string line = ident + "=" + Value;
+    int s = FindSection(section);
     if (s < 0) {
-        FLines.push_back("[" + Section + "]");
+        FLines.push_back("[" + section + "]");
         FLines.push_back(line);
     } else {
         int k = FindKey(s, Ident);

@@ -12,6 +12,10 @@ namespace mz {
 
 // The file is read when the object is created (a missing file is an empty one). Each
 // write updates the file at once, key by key, keeping every other line as it was.
+// Section and key names are taken without the blanks around them, as they are read; so
+// are values when read. A write that a line could not hold as written (a line break in
+// the section, key or value; a key with "=" or beginning with ";", "#" or "[") raises
+// EConvertError naming the key and the file, and changes nothing.
 class MZEXPORT_API TIniFile : public TObject {
 public:
     explicit TIniFile(const std::string& FileName);

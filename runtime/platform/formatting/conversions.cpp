@@ -247,7 +247,7 @@ Currency StrToCurr(std::string_view S, const TFormatSettings& FS) {
     if (Buf[I] == '+' || Buf[I] == '-')
         Neg = Buf[I++] == '-';
     std::string Digits;
-    int PointShift = 0;  // digits after the point
+    long PointShift = 0;  // digits after the point
     bool AfterPoint = false;
     for (; I < Buf.size() && Buf[I] != 'e'; ++I) {
         if (Buf[I] == '.') {
@@ -258,14 +258,21 @@ Currency StrToCurr(std::string_view S, const TFormatSettings& FS) {
         if (AfterPoint)
             ++PointShift;
     }
+    // The exponent is held within a bound past which the result cannot change (more places
+    // than the text has digits, plus the four of the scale): beyond it every value either
+    // overflows or rounds to zero, and the shift arithmetic below stays far from overflowing.
+    const long Bound = static_cast<long>(Buf.size()) + 24;
     long Exp = 0;
     if (I < Buf.size()) {
         const char* B = Buf.data() + I + 1;
         if (*B == '+')
             ++B;
         auto Res = std::from_chars(B, Buf.data() + Buf.size(), Exp);
-        if (Res.ec != std::errc())
+        if (Res.ec == std::errc::result_out_of_range)
+            Exp = *B == '-' ? -Bound : Bound;
+        else if (Res.ec != std::errc())
             ConvertError(S, "floating point value");
+        Exp = std::clamp(Exp, -Bound, Bound);
     }
     std::size_t First = Digits.find_first_not_of('0');
     if (First == std::string::npos)

@@ -1,0 +1,295 @@
+// The text form of COPY: splitting a line into values and reading each value's text.
+#include "mzexport/data/pgcopy.h"
+
+#include "mzexport/data/valuetext.h"
+#include "mzexport/platform/components/strings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace mz::pgcopy {
+
+namespace {
+
+using namespace valuetext;
+
+using Kind = TFieldValue::Kind;
+
+// "HH:MM:SS[.ffffff]" as a fraction of a day.
+bool ParseTime(std::string_view& S, double& Fraction) {
+    int h = 0, m = 0, sec = 0;
+    if (!Digits(S, 2, h) || !Char(S, ':') || !Digits(S, 2, m) || !Char(S, ':') || !Digits(S, 2, sec)) return false;
+    double seconds = sec;
+    if (Char(S, '.') && !FractionDigits(S, seconds)) return false;
+    if (h > 24 || m > 59 || sec > 60) return false;
+    Fraction = (h * 3600.0 + m * 60.0 + seconds) / 86400.0;
+    return true;
+}
+
+// The UTC offset that follows a time with time zone: +HH[:MM[:SS]] or -HH...
+bool SkipOffset(std::string_view& S) {
+    if (S.empty() || (S.front() != '+' && S.front() != '-')) return true;
+    S.remove_prefix(1);
+    int part = 0;
+    if (!Digits(S, 2, part)) return false;
+    for (int k = 0; k < 2 && Char(S, ':'); ++k)
+        if (!Digits(S, 2, part)) return false;
+    return true;
+}
+
+enum class DecimalResult { Ok, NotANumber, TooManyDecimals, OutOfRange };
+
+// Decimal text ("-1999.99", "$1,234.56" with Money set) as ten-thousandths, exactly.
+DecimalResult ParseDecimal(std::string_view S, bool Money, std::int64_t& Raw) {
+    bool negative = false, point = false, any = false;
+    int decimals = 0;
+    std::uint64_t value = 0;
+    constexpr std::uint64_t limit = static_cast<std::uint64_t>(INT64_MAX);
+    for (char c : S) {
+        if (c >= '0' && c <= '9') {
+            if (point && ++decimals > 4) {
+                if (c != '0') return DecimalResult::TooManyDecimals;
+                continue;
+            }
+            if (value > (limit - static_cast<unsigned>(c - '0')) / 10) return DecimalResult::OutOfRange;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+            any = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else if (c == '-' && !any && !negative) {
+            negative = true;
+        } else if (!(Money && (c == '$' || c == ',' || c == ' '))) {
+            return DecimalResult::NotANumber;
+        }
+    }
+    if (!any) return DecimalResult::NotANumber;
+    for (int k = std::min(decimals, 4); k < 4; ++k) {
+        if (value > limit / 10) return DecimalResult::OutOfRange;
+        value *= 10;
+    }
+    Raw = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    return DecimalResult::Ok;
+}
+
+int HexDigit(char C) {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    return -1;
+}
+
+// Decodes the backslash escapes of a COPY text value in place: \b \f \n \r \t \v, \ooo
+// (one to three octal digits), \xhh (one or two hex digits); a backslash before any other
+// character stands for that character (\\ for a backslash).
+std::string_view Unescape(char* From, char* To) {
+    char* in = static_cast<char*>(std::memchr(From, '\\', static_cast<std::size_t>(To - From)));
+    if (!in) return {From, static_cast<std::size_t>(To - From)};
+    char* out = in;
+    while (in < To) {
+        const char c = *in++;
+        if (c != '\\' || in == To) {
+            *out++ = c;
+            continue;
+        }
+        const char e = *in++;
+        switch (e) {
+        case 'b': *out++ = '\b'; break;
+        case 'f': *out++ = '\f'; break;
+        case 'n': *out++ = '\n'; break;
+        case 'r': *out++ = '\r'; break;
+        case 't': *out++ = '\t'; break;
+        case 'v': *out++ = '\v'; break;
+        case 'x':
+            if (in < To && HexDigit(*in) >= 0) {
+                int v = HexDigit(*in++);
+                if (in < To && HexDigit(*in) >= 0) v = v * 16 + HexDigit(*in++);
+                *out++ = static_cast<char>(v);
+            } else {
+                *out++ = e;
+            }
+            break;
+        default:
+            if (e >= '0' && e <= '7') {
+                int v = e - '0';
+                for (int k = 0; k < 2 && in < To && *in >= '0' && *in <= '7'; ++k) v = v * 8 + (*in++ - '0');
+                *out++ = static_cast<char>(v & 0xff);
+            } else {
+                *out++ = e;
+            }
+        }
+    }
+    return {From, static_cast<std::size_t>(out - From)};
+}
+
+}  // namespace
+
+ColumnType TypeOf(unsigned Type, int Mod) {
+    ColumnType C;
+    auto set = [&C](TFieldType T, ReadAs R) {
+        C.Type = T;
+        C.Read = R;
+    };
+    switch (Type) {
+    case Int2Oid: set(TFieldType::ftSmallint, ReadAs::Integer); break;
+    case Int4Oid: set(TFieldType::ftInteger, ReadAs::Integer); break;
+    case Int8Oid: set(TFieldType::ftLargeint, ReadAs::Integer); break;
+    case Float4Oid:
+    case Float8Oid: set(TFieldType::ftFloat, ReadAs::Float); break;
+    case NumericOid: {
+        // The modifier of numeric(p,s) is ((p << 16) | s) + 4; s is an 11-bit signed number.
+        if (Mod >= 4) {
+            const int p = ((Mod - 4) >> 16) & 0xffff;
+            const int s = (((Mod - 4) & 0x7ff) ^ 1024) - 1024;
+            if (s <= 4) {
+                set(TFieldType::ftBCD, ReadAs::Decimal);
+                C.Precision = p;
+                C.Scale = std::max(s, 0);
+                break;
+            }
+        }
+        set(TFieldType::ftFloat, ReadAs::Float);
+        break;
+    }
+    case MoneyOid: set(TFieldType::ftCurrency, ReadAs::Money); break;
+    case BoolOid: set(TFieldType::ftBoolean, ReadAs::Boolean); break;
+    case DateOid: set(TFieldType::ftDate, ReadAs::Date); break;
+    case TimeOid: set(TFieldType::ftTime, ReadAs::Time); break;
+    case TimestampOid:
+    case TimestampTzOid: set(TFieldType::ftDateTime, ReadAs::Timestamp); break;
+    case ByteaOid: set(TFieldType::ftBlob, ReadAs::Bytea); break;
+    case BpcharOid:
+    case VarcharOid:
+        set(TFieldType::ftString, ReadAs::Text);
+        if (Mod > 4) C.DeclaredSize = Mod - 4;  // the modifier is n + 4
+        break;
+    case UuidOid:
+        set(TFieldType::ftString, ReadAs::Text);
+        C.DeclaredSize = 36;
+        break;
+    default: set(TFieldType::ftString, ReadAs::Text); break;
+    }
+    return C;
+}
+
+bool SplitLine(char* Line, std::size_t Length, std::vector<std::string_view>& Values, std::vector<char>& Nulls) {
+    char* p = Line;
+    char* end = Line + Length;
+    if (end > p && end[-1] == '\n') --end;
+    const std::size_t columns = Values.size();
+    // Most lines hold no backslash (no null, no escape): their values are taken as they are.
+    const bool escapes = std::memchr(p, '\\', static_cast<std::size_t>(end - p)) != nullptr;
+    for (std::size_t i = 0;; ++i) {
+        char* stop = static_cast<char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p)));
+        if (!stop) stop = end;
+        if (i >= columns) return false;
+        Nulls[i] = escapes && stop - p == 2 && p[0] == '\\' && p[1] == 'N';
+        Values[i] = Nulls[i] ? std::string_view()
+                    : escapes ? Unescape(p, stop)
+                              : std::string_view(p, static_cast<std::size_t>(stop - p));
+        if (stop == end) return i + 1 == columns;
+        p = stop + 1;
+    }
+}
+
+bool ReadValue(const ColumnType& Column, std::string_view Text, std::string& Bytes, TFieldValue& Value,
+               std::string& Error) {
+    Value = TFieldValue();
+    auto quoted = [&Text]() { return Prefixed("'", Text) + "'"; };
+    auto fail = [&Error](std::string Why) {
+        Error = std::move(Why);
+        return false;
+    };
+    switch (Column.Read) {
+    case ReadAs::Text:
+        Value.Type = Kind::Text;
+        Value.Text = Text;
+        return true;
+    case ReadAs::Bytea: {
+        // The hex form: \x followed by two digits a byte.
+        if (Text.size() < 2 || Text[0] != '\\' || Text[1] != 'x' || Text.size() % 2 != 0)
+            return fail("the server's bytea text is not in hex form");
+        Bytes.resize((Text.size() - 2) / 2);
+        for (std::size_t k = 0; k < Bytes.size(); ++k) {
+            const int hi = HexDigit(Text[2 + 2 * k]), lo = HexDigit(Text[3 + 2 * k]);
+            if (hi < 0 || lo < 0) return fail("the server's bytea text is not in hex form");
+            Bytes[k] = static_cast<char>(hi * 16 + lo);
+        }
+        Value.Type = Kind::Text;
+        Value.Text = Bytes;
+        return true;
+    }
+    case ReadAs::Integer: {
+        std::int64_t n = 0;
+        auto [p, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), n);
+        if (ec != std::errc() || p != Text.data() + Text.size()) return fail(quoted() + " is not a valid integer value");
+        Value.Type = Kind::Integer;
+        Value.Int = n;
+        return true;
+    }
+    case ReadAs::Float: {
+        double d = 0;
+        auto [p, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), d);
+        // Beyond the double's range (numeric values of more than 308 digits, or a first
+        // digit more than 308 places after the point): infinity or zero, with the sign.
+        if (ec == std::errc::result_out_of_range && p == Text.data() + Text.size()) {
+            const bool negative = Text.front() == '-';
+            const std::string_view digits = Text.substr(negative ? 1 : 0);
+            const bool tiny = digits.rfind("0.", 0) == 0 || digits.rfind("0e", 0) == 0 ||
+                              digits.find("e-") != std::string_view::npos;
+            Value.Type = Kind::Float;
+            Value.Float = tiny ? 0.0 : HUGE_VAL;
+            if (negative) Value.Float = -Value.Float;
+            return true;
+        }
+        if (ec != std::errc() || p != Text.data() + Text.size())
+            return fail(quoted() + " is not a valid floating-point value");
+        Value.Type = Kind::Float;
+        Value.Float = d;
+        return true;
+    }
+    case ReadAs::Decimal:
+    case ReadAs::Money: {
+        std::int64_t raw = 0;
+        switch (ParseDecimal(Text, Column.Read == ReadAs::Money, raw)) {
+        case DecimalResult::Ok:
+            Value.Type = Kind::Currency;
+            Value.Curr = Currency::FromRaw(raw);
+            return true;
+        case DecimalResult::TooManyDecimals: return fail(quoted() + " has more than four decimals and is not a valid value");
+        case DecimalResult::OutOfRange: return fail(quoted() + " is out of range");
+        case DecimalResult::NotANumber: break;
+        }
+        return fail(quoted() + " is not a valid decimal value");
+    }
+    case ReadAs::Boolean:
+        if (Text == "t" || Text == "f") {
+            Value.Type = Kind::Boolean;
+            Value.Bool = Text == "t";
+            return true;
+        }
+        return fail(quoted() + " is not a valid Boolean value");
+    case ReadAs::Date:
+    case ReadAs::Time:
+    case ReadAs::Timestamp: {
+        std::string_view s = Text;
+        std::int64_t days = 0;
+        double time = 0;
+        bool ok = false;
+        if (Column.Read == ReadAs::Time) {
+            ok = ParseTime(s, time) && s.empty();
+        } else if (DateDigits(s, days)) {  // years beyond 9999 and BC dates do not parse
+            ok = Column.Read == ReadAs::Date ? s.empty()
+                                             : Char(s, ' ') && ParseTime(s, time) && SkipOffset(s) && s.empty();
+        }
+        if (!ok) return fail(quoted() + " is not a valid date-time value");
+        Value.Type = Kind::DateTime;
+        Value.Float = Compose(days, time);
+        return true;
+    }
+    }
+    return true;
+}
+
+} // namespace mz::pgcopy

@@ -1,0 +1,94 @@
+// The COPY text decoder on its own, without a server: lines that do not hold the
+// column count, escapes at the ends of values, and the reasons a value is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mzexport/data/pgcopy.h"
+
+using namespace mz;
+using namespace mz::pgcopy;
+
+namespace {
+
+struct Split {
+    bool Ok;
+    std::vector<std::string> Values;  // "<null>" for \N
+};
+
+Split SplitOf(std::string Line, std::size_t Columns) {
+    std::vector<std::string_view> values(Columns);
+    std::vector<char> nulls(Columns);
+    Split r{SplitLine(Line.data(), Line.size(), values, nulls), {}};
+    if (r.Ok)
+        for (std::size_t i = 0; i < Columns; ++i) r.Values.push_back(nulls[i] ? "<null>" : std::string(values[i]));
+    return r;
+}
+
+TEST(PgCopy, SplitsLinesIntoExactlyTheColumnsAndDecodesEscapes) {
+    struct Case {
+        const char* Line;
+        std::size_t Columns;
+        Split Want;
+    } cases[] = {
+        {"1\tabc\n", 2, {true, {"1", "abc"}}},
+        {"\\N\t\\\\N\n", 2, {true, {"<null>", "\\N"}}},
+        {"a\\tb\\nc\t\\101\\x41\\x4g\n", 2, {true, {"a\tb\nc", "AA\x04g"}}},
+        // A backslash at the very end of a value stands for itself.
+        {"x\\\ty\\", 2, {true, {"x\\", "y\\"}}},
+        {"\t\n", 2, {true, {"", ""}}},
+        {"", 1, {true, {""}}},
+        {"1\t2\t3\n", 2, {false, {}}},
+        {"1\n", 2, {false, {}}},
+    };
+    for (const Case& c : cases) {
+        const Split got = SplitOf(c.Line, c.Columns);
+        EXPECT_EQ(got.Ok, c.Want.Ok) << c.Line;
+        EXPECT_EQ(got.Values, c.Want.Values) << c.Line;
+    }
+}
+
+TEST(PgCopy, ValuesReadAsTheirTypeOrGiveTheReason) {
+    const int numeric10_2 = ((10 << 16) | 2) + 4;
+    struct Case {
+        unsigned Oid;
+        int Mod;
+        const char* Text;
+        const char* Error;  // nullptr: read
+    } cases[] = {
+        {Int4Oid, -1, "-42", nullptr},
+        {Int4Oid, -1, "4x", "'4x' is not a valid integer value"},
+        {Int8Oid, -1, "99999999999999999999", "'99999999999999999999' is not a valid integer value"},
+        {NumericOid, numeric10_2, "-1999.99", nullptr},
+        {NumericOid, numeric10_2, "1.00001", "'1.00001' has more than four decimals and is not a valid value"},
+        {NumericOid, numeric10_2, "123456789012345678.00", "'123456789012345678.00' is out of range"},
+        {NumericOid, numeric10_2, "1-2", "'1-2' is not a valid decimal value"},
+        {MoneyOid, -1, "$1,234.56", nullptr},
+        {BoolOid, -1, "t", nullptr},
+        {BoolOid, -1, "true", "'true' is not a valid Boolean value"},
+        {DateOid, -1, "2024-02-30", "'2024-02-30' is not a valid date-time value"},
+        {TimestampTzOid, -1, "2024-02-29 23:59:60.5+05:30", nullptr},
+        {TimeOid, -1, "25:00:00", "'25:00:00' is not a valid date-time value"},
+        {ByteaOid, -1, "\\x4142", nullptr},
+        {ByteaOid, -1, "\\x414", "the server's bytea text is not in hex form"},
+        {ByteaOid, -1, "\\x4g", "the server's bytea text is not in hex form"},
+        {Float8Oid, -1, "1e999", nullptr},
+        {Float8Oid, -1, "NaNx", "'NaNx' is not a valid floating-point value"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes, error;
+        TFieldValue v;
+        const bool ok = ReadValue(TypeOf(c.Oid, c.Mod), c.Text, bytes, v, error);
+        EXPECT_EQ(ok, c.Error == nullptr) << c.Text;
+        EXPECT_EQ(error, c.Error ? c.Error : "") << c.Text;
+    }
+    std::string bytes, error;
+    TFieldValue v;
+    ASSERT_TRUE(ReadValue(TypeOf(ByteaOid, -1), "\\x00ff", bytes, v, error));
+    EXPECT_EQ(v.Text, std::string_view("\0\xff", 2));
+    ASSERT_TRUE(ReadValue(TypeOf(NumericOid, numeric10_2), "-1999.99", bytes, v, error));
+    EXPECT_EQ(v.Curr.Raw, -19999900);
+}
+
+} // namespace
