@@ -6,6 +6,7 @@
 
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/excel/excelexport.h"
+#include "mzexport/excel/xlsxexport.h"
 #include "mzexport/formats/dbfexport.h"
 #include "mzexport/formats/jsonexport.h"
 #include "mzexport/formats/latexexport.h"
@@ -53,7 +54,7 @@ const KindRow DialogKinds[] = {
     {"sql", "SQL", "SQL files (*.sql)|*.sql", ".sql", "TMzSQLExport", "", Is<TMzSQLExport>},
     {"clipboard", "Windows Clipboard", "", "", "TMzClipboardExport", "", Is<TMzClipboardExport>},
 };
-// The kinds beyond those thirteen, in registry order, with their dialog ordinals.
+// The kinds beyond those thirteen, in registry order (by name), with their dialog ordinals.
 struct NewerKindRow {
     KindRow Row;
     int Ordinal;
@@ -61,6 +62,9 @@ struct NewerKindRow {
 const NewerKindRow NewerKinds[] = {
     {{"json", "JSON", "JSON files (*.json)|*.json", ".json", "TMzJSONExport", "", Is<TMzJSONExport>}, -1},
     {{"md", "Markdown", "Markdown files (*.md, *.markdown)|*.md;*.markdown", ".md", "TMzMarkdownExport", "", Is<TMzMarkdownExport>}, -1},
+    {{"xlsx", "MS Excel (xlsx)", "Microsoft Excel workbooks (*.xlsx)|*.xlsx", ".xlsx", "TMzXLSXExport", "",
+      Is<TMzXLSXExport>},
+     -1},
 };
 
 // Records the components that tell it they are going away.
@@ -269,7 +273,8 @@ TEST(ExportKinds, SuggestionsForMistypedNames) {
         {"htm", "html"},            // the extension for the name
         {".csv", "csv"},
         {"text", "txt"},            // as near to tex: the earlier kind wins
-        {"xlsx", "xls"},
+        {"xslx", "xlsx"},
+        {"xsl", "xls"},
         {"clipbord", "clipboard"},  // longer names allow two edits
         {"clpbord", "clipboard"},
         {"pdf", ""},                // two edits from dbf: too far for a short name

@@ -13,6 +13,7 @@
 
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/data/memdataset.h"
+#include "mzexport/excel/xlsxexport.h"
 #include "mzexport/formats/dbfexport.h"
 #include "mzexport/html/htmlexport.h"
 #include "mzexport/platform/desktop/clipboard.h"
@@ -75,6 +76,7 @@ struct Export {
         E->OnEndExport = [this](TObject*) { ++Ended; };
         E->OnStopExport = [this](TObject*) { ++Stopped; };
         if (auto* dbf = dynamic_cast<TMzDBFExport*>(E.get())) dbf->Clock = [] { return TDateTime{45000.0}; };
+        if (auto* xlsx = dynamic_cast<TMzXLSXExport*>(E.get())) xlsx->Clock = [] { return TDateTime{45000.0}; };
     }
 };
 

@@ -266,8 +266,10 @@ TEST_F(PgTool, ExportsOfTheSampleTablesEqualTheSqliteExportsFormatByFormat) {
                 x.insert(x.end(), {"--no-progress", "-o", To / (table + ext)});
                 return x;
             };
-            const RunResult fromSqlite = Tool(args("--db", MZ_SAMPLE_DB, a));
-            const RunResult fromPg = Tool(args("--pg", S->Conninfo(), b));
+            // A fixed creation time, so that a workbook written a second later is the same.
+            const EnvVars fixedTime{{"SOURCE_DATE_EPOCH", "1700000000"}};
+            const RunResult fromSqlite = Tool(args("--db", MZ_SAMPLE_DB, a), fixedTime);
+            const RunResult fromPg = Tool(args("--pg", S->Conninfo(), b), fixedTime);
             ASSERT_EQ(fromSqlite.Status, 0) << fromSqlite.Err;
             ASSERT_EQ(fromPg.Status, 0) << fromPg.Err;
             const auto expected = Files(a), actual = Files(b);

@@ -78,7 +78,8 @@ RunResult Faulty(const std::vector<std::string>& Args, const std::string& Fault,
     return mztest::Run(argv, RunOptions()
                                  .InDir(Dir)
                                  .WithEnv("MZ_TEST_IO_FAULT", Fault)
-                                 .WithEnv("MZ_TEST_IO_FAULT_REPORT", Report.string()));
+                                 .WithEnv("MZ_TEST_IO_FAULT_REPORT", Report.string())
+                                 .WithEnv("SOURCE_DATE_EPOCH", "1700000000"));
 }
 
 // "fired counted" from the report of the last run.
@@ -99,7 +100,8 @@ TEST_P(ToolOutputFaults, EveryFailingWriteFlushOrCloseKeepsThePreviousFile) {
     const fs::path out = dir / "out" / ("report" + kind.Extension);
     fs::create_directory(out.parent_path());
     const std::vector<std::string> args{"--db", "db.sqlite", "--table", "t", "--format", kind.Name, "-o", "out/" + out.filename().string()};
-    RunResult ref = mztest::Mzexport(args, RunOptions().InDir(dir));
+    // A fixed creation time, so that runs in different seconds write the same workbook.
+    RunResult ref = mztest::Mzexport(args, RunOptions().InDir(dir).WithEnv("SOURCE_DATE_EPOCH", "1700000000"));
     ASSERT_EQ(ref.Status, 0) << ref.Err;
     const std::string reference = ReadFile(out);
     int failures = 0;
