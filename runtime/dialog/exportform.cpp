@@ -92,7 +92,6 @@ void TfrmExport::CreateExporters() {
         e->OnRecordExported = [this](TObject* s, int n) { ExpRecordExported(s, n); };
         e->OnEndExport = [this](TObject* s) { ExpEndExport(s); };
         e->OnStopExport = [this](TObject* s) { ExpStopExport(s); };
-        e->OnGetExportText = [this](TObject* s, TField* f, std::string& t) { ExpGetExportText(s, f, t); };
     }
     // The measuring passes report no exported record; the form stays responsive through them too.
     ASCIIExp->OnRecordFetched = [this](TObject*, int) { KeepResponsive(); };
@@ -280,6 +279,17 @@ void TfrmExport::FormShow() {
     cbxFieldNamesChange();
     SetWorkState(TWorkState::wsNone);
     edFileName->setFocus();
+}
+
+void TfrmExport::SetEvents(TExportFormEvents Events) {
+    FEvents = std::move(Events);
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* e = dynamic_cast<TMzExport*>(Components(i))) {
+            if (FEvents.OnGetExportText)
+                e->OnGetExportText = [this](TObject* s, TField* f, std::string& t) { ExpGetExportText(s, f, t); };
+            else
+                e->OnGetExportText = nullptr;
+        }
 }
 
 void TfrmExport::SetAllowedExports(TAllowedExports Value) {

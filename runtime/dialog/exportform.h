@@ -87,7 +87,9 @@ public:
     // the second button's captions while idle and while running.
     void SetTexts(const std::string& Title, const std::string& ExportTitle, const std::string& StartCaption,
                   const std::string& CloseCaption, const std::string& CancelCaption);
-    void SetEvents(TExportFormEvents Events) { FEvents = std::move(Events); }
+    // The form's text handler is attached to the exporters only while the dialog has one:
+    // an exporter with a text handler passes every cell through it.
+    void SetEvents(TExportFormEvents Events);
     TMzExport* CurrentExporter() const { return FCurrentExporter; }
     void SetCurrentExporter(TMzExport* Exporter) { FCurrentExporter = Exporter; }
 

@@ -53,10 +53,36 @@ protected:
         EXPECT_EQ(r.Status, 0) << "xdotool" << line << ":\n" << r.Out;
         return r.Out;
     }
-    // The id of the first visible window whose title matches Pattern, waiting for it.
+    // The id of the first visible window whose title matches Pattern, waiting for it. The
+    // search is repeated rather than left to xdotool's --sync: a window that closes while
+    // xdotool reads its attributes (a message box going away) ends that search with BadWindow.
     std::string WaitForWindow(const std::string& Pattern) {
-        std::string out = XDo({"search", "--sync", "--onlyvisible", "--name", Pattern});
-        return out.substr(0, out.find('\n'));
+        std::string found;
+        bool seen = mztest::WaitUntil(
+            [&] {
+                mztest::RunResult r = mztest::Run({"xdotool", "search", "--onlyvisible", "--name", Pattern}, OnDisplay(30s));
+                if (r.Status != 0) return false;
+                std::string first = r.Out.substr(0, r.Out.find('\n'));
+                if (first.empty()) return false;
+                found = first;
+                return true;
+            },
+            60s);
+        EXPECT_TRUE(seen) << "no visible window titled " << Pattern;
+        return found;
+    }
+    // Gives Window the keyboard focus and waits until the server reports it there: a key sent
+    // before a new message box holds the focus reaches the form behind it (where Enter starts
+    // another run).
+    void FocusOn(const std::string& Window) {
+        bool focused = mztest::WaitUntil(
+            [&] {
+                mztest::Run({"xdotool", "windowfocus", "--sync", Window}, OnDisplay(30s));
+                mztest::RunResult r = mztest::Run({"xdotool", "getwindowfocus"}, OnDisplay(30s));
+                return r.Status == 0 && r.Out.substr(0, r.Out.find('\n')) == Window;
+            },
+            30s);
+        EXPECT_TRUE(focused) << "window " << Window << " never took the keyboard focus";
     }
     // The same for a window other than Gone (a box of the same title that is closing).
     std::string WaitForAnotherWindow(const std::string& Pattern, const std::string& Gone) {
@@ -76,10 +102,10 @@ protected:
     // Enter presses the OK button of the records message; back in the idle form (the focus
     // does not return to it by itself), Escape closes it and the program ends.
     void AnswerAndClose(mztest::Child& Gui, const std::string& Message, const std::string& Form) {
-        XDo({"windowfocus", "--sync", Message});
+        FocusOn(Message);
         XDo({"key", "Return"});
-        XDo({"search", "--sync", "--onlyvisible", "--name", "^Export data"});
-        XDo({"windowfocus", "--sync", Form});
+        WaitForWindow("^Export data");
+        FocusOn(Form);
         XDo({"key", "Escape"});
         mztest::RunResult r = Gui.Finish();
         EXPECT_EQ(r.Status, 0) << r.Out;
@@ -99,7 +125,7 @@ TEST_F(GuiOnXvfb, TypedDestinationEnterAndEscapeWriteTheWorksheet) {
     std::string form = WaitForWindow("^Export data");
     ASSERT_FALSE(form.empty());
     // The file edit has the focus when the form appears: type, then Enter starts the run.
-    XDo({"windowfocus", "--sync", form});
+    FocusOn(form);
     XDo({"type", "--delay", "2", out});
     XDo({"key", "Return"});
     // The records message: a real message box.
@@ -132,14 +158,14 @@ TEST_F(GuiOnXvfb, EscapeDuringARunAsksAndAltYStopsIt) {
                       OnDisplay(300s));
     std::string form = WaitForWindow("^Export data");
     ASSERT_FALSE(form.empty());
-    XDo({"windowfocus", "--sync", form});
+    FocusOn(form);
     XDo({"key", "Return"});
     // Running: the caption says so; Escape asks before it stops anything.
     WaitForWindow("^Exporting data");
     XDo({"key", "Escape"});
     std::string question = WaitForWindow("^MzExport$");
     ASSERT_FALSE(question.empty());
-    XDo({"windowfocus", "--sync", question});
+    FocusOn(question);
     XDo({"key", "alt+y"});
     // The stopped run ends with the records message (the form still says it is running);
     // once it is answered, the idle form closes on Escape.
