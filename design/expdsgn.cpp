@@ -131,6 +131,9 @@ MZ_FILE_NAME_TEXTS(TMzAppFileNameProperty, "exe", "Executable files (*.exe)|*.ex
 MZ_FILE_NAME_TEXTS(TMzXMLFileNameProperty, "xml", "XML files (*.xml)|*.xml")
 MZ_FILE_NAME_TEXTS(TMzDBFFileNameProperty, "dbf", "DBF files (*.dbf)|*.dbf")
 MZ_FILE_NAME_TEXTS(TMzCFGFileNameProperty, "cfg", "Configurations files (*.cfg)|*.cfg")
+MZ_FILE_NAME_TEXTS(TMzXLSXFileNameProperty, "xlsx", "Microsoft Excel workbooks (*.xlsx)|*.xlsx")
+MZ_FILE_NAME_TEXTS(TMzJSONFileNameProperty, "json", "JSON files (*.json)|*.json")
+MZ_FILE_NAME_TEXTS(TMzMarkdownFileNameProperty, "md", "Markdown files (*.md, *.markdown)|*.md;*.markdown")
 #undef MZ_FILE_NAME_TEXTS
 
 namespace {

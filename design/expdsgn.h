@@ -59,6 +59,9 @@ MZ_FILE_NAME_PROPERTY(TMzAppFileNameProperty)
 MZ_FILE_NAME_PROPERTY(TMzXMLFileNameProperty)
 MZ_FILE_NAME_PROPERTY(TMzDBFFileNameProperty)
 MZ_FILE_NAME_PROPERTY(TMzCFGFileNameProperty)
+MZ_FILE_NAME_PROPERTY(TMzXLSXFileNameProperty)
+MZ_FILE_NAME_PROPERTY(TMzJSONFileNameProperty)
+MZ_FILE_NAME_PROPERTY(TMzMarkdownFileNameProperty)
 #undef MZ_FILE_NAME_PROPERTY
 
 class TMzExportAboutProperty : public TStringProperty {

@@ -5,8 +5,11 @@
 #include "mzexport/core/valueformats.h"
 #include "mzexport/dialog/exportdialog.h"
 #include "mzexport/excel/excelexport.h"
+#include "mzexport/excel/xlsxexport.h"
 #include "mzexport/formats/dbfexport.h"
+#include "mzexport/formats/jsonexport.h"
 #include "mzexport/formats/latexexport.h"
+#include "mzexport/formats/markdownexport.h"
 #include "mzexport/formats/sqlexport.h"
 #include "mzexport/formats/xmlexport.h"
 #include "mzexport/html/htmlexport.h"
@@ -40,7 +43,9 @@ void Register() {
                                      C<TMzRTFExport>("TMzRTFExport"), C<TMzHTMLExport>("TMzHTMLExport"),
                                      C<TMzXMLExport>("TMzXMLExport"), C<TMzDBFExport>("TMzDBFExport"),
                                      C<TMzASCIIExport>("TMzASCIIExport"), C<TMzSQLExport>("TMzSQLExport"),
-                                     C<TMzLaTeXExport>("TMzLaTeXExport"), C<TMzClipboardExport>("TMzClipboardExport")});
+                                     C<TMzLaTeXExport>("TMzLaTeXExport"), C<TMzClipboardExport>("TMzClipboardExport"),
+                                     C<TMzXLSXExport>("TMzXLSXExport"), C<TMzJSONExport>("TMzJSONExport"),
+                                     C<TMzMarkdownExport>("TMzMarkdownExport")});
 
     RegisterPropertyEditor("THTMLTemplate", C<TMzHTMLExport>("TMzHTMLExport"), "HTMLTemplate",
                            P<TMzHTMLTemplateProperty>("TMzHTMLTemplateProperty"));
@@ -70,6 +75,12 @@ void Register() {
                            P<TMzXMLFileNameProperty>("TMzXMLFileNameProperty"));
     RegisterPropertyEditor("string", C<TMzDBFExport>("TMzDBFExport"), "FileName",
                            P<TMzDBFFileNameProperty>("TMzDBFFileNameProperty"));
+    RegisterPropertyEditor("string", C<TMzXLSXExport>("TMzXLSXExport"), "FileName",
+                           P<TMzXLSXFileNameProperty>("TMzXLSXFileNameProperty"));
+    RegisterPropertyEditor("string", C<TMzJSONExport>("TMzJSONExport"), "FileName",
+                           P<TMzJSONFileNameProperty>("TMzJSONFileNameProperty"));
+    RegisterPropertyEditor("string", C<TMzMarkdownExport>("TMzMarkdownExport"), "FileName",
+                           P<TMzMarkdownFileNameProperty>("TMzMarkdownFileNameProperty"));
     RegisterPropertyEditor("string", C<TMzExportDialog>("TMzExportDialog"), "SaveFileName",
                            P<TMzCFGFileNameProperty>("TMzCFGFileNameProperty"));
     RegisterPropertyEditor("string", C<TMzExport>("TMzExport"), "About",

@@ -13,13 +13,18 @@
 namespace mz {
 
 // The export kinds the dialog offers; the ordinal identifies a kind everywhere in the
-// dialog (the kinds list, "ExportType" in the options file).
+// dialog (the kinds list, "ExportType" in the options file). The workbook, JSON and
+// Markdown kinds follow the classic thirteen and fill the 16-bit set.
 enum class TAllowedExport {
-    aeExcel, aeWord, aeRTF, aeHTML, aeText, aeXML, aeDBF, aeCSV, aeDIFF, aeSylk, aeLaTeX, aeSQL, aeClipboard
+    aeExcel, aeWord, aeRTF, aeHTML, aeText, aeXML, aeDBF, aeCSV, aeDIFF, aeSylk, aeLaTeX, aeSQL, aeClipboard,
+    aeXLSX, aeJSON, aeMarkdown
 };
-inline constexpr int AllowedExportCount = 13;
+inline constexpr int AllowedExportCount = 16;
 using TAllowedExports = TSet<TAllowedExport>;
+// The dialog's default: the classic thirteen (aeExcel .. aeClipboard).
 inline constexpr TAllowedExports AllAllowedExports = TAllowedExports::FromBits(0x1FFF);
+// Every kind the dialog can offer, the three newer ones included.
+inline constexpr TAllowedExports EveryAllowedExport = TAllowedExports::FromBits(0xFFFF);
 
 // The shared pages the form may show.
 enum class TCommonOption { coFields, coFormats, coColons, coCaptions };

@@ -51,12 +51,22 @@ const TEntry Table[ExpStringCount] = {
     {"SSampleText", QT_TRANSLATE_NOOP("MzExpConsts", "AaBbCc XxYyZz")},
     {"SField", QT_TRANSLATE_NOOP("MzExpConsts", "Field")},
     {"SColCaption", QT_TRANSLATE_NOOP("MzExpConsts", "Column's caption")},
+    {"SXLSX", QT_TRANSLATE_NOOP("MzExpConsts", "MS Excel (xlsx)")},
+    {"SJSON", QT_TRANSLATE_NOOP("MzExpConsts", "JSON")},
+    {"SMarkdown", QT_TRANSLATE_NOOP("MzExpConsts", "Markdown")},
+    {"SXLSXFilter", QT_TRANSLATE_NOOP("MzExpConsts", "Microsoft Excel workbooks (*.xlsx)|*.xlsx")},
+    {"SJSONFilter", QT_TRANSLATE_NOOP("MzExpConsts", "JSON files (*.json)|*.json")},
+    {"SMarkdownFilter", QT_TRANSLATE_NOOP("MzExpConsts", "Markdown files (*.md, *.markdown)|*.md;*.markdown")},
 };
 
 const TEntry& EntryOf(TExpString Id) { return Table[static_cast<int>(Id)]; }
 
-constexpr int KindCount = static_cast<int>(TExpString::SClipboard) - static_cast<int>(TExpString::SMSExcel) + 1;
-constexpr int FilterCount = static_cast<int>(TExpString::SSQLFilter) - static_cast<int>(TExpString::SMSExcelFilter) + 1;
+// The classic thirteen items (their twelve filters, the clipboard has none) come first in
+// the table; the kinds after the clipboard have their own block at its end.
+constexpr int ClassicKindCount = static_cast<int>(TExpString::SClipboard) - static_cast<int>(TExpString::SMSExcel) + 1;
+constexpr int ClassicFilterCount =
+    static_cast<int>(TExpString::SSQLFilter) - static_cast<int>(TExpString::SMSExcelFilter) + 1;
+constexpr int NewerKindCount = static_cast<int>(TExpString::SMarkdown) - static_cast<int>(TExpString::SXLSX) + 1;
 
 } // namespace
 
@@ -69,13 +79,19 @@ const char* ExpStringSource(TExpString Id) { return EntryOf(Id).Text; }
 const char* ExpStringName(TExpString Id) { return EntryOf(Id).Name; }
 
 std::string ExpKindItemText(int AllowedExport) {
-    if (AllowedExport < 0 || AllowedExport >= KindCount) return {};
-    return ExpString(static_cast<TExpString>(static_cast<int>(TExpString::SMSExcel) + AllowedExport));
+    if (AllowedExport < 0 || AllowedExport >= ClassicKindCount + NewerKindCount) return {};
+    if (AllowedExport < ClassicKindCount)
+        return ExpString(static_cast<TExpString>(static_cast<int>(TExpString::SMSExcel) + AllowedExport));
+    return ExpString(static_cast<TExpString>(static_cast<int>(TExpString::SXLSX) + AllowedExport - ClassicKindCount));
 }
 
 std::string ExpKindFilter(int AllowedExport) {
-    if (AllowedExport < 0 || AllowedExport >= FilterCount) return {};
-    return ExpString(static_cast<TExpString>(static_cast<int>(TExpString::SMSExcelFilter) + AllowedExport));
+    if (AllowedExport < 0 || AllowedExport >= ClassicKindCount + NewerKindCount) return {};
+    if (AllowedExport < ClassicFilterCount)
+        return ExpString(static_cast<TExpString>(static_cast<int>(TExpString::SMSExcelFilter) + AllowedExport));
+    if (AllowedExport < ClassicKindCount) return {};  // the clipboard
+    return ExpString(
+        static_cast<TExpString>(static_cast<int>(TExpString::SXLSXFilter) + AllowedExport - ClassicKindCount));
 }
 
 } // namespace mz

@@ -23,8 +23,11 @@ enum class TExpString {
     SInvalidValue,
     SSampleText,
     SField, SColCaption,
+    // The item texts and filters of the kinds after the clipboard (aeXLSX .. aeMarkdown).
+    SXLSX, SJSON, SMarkdown,
+    SXLSXFilter, SJSONFilter, SMarkdownFilter,
 };
-inline constexpr int ExpStringCount = static_cast<int>(TExpString::SColCaption) + 1;
+inline constexpr int ExpStringCount = static_cast<int>(TExpString::SMarkdownFilter) + 1;
 
 // The translation context of the table.
 inline constexpr const char* ExpStringContext = "MzExpConsts";
@@ -37,7 +40,7 @@ const char* ExpStringSource(TExpString Id);
 // The resource string's name ("SMSExcel").
 const char* ExpStringName(TExpString Id);
 
-// The item text of an export kind by its TAllowedExport ordinal (0 .. 12).
+// The item text of an export kind by its TAllowedExport ordinal (0 .. 15).
 std::string ExpKindItemText(int AllowedExport);
 // The save-dialog filter of an export kind by its ordinal; empty for the clipboard.
 std::string ExpKindFilter(int AllowedExport);

@@ -106,7 +106,7 @@ const TPropertyTable& TMzExportDialog::PublishedProperties() const {
                     [](D& d, const std::string& v) { d.SetCancelCaption(v); })
             .Set("AllowedExports", "TAllowedExports",
                  {"aeExcel", "aeWord", "aeRTF", "aeHTML", "aeText", "aeXML", "aeDBF", "aeCSV", "aeDIFF", "aeSylk",
-                  "aeLaTeX", "aeSQL", "aeClipboard"},
+                  "aeLaTeX", "aeSQL", "aeClipboard", "aeXLSX", "aeJSON", "aeMarkdown"},
                  [](const D& d) { return d.AllowedExports().Bits(); },
                  [](D& d, std::uint64_t v) { d.SetAllowedExports(TAllowedExports::FromBits(v)); },
                  AllAllowedExports.Bits())

@@ -65,6 +65,9 @@ void TfrmExport::CreateExporters() {
     HTMLExp = new TMzHTMLExport(this);
     LaTeXExp = new TMzLaTeXExport(this);
     ExcelExp = new TMzExcelExport(this);
+    XLSXExp = new TMzXLSXExport(this);
+    JSONExp = new TMzJSONExport(this);
+    MarkdownExp = new TMzMarkdownExport(this);
     DBFExp->SetName("DBFExp");
     XMLExp->SetName("XMLExp");
     ClipboardExp->SetName("ClipboardExp");
@@ -74,6 +77,9 @@ void TfrmExport::CreateExporters() {
     HTMLExp->SetName("HTMLExp");
     LaTeXExp->SetName("LaTeXExp");
     ExcelExp->SetName("ExcelExp");
+    XLSXExp->SetName("XLSXExp");
+    JSONExp->SetName("JSONExp");
+    MarkdownExp->SetName("MarkdownExp");
 
     ClipboardExp->SetExportType(TExportType::etFixed);
     ASCIIExp->TxtOptions()->SetSpacing(2);
@@ -379,6 +385,7 @@ TMzExport* TfrmExport::ExporterFor(TAllowedExport Kind) const {
         {"TMzDBFExport", DBFExp},   {"TMzXMLExport", XMLExp},     {"TMzClipboardExport", ClipboardExp},
         {"TMzSQLExport", SQLExp},   {"TMzASCIIExport", ASCIIExp}, {"TMzRTFExport", RTFExp},
         {"TMzHTMLExport", HTMLExp}, {"TMzLaTeXExport", LaTeXExp}, {"TMzExcelExport", ExcelExp},
+        {"TMzXLSXExport", XLSXExp}, {"TMzJSONExport", JSONExp},   {"TMzMarkdownExport", MarkdownExp},
     };
     for (const auto& [name, exporter] : byClass)
         if (k->ClassName == name) return exporter;
@@ -416,11 +423,11 @@ void TfrmExport::ShowPages(TAllowedExport Kind) {
     };
     auto show = [this](QWidget* page, bool visible) { Pages->setTabVisible(Pages->indexOf(page), visible); };
     show(tsFields, FCommonOptions.Contains(TCommonOption::coFields));
-    show(tsFormats, FCommonOptions.Contains(TCommonOption::coFormats) && !in({K::aeDBF, K::aeSQL}));
-    show(tsHeaderFooter, FCommonOptions.Contains(TCommonOption::coColons) && !in({K::aeXML, K::aeDBF}));
+    show(tsFormats, FCommonOptions.Contains(TCommonOption::coFormats) && !in({K::aeDBF, K::aeSQL, K::aeJSON}));
+    show(tsHeaderFooter, FCommonOptions.Contains(TCommonOption::coColons) && !in({K::aeXML, K::aeDBF, K::aeJSON}));
     show(tsCaptions, FCommonOptions.Contains(TCommonOption::coCaptions) && !in({K::aeXML, K::aeDBF, K::aeSQL}));
     show(tsHTMLOptions, Kind == K::aeHTML);
-    show(tsExcelOptions, Kind == K::aeExcel);
+    show(tsExcelOptions, in({K::aeExcel, K::aeXLSX}));
     show(tsSQLOptions, Kind == K::aeSQL);
     show(tsRTFOptions, in({K::aeWord, K::aeRTF}));
 }
@@ -558,11 +565,16 @@ void TfrmExport::KeepResponsive() {
 
 void TfrmExport::PrepareForKind(TAllowedExport Kind, TMzExport& Exporter) {
     // The text exporter serves four kinds: the kind's ExportType (etTxt, etCSV, etDIF,
-    // etSYLK) as the registry describes it. Excel, HTML and SQL take their option pages;
-    // Word, RTF, LaTeX, the clipboard, XML and DBF have nothing to prepare.
+    // etSYLK) as the registry describes it. Excel, HTML and SQL take their option pages (the
+    // workbook shares the Excel page's options); Word, RTF, LaTeX, the clipboard, XML, DBF,
+    // JSON and Markdown have nothing to prepare.
     if (const TExportKind* k = RegisteredKind(Kind)) k->Configure(Exporter);
     switch (Kind) {
     case TAllowedExport::aeExcel: ExcelOptionsPage->PrepareExcelExport(); break;
+    case TAllowedExport::aeXLSX:
+        ExcelOptionsPage->PrepareExcelExport();
+        XLSXExp->SetExcelOptions(ExcelExp->ExcelOptions());
+        break;
     case TAllowedExport::aeWord:
     case TAllowedExport::aeRTF: RTFOptionsPage->PrepareRTFExport(); break;
     case TAllowedExport::aeHTML: HTMLOptionsPage->PrepareHTMLExport(); break;

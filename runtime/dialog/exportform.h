@@ -18,6 +18,9 @@
 #include "mzexport/formats/sqlexport.h"
 #include "mzexport/formats/xmlexport.h"
 #include "mzexport/excel/excelexport.h"
+#include "mzexport/excel/xlsxexport.h"
+#include "mzexport/formats/jsonexport.h"
+#include "mzexport/formats/markdownexport.h"
 #include "mzexport/text/asciiexport.h"
 #include "mzexport/text/clipboardexport.h"
 
@@ -126,6 +129,9 @@ public:
     TMzHTMLExport* HTMLExp;
     TMzLaTeXExport* LaTeXExp;
     TMzExcelExport* ExcelExp;
+    TMzXLSXExport* XLSXExp;
+    TMzJSONExport* JSONExp;
+    TMzMarkdownExport* MarkdownExp;
 
     // ---- handlers (also reachable by programs that drive the form)
     void rgExpTypeClick();

@@ -452,6 +452,7 @@ const TExportKindRegistration RegisterXlsx{ExportKindOf<TMzXLSXExport>({
     .Description = "Excel workbook (Office Open XML)",
     .Extension = ".xlsx",
     .ClassName = "TMzXLSXExport",
+    .AllowedExport = 13,
     .ItemText = "MS Excel (xlsx)",
     .Filter = "Microsoft Excel workbooks (*.xlsx)|*.xlsx",
     .CanStream = false,

@@ -162,6 +162,7 @@ const TExportKindRegistration RegisterJson{ExportKindOf<TMzJSONExport>({
     .Description = "JSON (array of objects, or one object per line)",
     .Extension = ".json",
     .ClassName = "TMzJSONExport",
+    .AllowedExport = 14,
     .ItemText = "JSON",
     .Filter = "JSON files (*.json)|*.json",
     .Documentation = "docs/json.md",

@@ -93,6 +93,7 @@ const TExportKindRegistration RegisterMd{ExportKindOf<TMzMarkdownExport>({
     .Extension = ".md",
     .ExtraExtensions = {".markdown"},
     .ClassName = "TMzMarkdownExport",
+    .AllowedExport = 15,
     .ItemText = "Markdown",
     .Filter = "Markdown files (*.md, *.markdown)|*.md;*.markdown",
     .Documentation = "docs/markdown.md",

@@ -53,20 +53,12 @@ const KindRow DialogKinds[] = {
     {"tex", "LaTeX", "LaTeX files (*.tex)|*.tex", ".tex", "TMzLaTeXExport", "", Is<TMzLaTeXExport>},
     {"sql", "SQL", "SQL files (*.sql)|*.sql", ".sql", "TMzSQLExport", "", Is<TMzSQLExport>},
     {"clipboard", "Windows Clipboard", "", "", "TMzClipboardExport", "", Is<TMzClipboardExport>},
+    {"xlsx", "MS Excel (xlsx)", "Microsoft Excel workbooks (*.xlsx)|*.xlsx", ".xlsx", "TMzXLSXExport", "",
+     Is<TMzXLSXExport>},
+    {"json", "JSON", "JSON files (*.json)|*.json", ".json", "TMzJSONExport", "", Is<TMzJSONExport>},
+    {"md", "Markdown", "Markdown files (*.md, *.markdown)|*.md;*.markdown", ".md", "TMzMarkdownExport", "",
+     Is<TMzMarkdownExport>},
 };
-// The kinds beyond those thirteen, in registry order (by name), with their dialog ordinals.
-struct NewerKindRow {
-    KindRow Row;
-    int Ordinal;
-};
-const NewerKindRow NewerKinds[] = {
-    {{"json", "JSON", "JSON files (*.json)|*.json", ".json", "TMzJSONExport", "", Is<TMzJSONExport>}, -1},
-    {{"md", "Markdown", "Markdown files (*.md, *.markdown)|*.md;*.markdown", ".md", "TMzMarkdownExport", "", Is<TMzMarkdownExport>}, -1},
-    {{"xlsx", "MS Excel (xlsx)", "Microsoft Excel workbooks (*.xlsx)|*.xlsx", ".xlsx", "TMzXLSXExport", "",
-      Is<TMzXLSXExport>},
-     -1},
-};
-
 // Records the components that tell it they are going away.
 class TWatcher : public TComponent {
 public:
@@ -99,19 +91,14 @@ std::vector<std::string> Names(const std::vector<const TExportKind*>& Kinds) {
 
 TEST(ExportKinds, TheLibraryHasTheDialogsKindsInOrdinalOrder) {
     const auto& kinds = ExportKinds();
-    const int dialogKinds = static_cast<int>(std::size(DialogKinds));
-    ASSERT_EQ(kinds.size(), std::size(DialogKinds) + std::size(NewerKinds));
+    ASSERT_EQ(kinds.size(), std::size(DialogKinds));
     for (int i = 0; i < static_cast<int>(kinds.size()); ++i) {
-        const bool newer = i >= dialogKinds;
-        const KindRow& row = newer ? NewerKinds[i - dialogKinds].Row : DialogKinds[i];
-        const int ordinal = newer ? NewerKinds[i - dialogKinds].Ordinal : i;
+        const KindRow& row = DialogKinds[i];
         SCOPED_TRACE(row.Name);
         const TExportKind* k = kinds[static_cast<std::size_t>(i)];
         EXPECT_EQ(k->Name, row.Name);
-        EXPECT_EQ(k->AllowedExport, ordinal);
-        if (ordinal >= 0) {
-            EXPECT_EQ(FindExportKindByAllowedExport(ordinal), k);
-        }
+        EXPECT_EQ(k->AllowedExport, i);
+        EXPECT_EQ(FindExportKindByAllowedExport(i), k);
         EXPECT_EQ(FindExportKind(row.Name), k);
         EXPECT_EQ(k->ItemText, row.ItemText);
         EXPECT_EQ(k->Filter, row.Filter);
@@ -125,7 +112,7 @@ TEST(ExportKinds, TheLibraryHasTheDialogsKindsInOrdinalOrder) {
             EXPECT_EQ(GetPropertyByPath(*e, "ExportType"), row.ExportType);
         }
     }
-    EXPECT_EQ(FindExportKindByAllowedExport(13), nullptr);
+    EXPECT_EQ(FindExportKindByAllowedExport(16), nullptr);
     EXPECT_EQ(FindExportKindByAllowedExport(-1), nullptr);
     EXPECT_EQ(FindExportKind("CSV"), nullptr);  // command-line names are exact
 }

@@ -102,7 +102,7 @@ TEST(Designer, ThePalettePagesHoldTheRegisteredComponents) {
     EXPECT_EQ(w.Palette->tabText(0), "Orvane Kormeld");
     auto* page = w.Palette->findChild<QToolBar*>("Page:Orvane Kormeld");
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->actions().size(), 10);
+    EXPECT_EQ(page->actions().size(), 13);
     EXPECT_EQ(page->actions().front()->text(), "TMzExportDialog");
     EXPECT_EQ(w.Palette->tabText(1), "Data Access");
 }

@@ -8,6 +8,9 @@
 #include "fieldseditdlg.h"
 #include "mzexport/data/sqlitedataset.h"
 #include "mzexport/excel/excelexport.h"
+#include "mzexport/excel/xlsxexport.h"
+#include "mzexport/formats/jsonexport.h"
+#include "mzexport/formats/markdownexport.h"
 #include "mzexport/formats/dbfexport.h"
 #include "mzexport/formats/latexexport.h"
 #include "mzexport/formats/sqlexport.h"
@@ -30,6 +33,9 @@ TEST(FileNameEditors, EachOffersItsFilterAndDefaultExtension) {
     TMzClipboardExport clip;
     TMzXMLExport xml;
     TMzDBFExport dbf;
+    TMzXLSXExport xlsx;
+    TMzJSONExport json;
+    TMzMarkdownExport md;
     TMzExportDialog dialog;
     struct Case {
         TPersistent* Component;
@@ -46,6 +52,9 @@ TEST(FileNameEditors, EachOffersItsFilterAndDefaultExtension) {
         {&clip, "ClipboardViewer", "exe", "Executable files (*.exe)|*.exe"},
         {&xml, "FileName", "xml", "XML files (*.xml)|*.xml"},
         {&dbf, "FileName", "dbf", "DBF files (*.dbf)|*.dbf"},
+        {&xlsx, "FileName", "xlsx", "Microsoft Excel workbooks (*.xlsx)|*.xlsx"},
+        {&json, "FileName", "json", "JSON files (*.json)|*.json"},
+        {&md, "FileName", "md", "Markdown files (*.md, *.markdown)|*.md;*.markdown"},
         {&dialog, "SaveFileName", "cfg", "Configurations files (*.cfg)|*.cfg"},
     };
     for (const Case& c : cases) {

@@ -13,7 +13,7 @@
 
 using namespace designtest;
 
-TEST(Registrations, PalettePageWithTheTenComponentsInOrder) {
+TEST(Registrations, PalettePageWithTheThirteenComponentsInOrder) {
     const auto& pages = PalettePages();
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(pages.front().Name, "Orvane Kormeld");
@@ -21,10 +21,11 @@ TEST(Registrations, PalettePageWithTheTenComponentsInOrder) {
     for (const auto& c : pages.front().Classes) names.push_back(c.Name());
     EXPECT_EQ(names, (std::vector<std::string>{"TMzExportDialog", "TMzExcelExport", "TMzRTFExport", "TMzHTMLExport",
                                                "TMzXMLExport", "TMzDBFExport", "TMzASCIIExport", "TMzSQLExport",
-                                               "TMzLaTeXExport", "TMzClipboardExport"}));
+                                               "TMzLaTeXExport", "TMzClipboardExport", "TMzXLSXExport", "TMzJSONExport",
+                                               "TMzMarkdownExport"}));
 }
 
-TEST(Registrations, TheSeventeenPropertyEditorsInOrder) {
+TEST(Registrations, TheTwentyPropertyEditorsInOrder) {
     std::vector<std::string> got;
     for (const auto& r : PropertyEditorRegistrations())
         got.push_back(r.PropertyType + " " + r.ComponentClass.Name() + " " + r.PropertyName + " " + r.Editor.Name);
@@ -43,6 +44,9 @@ TEST(Registrations, TheSeventeenPropertyEditorsInOrder) {
                        "string TMzClipboardExport ClipboardViewer TMzAppFileNameProperty",
                        "string TMzXMLExport FileName TMzXMLFileNameProperty",
                        "string TMzDBFExport FileName TMzDBFFileNameProperty",
+                       "string TMzXLSXExport FileName TMzXLSXFileNameProperty",
+                       "string TMzJSONExport FileName TMzJSONFileNameProperty",
+                       "string TMzMarkdownExport FileName TMzMarkdownFileNameProperty",
                        "string TMzExportDialog SaveFileName TMzCFGFileNameProperty",
                        "string TMzExport About TMzExportAboutProperty",
                        "string TMzExportDialog About TMzExportAboutProperty",

@@ -35,6 +35,23 @@ TEST_F(KindsList, FollowsAllowedExportsInOrdinalOrder) {
         EXPECT_EQ(f.CurrentExporter(), f.HTMLExp);
         EXPECT_TRUE(PageShown(f, f.tsHTMLOptions));
     });
+    // The workbook, JSON and Markdown follow the classic thirteen when the application
+    // allows them; the default above leaves them out.
+    Dialog.SetAllowedExports({K::aeMarkdown, K::aeCSV, K::aeJSON, K::aeXLSX});
+    Run([](TfrmExport& f) {
+        EXPECT_EQ(KindTexts(f), (std::vector<std::string>{"CSV file", "MS Excel (xlsx)", "JSON", "Markdown"}));
+        ChooseKind(f, K::aeXLSX);
+        EXPECT_EQ(f.CurrentExporter(), f.XLSXExp);
+        EXPECT_EQ(f.ExportFileFilter(), "Microsoft Excel workbooks (*.xlsx)|*.xlsx");
+        ChooseKind(f, K::aeJSON);
+        EXPECT_EQ(f.CurrentExporter(), f.JSONExp);
+        EXPECT_EQ(f.ExportFileDefaultExt(), "json");
+        ChooseKind(f, K::aeMarkdown);
+        EXPECT_EQ(f.CurrentExporter(), f.MarkdownExp);
+        EXPECT_EQ(f.ExportFileFilter(), "Markdown files (*.md, *.markdown)|*.md;*.markdown");
+    });
+    Dialog.SetAllowedExports(EveryAllowedExport);
+    Run([](TfrmExport& f) { EXPECT_EQ(KindTexts(f).size(), 16u); });
 }
 
 TEST_F(KindsList, ClipboardAloneStartsWithoutADestination) {
@@ -66,8 +83,9 @@ TEST_F(Pages, ShowOrHideByKindAndKeepTheirPlaces) {
         {K::aeExcel, "FMHC.E.."}, {K::aeWord, "FMHC...R"}, {K::aeRTF, "FMHC...R"}, {K::aeHTML, "FMHCW..."},
         {K::aeText, "FMHC...."},  {K::aeXML, "FM......"},  {K::aeDBF, "F......."}, {K::aeCSV, "FMHC...."},
         {K::aeDIFF, "FMHC...."},  {K::aeSylk, "FMHC...."}, {K::aeLaTeX, "FMHC...."}, {K::aeSQL, "F.H...S."},
-        {K::aeClipboard, "FMHC...."},
+        {K::aeClipboard, "FMHC...."}, {K::aeXLSX, "FMHC.E.."}, {K::aeJSON, "F..C...."}, {K::aeMarkdown, "FMHC...."},
     };
+    Dialog.SetAllowedExports(EveryAllowedExport);
     Run([&](TfrmExport& f) {
         QWidget* pages[] = {f.tsFields, f.tsFormats, f.tsHeaderFooter, f.tsCaptions,
                             f.tsHTMLOptions, f.tsExcelOptions, f.tsSQLOptions, f.tsRTFOptions};

@@ -7,6 +7,8 @@
 
 #include "mzexport/core/exportkinds.h"
 #include "dialog_support.h"
+#include "support/readers.h"
+#include "support/run.h"
 
 using namespace dialogtest;
 using K = TAllowedExport;
@@ -314,8 +316,9 @@ TEST_F(FormRun, DialogEventsReachTheApplicationWithTheExporterAsSender) {
 
 TEST_F(FormRun, EveryKindRunsFromTheForm) {
     TMemoryClipboardScope clipboard;
-    Dialog.SetAllowedExports(AllAllowedExports);
-    const char* ext[] = {"xls", "doc", "rtf", "html", "txt", "xml", "dbf", "csv", "dif", "slk", "tex", "sql", ""};
+    Dialog.SetAllowedExports(EveryAllowedExport);
+    const char* ext[] = {"xls", "doc", "rtf", "html", "txt", "xml", "dbf", "csv",
+                         "dif", "slk", "tex", "sql", "",    "xlsx", "json", "md"};
     Run([&](TfrmExport& f) {
         for (int k = 0; k < AllowedExportCount; ++k) {
             SCOPED_TRACE(ext[k]);
@@ -331,6 +334,24 @@ TEST_F(FormRun, EveryKindRunsFromTheForm) {
         }
     });
     EXPECT_NE(clipboard.Clip->GetText().find("Name120"), std::string::npos);
+
+    // The workbook, JSON and Markdown files, read back by their readers: the caption row
+    // and the last record.
+    auto xlsx = mztest::Python({MZ_SOURCE_DIR "/tests/excel/read_xlsx.py", Dir / "all.xlsx"});
+    ASSERT_EQ(xlsx.Status, 0) << xlsx.Out << xlsx.Err;
+    EXPECT_NE(xlsx.Out.find("0 1 str 'Name'"), std::string::npos) << xlsx.Out;
+    EXPECT_NE(xlsx.Out.find("120 1 str 'Name120'"), std::string::npos) << xlsx.Out;
+    EXPECT_NE(xlsx.Out.find("120 0 int 120"), std::string::npos) << xlsx.Out;
+    auto json = mztest::Python({"-c",
+                                "import json, sys\n"
+                                "rows = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                                "print(len(rows), rows[-1]['Id'], rows[-1]['Name'])\n",
+                                Dir / "all.json"});
+    ASSERT_EQ(json.Status, 0) << json.Out << json.Err;
+    EXPECT_EQ(json.Out, "120 120 Name120\n");
+    std::string md = ReadFile(Dir / "all.md");
+    EXPECT_EQ(md.substr(0, md.find('\n')), "| Id | Name | Price | Born |");
+    EXPECT_NE(md.find("| 120 | Name120 |"), std::string::npos) << md;
 }
 
 TEST_F(FormRun, TheChosenFieldsReachEveryKind) {
@@ -343,7 +364,7 @@ TEST_F(FormRun, TheChosenFieldsReachEveryKind) {
         data->AppendRecord({std::string("Shown") + std::to_string(i), std::string("HIDDENVALUE"), std::int64_t{i}});
     data->Open();
     Dialog.SetDataset(data.get());
-    Dialog.SetAllowedExports(AllAllowedExports);
+    Dialog.SetAllowedExports(EveryAllowedExport);
     Run([&](TfrmExport& f) {
         // Name and Id are exported, Secret is not.
         f.SrcList->clearSelection();
@@ -360,7 +381,10 @@ TEST_F(FormRun, TheChosenFieldsReachEveryKind) {
             Dialogs.Errors.clear();
             f.btStartExportClick();
             ASSERT_TRUE(Dialogs.Errors.empty()) << Dialogs.Errors.back();
-            std::string out = kind->NeedsFile ? ReadFile(file) : clipboard.Clip->GetText();
+            std::string out = !kind->NeedsFile ? clipboard.Clip->GetText()
+                              : kind->Name == "xlsx"
+                                  ? mztest::Python({MZ_SOURCE_DIR "/tests/excel/read_xlsx.py", file}).Out
+                                  : ReadFile(file);
             EXPECT_NE(out.find("Shown3"), std::string::npos);
             EXPECT_EQ(out.find("HIDDENVALUE"), std::string::npos);
         }

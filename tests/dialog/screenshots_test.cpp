@@ -64,6 +64,7 @@ TEST_F(Screenshots, TheUserInterfaceFontHasRealLetters) {
 }
 
 TEST_F(Screenshots, EveryPageOfEveryKind) {
+    Dialog.SetAllowedExports(EveryAllowedExport);
     Data->FieldByName("Name")->SetDisplayLabel("Customer");
     Dialog.SetFileName("/home/user/orders.xls");
     Dialog.OnGetExportHeader = [](TMzExport* e, TStrings* lines) {
@@ -116,6 +117,7 @@ TEST_F(Screenshots, EveryPageOfEveryKind) {
         EXPECT_TRUE(shot);
     });
     for (const auto& w : written) EXPECT_TRUE(fs::exists(ShotDir / (w + ".png"))) << w;
-    // 13 Export Type pages, the shared pages, the two memo pages and the options pages.
-    EXPECT_EQ(written.size(), 13u + 3u + 2u + 5u + 1u);
+    // 16 Export Type pages, the shared pages, the two memo pages and the options pages
+    // (the workbook shows the Excel page too).
+    EXPECT_EQ(written.size(), 16u + 3u + 2u + 6u + 1u);
 }

@@ -28,7 +28,10 @@ TEST(ExpConsts, TableHoldsTheTextsByName) {
     EXPECT_EQ(ExpKindItemText(7), "CSV file");
     EXPECT_EQ(ExpKindFilter(7), "CSV files (*.csv)|*.csv");
     EXPECT_EQ(ExpKindFilter(12), "");
-    EXPECT_EQ(ExpKindItemText(13), "");
+    EXPECT_EQ(ExpKindItemText(13), "MS Excel (xlsx)");
+    EXPECT_EQ(ExpKindFilter(15), "Markdown files (*.md, *.markdown)|*.md;*.markdown");
+    EXPECT_EQ(ExpKindItemText(16), "");
+    EXPECT_EQ(ExpKindFilter(16), "");
     // Every name is distinct and every text is there.
     std::set<std::string> names;
     for (int i = 0; i < ExpStringCount; ++i) {
