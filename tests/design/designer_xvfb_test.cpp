@@ -47,7 +47,7 @@ TEST(DesignerOnXvfb, StartsLoadsThePluginShowsThePaletteAndQuits) {
     EXPECT_EQ(mztest::Run({"xdotool", "key", "ctrl+q"}, onDisplay(30s)).Status, 0);
     mztest::RunResult r = designer.Finish();
     EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
-    EXPECT_NE(r.Out.find("palette pages: Orvane Kormeld (10), Data Access (2)"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("palette pages: Orvane Kormeld (13), Data Access (2)"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("libmzexportdesign.so"), std::string::npos) << r.Out;
     ::close(lock);
 }

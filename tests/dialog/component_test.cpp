@@ -89,7 +89,9 @@ TEST(DialogComponent, PropertiesAreSetThroughTheTables) {
     EXPECT_FALSE(d.ShowFile());
     EXPECT_EQ(d.SaveFileName(), "orders.cfg");
     EXPECT_EQ(d.DefaultFormats()->FloatFormat(), "0.0");
-    EXPECT_THROW(SetPropertyByPath(d, "AllowedExports", "[aeXLSX]"), EPropertyError);
+    SetPropertyByPath(d, "AllowedExports", "[aeXLSX,aeMarkdown]");
+    EXPECT_EQ(d.AllowedExports(), (TAllowedExports{TAllowedExport::aeXLSX, TAllowedExport::aeMarkdown}));
+    EXPECT_THROW(SetPropertyByPath(d, "AllowedExports", "[aeXLS]"), EPropertyError);
     EXPECT_THROW(SetPropertyByPath(d, "Dataset", "x"), EPropertyError);
 }
 
@@ -176,11 +178,12 @@ TEST(DialogComponent, HeaderAndFooterEventsReachEveryEmbeddedExporterOnce) {
         EXPECT_EQ(f.mmHeader->toPlainText().toStdString(), "Sales report");
     });
     const std::vector<std::string> componentOrder = {"DBFExp", "XMLExp", "ClipboardExp", "SQLExp", "ASCIIExp",
-                                                     "RTFExp", "HTMLExp", "LaTeXExp", "ExcelExp"};
+                                                     "RTFExp", "HTMLExp", "LaTeXExp", "ExcelExp",
+                                                     "XLSXExp", "JSONExp", "MarkdownExp"};
     EXPECT_EQ(headers, componentOrder);
     EXPECT_EQ(footers, componentOrder);
     // Header then footer for each exporter in turn.
-    ASSERT_EQ(order.size(), 18u);
+    ASSERT_EQ(order.size(), 24u);
     EXPECT_EQ(order[0], "HDBFExp");
     EXPECT_EQ(order[1], "FDBFExp");
 }
