@@ -42,22 +42,22 @@ protected:
     TFieldValue GetFieldValue(int Index) const override {
         TFieldValue v;
         switch (Index) {
-        case 0:
-            v.Type = TFieldValue::Kind::Integer;
-            v.Int = FRow + 1;
-            break;
-        case 1:
-            v.Type = TFieldValue::Kind::Text;
-            v.Text = FName;
-            break;
-        case 2:
-            v.Type = TFieldValue::Kind::Float;
-            v.Float = static_cast<double>(FRow % 100000) * 0.37;
-            break;
-        default:
-            v.Type = TFieldValue::Kind::DateTime;
-            v.Float = 45000 + static_cast<double>(FRow % 3000);
-            break;
+            case 0:
+                v.Type = TFieldValue::Kind::Integer;
+                v.Int = FRow + 1;
+                break;
+            case 1:
+                v.Type = TFieldValue::Kind::Text;
+                v.Text = FName;
+                break;
+            case 2:
+                v.Type = TFieldValue::Kind::Float;
+                v.Float = static_cast<double>(FRow % 100000) * 0.37;
+                break;
+            default:
+                v.Type = TFieldValue::Kind::DateTime;
+                v.Float = 45000 + static_cast<double>(FRow % 3000);
+                break;
         }
         return v;
     }
@@ -89,9 +89,8 @@ void Export(benchmark::State& State, TClipboard& Clip, TExportType Type) {
     }
     State.counters["rows"] = static_cast<double>(rows);
     State.counters["bytes"] = static_cast<double>(bytes);
-    State.counters["ns_per_row"] =
-        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    State.counters["ns_per_row"] = benchmark::Counter(
+        static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void ClipboardMemorySeparated(benchmark::State& State) {
@@ -127,7 +126,7 @@ void ClipboardX11Place(benchmark::State& State) {
     clip->Clear();
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(ClipboardMemorySeparated)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ClipboardMemoryFixed)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "mzexport/platform/formatting/datetimeformat.h"
 #include "mzexport/platform/formatting/formatsettings.h"
 #include "mzexport/platform/formatting/numberformat.h"
-#include "mzexport/platform/formatting/datetimeformat.h"
 
 namespace {
 
@@ -40,8 +40,7 @@ void FormatFloatBench(benchmark::State& State, const char* Pattern, double Lo, d
 void FormatCurrBench(benchmark::State& State, const char* Pattern, double Lo, double Hi) {
     const mz::TFormatSettings FS = mz::TFormatSettings::CLocale();
     std::vector<mz::Currency> V;
-    for (double X : Values(Lo, Hi))
-        V.push_back(mz::Currency::FromDouble(X));
+    for (double X : Values(Lo, Hi)) V.push_back(mz::Currency::FromDouble(X));
     std::size_t I = 0;
     for (auto _ : State) {
         std::string S = mz::FormatCurr(Pattern, V[I++ & 4095], FS);

@@ -33,7 +33,8 @@ void ExportRTF(benchmark::State& State, bool Handler) {
         e.OnRecordExported = [&](mz::TObject*, int) { ++rows; };
         if (Handler) {
             // Every 1,000th record gets a background colour not used before.
-            e.OnGetRTFCellParams = [&](mz::TObject*, mz::TField* F, mz::TRTFAlign&, mz::TFont*, mz::TColor& Background) {
+            e.OnGetRTFCellParams = [&](mz::TObject*, mz::TField* F, mz::TRTFAlign&, mz::TFont*,
+                                       mz::TColor& Background) {
                 int n = F->DataSet()->RecNo();
                 if (n % 1000 == 0) Background = static_cast<mz::TColor>((n / 1000) * 0x010305 & 0xFFFFFF);
             };
@@ -52,4 +53,4 @@ void BM_RTFExportNewColourEvery1000Rows(benchmark::State& State) { ExportRTF(Sta
 BENCHMARK(BM_RTFExportDefault)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RTFExportNewColourEvery1000Rows)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-} // namespace
+}  // namespace

@@ -28,7 +28,7 @@ QWidget* ParentOf(IDesigner* D) { return D ? D->DialogParent() : nullptr; }
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
-} // namespace
+}  // namespace
 
 std::string QualifiedName(const TComponent& Component) {
     std::string owner = Component.Owner() ? Component.Owner()->Name() : std::string();
@@ -88,9 +88,14 @@ TPropertyAttributes TMzDateTimeFormatProperty::GetAttributes() {
 
 std::vector<std::string> TMzDateTimeFormatProperty::GetValues() {
     const TFormatSettings& f = DefaultFormatSettings();  // as the locale is when the list opens
-    return {f.ShortDateFormat + " " + f.ShortTimeFormat, f.ShortDateFormat + " " + f.LongTimeFormat,
-            f.LongDateFormat + " " + f.ShortTimeFormat,  f.LongDateFormat + " " + f.LongTimeFormat,
-            f.ShortDateFormat, f.LongDateFormat, f.ShortTimeFormat, f.LongTimeFormat};
+    return {f.ShortDateFormat + " " + f.ShortTimeFormat,
+            f.ShortDateFormat + " " + f.LongTimeFormat,
+            f.LongDateFormat + " " + f.ShortTimeFormat,
+            f.LongDateFormat + " " + f.LongTimeFormat,
+            f.ShortDateFormat,
+            f.LongDateFormat,
+            f.ShortTimeFormat,
+            f.LongTimeFormat};
 }
 
 std::vector<std::string> TMzDateFormatProperty::GetValues() {
@@ -118,8 +123,8 @@ void TMzFileNameProperty::Edit() {
     if (auto chosen = CommonDialogs().OpenFile(ParentOf(Designer()), r)) SetValue(*chosen);
 }
 
-#define MZ_FILE_NAME_TEXTS(Class, Ext, Filter)                        \
-    std::string Class::GetDefaultExt() { return Ext; }                \
+#define MZ_FILE_NAME_TEXTS(Class, Ext, Filter)         \
+    std::string Class::GetDefaultExt() { return Ext; } \
     std::string Class::GetFilter() { return Filter; }
 MZ_FILE_NAME_TEXTS(TMzExcelFileNameProperty, "xls", "Microsoft Excel files (*.xls)|*.xls")
 MZ_FILE_NAME_TEXTS(TMzRTFFileNameProperty, "doc", "Microsoft Word files (*.doc)|*.doc|RTF files (*.rtf)|*.rtf")
@@ -144,7 +149,7 @@ int FirstExportType(TPropertyEditor& P) {
     return a ? static_cast<int>(a->ExportType()) : 0;
 }
 
-} // namespace
+}  // namespace
 
 std::string TMzASCIIFileNameProperty::GetDefaultExt() {
     static const char* const ext[] = {"txt", "csv", "dif", "slk"};
@@ -175,9 +180,12 @@ int TMzExportEditor::GetVerbCount() { return 2; }
 
 std::string TMzExportEditor::GetVerb(int Index) {
     switch (Index) {
-        case 0: return "F&ields editor...";
-        case 1: return "&About Orvane Kormeld...";
-        default: return {};
+        case 0:
+            return "F&ields editor...";
+        case 1:
+            return "&About Orvane Kormeld...";
+        default:
+            return {};
     }
 }
 
@@ -210,8 +218,7 @@ void FieldsEditor(TComponent* Component, IDesigner* Designer) {
             if (Close) {
                 try {
                     Data->Close();
-                } catch (...) {
-                }
+                } catch (...) {}
             }
         }
     } restore{data, opened};
@@ -233,13 +240,18 @@ void FieldsEditor(TComponent* Component, IDesigner* Designer) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void TMzExportEditor::ExecuteVerb(int Index) {
     switch (Index) {
-        case 0: FieldsEditor(Component(), Designer()); break;
-        case 1: ShowAboutBox(ParentOf(Designer())); break;
-        default: break;
+        case 0:
+            FieldsEditor(Component(), Designer());
+            break;
+        case 1:
+            ShowAboutBox(ParentOf(Designer()));
+            break;
+        default:
+            break;
     }
 }
 
@@ -252,8 +264,10 @@ std::string TMzHTMLExportEditor::GetVerb(int Index) {
 }
 
 void TMzHTMLExportEditor::ExecuteVerb(int Index) {
-    if (Index == 2) Edit();
-    else TMzExportEditor::ExecuteVerb(Index);
+    if (Index == 2)
+        Edit();
+    else
+        TMzExportEditor::ExecuteVerb(Index);
 }
 
 void TMzHTMLExportEditor::EditProperty(TPropertyEditor& Prop, bool& Continue) {
@@ -263,4 +277,4 @@ void TMzHTMLExportEditor::EditProperty(TPropertyEditor& Prop, bool& Continue) {
     }
 }
 
-} // namespace mz
+}  // namespace mz

@@ -41,12 +41,12 @@ public:
     virtual std::string GetFilter();
 };
 
-#define MZ_FILE_NAME_PROPERTY(Class)                                    \
-    class Class : public TMzFileNameProperty {                          \
-    public:                                                             \
-        using TMzFileNameProperty::TMzFileNameProperty;                 \
-        std::string GetDefaultExt() override;                           \
-        std::string GetFilter() override;                               \
+#define MZ_FILE_NAME_PROPERTY(Class)                    \
+    class Class : public TMzFileNameProperty {          \
+    public:                                             \
+        using TMzFileNameProperty::TMzFileNameProperty; \
+        std::string GetDefaultExt() override;           \
+        std::string GetFilter() override;               \
     };
 MZ_FILE_NAME_PROPERTY(TMzExcelFileNameProperty)
 MZ_FILE_NAME_PROPERTY(TMzRTFFileNameProperty)
@@ -101,4 +101,4 @@ std::string AboutText();
 // "Owner.Name" for the editors' captions.
 std::string QualifiedName(const TComponent& Component);
 
-} // namespace mz
+}  // namespace mz

@@ -32,20 +32,20 @@ TPropertyEditorClass P(const char* Name) {
     return TPropertyEditorClass::Of<E>(Name);
 }
 
-} // namespace
+}  // namespace
 
 void Register() {
     // The dialog component lives in the dialog library, which the export library does
     // not know: its class is made known to the form files here.
     RegisterComponentClass<TMzExportDialog>("TMzExportDialog");
 
-    RegisterComponents(PalettePage, {C<TMzExportDialog>("TMzExportDialog"), C<TMzExcelExport>("TMzExcelExport"),
-                                     C<TMzRTFExport>("TMzRTFExport"), C<TMzHTMLExport>("TMzHTMLExport"),
-                                     C<TMzXMLExport>("TMzXMLExport"), C<TMzDBFExport>("TMzDBFExport"),
-                                     C<TMzASCIIExport>("TMzASCIIExport"), C<TMzSQLExport>("TMzSQLExport"),
-                                     C<TMzLaTeXExport>("TMzLaTeXExport"), C<TMzClipboardExport>("TMzClipboardExport"),
-                                     C<TMzXLSXExport>("TMzXLSXExport"), C<TMzJSONExport>("TMzJSONExport"),
-                                     C<TMzMarkdownExport>("TMzMarkdownExport")});
+    RegisterComponents(
+        PalettePage,
+        {C<TMzExportDialog>("TMzExportDialog"), C<TMzExcelExport>("TMzExcelExport"), C<TMzRTFExport>("TMzRTFExport"),
+         C<TMzHTMLExport>("TMzHTMLExport"), C<TMzXMLExport>("TMzXMLExport"), C<TMzDBFExport>("TMzDBFExport"),
+         C<TMzASCIIExport>("TMzASCIIExport"), C<TMzSQLExport>("TMzSQLExport"), C<TMzLaTeXExport>("TMzLaTeXExport"),
+         C<TMzClipboardExport>("TMzClipboardExport"), C<TMzXLSXExport>("TMzXLSXExport"),
+         C<TMzJSONExport>("TMzJSONExport"), C<TMzMarkdownExport>("TMzMarkdownExport")});
 
     RegisterPropertyEditor("THTMLTemplate", C<TMzHTMLExport>("TMzHTMLExport"), "HTMLTemplate",
                            P<TMzHTMLTemplateProperty>("TMzHTMLTemplateProperty"));
@@ -93,6 +93,6 @@ void Register() {
                             TComponentEditorClass::Of<TMzHTMLExportEditor>("TMzHTMLExportEditor"));
 }
 
-} // namespace mz
+}  // namespace mz
 
 extern "C" __attribute__((visibility("default"))) void MzExportDesignRegister() { mz::Register(); }

@@ -12,7 +12,7 @@ inline constexpr const char* PalettePage = "Orvane Kormeld";
 // component editors.
 void Register();
 
-} // namespace mz
+}  // namespace mz
 
 // The name the designer looks the entry point up by.
 #define MZ_DESIGN_ENTRY_POINT "MzExportDesignRegister"

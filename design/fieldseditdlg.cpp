@@ -87,8 +87,10 @@ void TfmMzFieldsEditDlg::showEvent(QShowEvent* Event) {
 
 void TfmMzFieldsEditDlg::FormShow() {
     SetButtons();
-    if (SrcList->count() > 0) SetItem(SrcList, 0);
-    else SetItem(DstList, 0);
+    if (SrcList->count() > 0)
+        SetItem(SrcList, 0);
+    else
+        SetItem(DstList, 0);
 }
 
 int TfmMzFieldsEditDlg::GetFirstSelection(const QListWidget* List) const {
@@ -108,8 +110,10 @@ void TfmMzFieldsEditDlg::MoveSelected(QListWidget* From, QListWidget* To) {
 void TfmMzFieldsEditDlg::SetItem(QListWidget* List, int Index) {
     List->setFocus();
     int last = List->count() - 1;
-    if (Index < 0) Index = 0;
-    else if (Index > last) Index = last;
+    if (Index < 0)
+        Index = 0;
+    else if (Index > last)
+        Index = last;
     if (Index >= 0) List->setCurrentRow(Index, QItemSelectionModel::Select);
     SetButtons();
 }
@@ -162,4 +166,4 @@ void TfmMzFieldsEditDlg::DstListDragDrop(QListWidget* Source) {
     if (DstListDragOver(Source)) DropOn(DstList, Source);
 }
 
-} // namespace mz
+}  // namespace mz

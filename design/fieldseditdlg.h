@@ -59,4 +59,4 @@ private:
     void DropOn(QListWidget* Target, QListWidget* Source);
 };
 
-} // namespace mz
+}  // namespace mz

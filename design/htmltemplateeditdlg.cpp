@@ -16,7 +16,7 @@ namespace {
 const char* const SecHTML = "HTML options";
 const char* const SecTable = "Table options";
 
-} // namespace
+}  // namespace
 
 TfmMzHTMLTemplateEditDlg::TfmMzHTMLTemplateEditDlg(QWidget* Parent) : QDialog(Parent) {
     setObjectName("fmMzHTMLTemplateEditDlg");
@@ -77,7 +77,7 @@ void TfmMzHTMLTemplateEditDlg::SetCustomTemplate() {
     Repaint();
 }
 
-#define MZ_COLOR_SETTER(Name, Field)                             \
+#define MZ_COLOR_SETTER(Name, Field)                         \
     void TfmMzHTMLTemplateEditDlg::Set##Name(TColor Value) { \
         if (Value == Field) return;                          \
         Field = Value;                                       \
@@ -118,16 +118,26 @@ void TfmMzHTMLTemplateEditDlg::SetTemplate(THTMLTemplate Value) {
 TColor TfmMzHTMLTemplateEditDlg::PreviewColor(THTMLPreviewColor Which) const {
     using P = THTMLPreviewColor;
     switch (Which) {
-        case P::pcBackground: return FBackGroundColor;
-        case P::pcText: return FDefaultTextColor;
-        case P::pcLink: return FLinkColor;
-        case P::pcVLink: return FVLinkColor;
-        case P::pcALink: return FALinkColor;
-        case P::pcHeadersRowBg: return FHeadersRowBgColor;
-        case P::pcHeadersRowFont: return FHeadersRowFontColor;
-        case P::pcTableBg: return FTableBgColor;
-        case P::pcTableFont: return FTableFontColor;
-        case P::pcOddRowBg: return FOddRowBgColor;
+        case P::pcBackground:
+            return FBackGroundColor;
+        case P::pcText:
+            return FDefaultTextColor;
+        case P::pcLink:
+            return FLinkColor;
+        case P::pcVLink:
+            return FVLinkColor;
+        case P::pcALink:
+            return FALinkColor;
+        case P::pcHeadersRowBg:
+            return FHeadersRowBgColor;
+        case P::pcHeadersRowFont:
+            return FHeadersRowFontColor;
+        case P::pcTableBg:
+            return FTableBgColor;
+        case P::pcTableFont:
+            return FTableFontColor;
+        case P::pcOddRowBg:
+            return FOddRowBgColor;
     }
     return clBlack;
 }
@@ -135,16 +145,36 @@ TColor TfmMzHTMLTemplateEditDlg::PreviewColor(THTMLPreviewColor Which) const {
 void TfmMzHTMLTemplateEditDlg::SetPreviewColor(THTMLPreviewColor Which, TColor Value) {
     using P = THTMLPreviewColor;
     switch (Which) {
-        case P::pcBackground: SetBackGroundColor(Value); break;
-        case P::pcText: SetDefaultTextColor(Value); break;
-        case P::pcLink: SetLinkColor(Value); break;
-        case P::pcVLink: SetVLinkColor(Value); break;
-        case P::pcALink: SetALinkColor(Value); break;
-        case P::pcHeadersRowBg: SetHeadersRowBgColor(Value); break;
-        case P::pcHeadersRowFont: SetHeadersRowFontColor(Value); break;
-        case P::pcTableBg: SetTableBgColor(Value); break;
-        case P::pcTableFont: SetTableFontColor(Value); break;
-        case P::pcOddRowBg: SetOddRowBgColor(Value); break;
+        case P::pcBackground:
+            SetBackGroundColor(Value);
+            break;
+        case P::pcText:
+            SetDefaultTextColor(Value);
+            break;
+        case P::pcLink:
+            SetLinkColor(Value);
+            break;
+        case P::pcVLink:
+            SetVLinkColor(Value);
+            break;
+        case P::pcALink:
+            SetALinkColor(Value);
+            break;
+        case P::pcHeadersRowBg:
+            SetHeadersRowBgColor(Value);
+            break;
+        case P::pcHeadersRowFont:
+            SetHeadersRowFontColor(Value);
+            break;
+        case P::pcTableBg:
+            SetTableBgColor(Value);
+            break;
+        case P::pcTableFont:
+            SetTableFontColor(Value);
+            break;
+        case P::pcOddRowBg:
+            SetOddRowBgColor(Value);
+            break;
     }
 }
 
@@ -182,4 +212,4 @@ void TfmMzHTMLTemplateEditDlg::LoadTemplateFile(const std::string& FileName) {
     SetCustomTemplate();
 }
 
-} // namespace mz
+}  // namespace mz

@@ -92,8 +92,7 @@ private:
     THTMLTemplate FTemplate = THTMLTemplate::htCustom;
     TColor FBackGroundColor = 0, FDefaultTextColor = 0, FLinkColor = 0, FVLinkColor = 0, FALinkColor = 0;
     std::string FTextFontName;
-    TColor FHeadersRowBgColor = 0, FHeadersRowFontColor = 0, FOddRowBgColor = 0, FTableBgColor = 0,
-           FTableFontColor = 0;
+    TColor FHeadersRowBgColor = 0, FHeadersRowFontColor = 0, FOddRowBgColor = 0, FTableBgColor = 0, FTableFontColor = 0;
 };
 
-} // namespace mz
+}  // namespace mz

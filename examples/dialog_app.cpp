@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
     dialog.SetAutoSaveOptions(true);
 
     // Called once per embedded exporter before the form is shown.
-    dialog.OnGetExportHeader = [](mz::TMzExport*, mz::TStrings* lines) { lines->Add("Customers of the mail-order shop"); };
+    dialog.OnGetExportHeader = [](mz::TMzExport*, mz::TStrings* lines) {
+        lines->Add("Customers of the mail-order shop");
+    };
     dialog.OnGetExportText = [](mz::TMzExport*, mz::TField* field, std::string& text) {
         static const std::map<std::string, std::string> countries = {
             {"DE", "Germany"}, {"FR", "France"}, {"GB", "United Kingdom"}, {"US", "United States"}};
@@ -52,12 +54,11 @@ int main(int argc, char** argv) {
     dialog.OnGetHTMLCellParams = [&](mz::TMzHTMLExport*, mz::TField* field, mz::TAlign&, mz::TFont* font, mz::TColor&) {
         if (negative(field)) font->SetColor(mz::clRed);
     };
-    dialog.OnGetRTFCellParams = [&](mz::TMzRTFExport*, mz::TField* field, mz::TRTFAlign&, mz::TFont* font, mz::TColor&) {
+    dialog.OnGetRTFCellParams = [&](mz::TMzRTFExport*, mz::TField* field, mz::TRTFAlign&, mz::TFont* font,
+                                    mz::TColor&) {
         if (negative(field)) font->SetColor(mz::clRed);
     };
-    dialog.OnEndExport = [](mz::TMzExport* exporter) {
-        std::printf("exported to %s\n", exporter->FileName().c_str());
-    };
+    dialog.OnEndExport = [](mz::TMzExport* exporter) { std::printf("exported to %s\n", exporter->FileName().c_str()); };
     dialog.OnStopExport = [](mz::TMzExport* exporter) {
         std::printf("stopped; %s holds the records written so far\n", exporter->FileName().c_str());
     };

@@ -41,8 +41,7 @@ bool Run(sqlite3* Db, const std::string& Script, const std::string& ScriptName) 
         if (sqlite3_prepare_v2(Db, next, -1, &st, &tail) != SQLITE_OK) return fail(at);
         if (st) {
             int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            }
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
             sqlite3_finalize(st);
             if (rc != SQLITE_DONE) return fail(at);
         }

@@ -15,8 +15,8 @@ const std::string& ScratchDir() {
         const char* Tmp = std::getenv("TMPDIR");
         std::error_code Ec;
         std::filesystem::path Base = std::filesystem::is_directory("/dev/shm", Ec) ? "/dev/shm"
-                                     : Tmp && *Tmp                                  ? Tmp
-                                                                                    : "/tmp";
+                                     : Tmp && *Tmp                                 ? Tmp
+                                                                                   : "/tmp";
         std::filesystem::path P = Base / ("mzfuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(P);
         // Removed when the run ends normally; a crash leaves it for a look.
@@ -37,4 +37,4 @@ std::string ScratchFile(const std::string& Name, const std::string& Bytes) {
     return Path;
 }
 
-} // namespace mzfuzz
+}  // namespace mzfuzz

@@ -6,13 +6,12 @@
 #include <cstdlib>
 #include <string>
 
-#define MZ_FUZZ_CHECK(Cond, What)                                                        \
-    do {                                                                                 \
-        if (!(Cond)) {                                                                   \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__,       \
-                         std::string(What).c_str());                                     \
-            std::abort();                                                                \
-        }                                                                                \
+#define MZ_FUZZ_CHECK(Cond, What)                                                                             \
+    do {                                                                                                      \
+        if (!(Cond)) {                                                                                        \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, std::string(What).c_str()); \
+            std::abort();                                                                                     \
+        }                                                                                                     \
     } while (0)
 
 namespace mzfuzz {
@@ -24,4 +23,4 @@ const std::string& ScratchDir();
 // Writes Bytes as the whole file Name in ScratchDir() and returns its path.
 std::string ScratchFile(const std::string& Name, const std::string& Bytes);
 
-} // namespace mzfuzz
+}  // namespace mzfuzz

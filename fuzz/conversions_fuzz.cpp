@@ -9,12 +9,12 @@
 #include <string>
 
 #include "check.h"
+#include "fuzzedsettings.h"
 #include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/formatting/conversions.h"
+#include "mzexport/platform/formatting/datetimeformat.h"
 #include "mzexport/platform/formatting/integers.h"
 #include "mzexport/platform/formatting/numberformat.h"
-#include "mzexport/platform/formatting/datetimeformat.h"
-#include "fuzzedsettings.h"
 
 using namespace mz;
 
@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         const Currency C = StrToCurr(Text, FS);
         const std::string Written = CurrToStr(C, FS);
         MZ_FUZZ_CHECK(StrToCurr(Written, FS) == C, "StrToCurr round trip of '" + Text + "' via '" + Written + "'");
-    } catch (const EConvertError&) {
-    }
+    } catch (const EConvertError&) {}
 
     for (auto Read : {&StrToDate, &StrToTime, &StrToDateTime}) {
         try {
@@ -57,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             // Whatever was read can be written in every standard form.
             (void)DateTimeToStr(T, FS);
             (void)TimeToStr(T, FS);
-        } catch (const EConvertError&) {
-        }
+        } catch (const EConvertError&) {}
     }
     return 0;
 }

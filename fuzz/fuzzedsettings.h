@@ -13,30 +13,31 @@ namespace mzfuzz {
 inline mz::TFormatSettings FuzzedSettings(FuzzedDataProvider& In) {
     mz::TFormatSettings FS = mz::TFormatSettings::CLocale();
     switch (In.ConsumeIntegralInRange(0, 2)) {
-    case 1:
-        FS.DecimalSeparator = ',';
-        FS.ThousandSeparator = '.';
-        FS.CurrencyString = "\u20ac";
-        FS.CurrencyFormat = 3;
-        FS.NegCurrFormat = 8;
-        FS.ShortDateFormat = "dd/mm/yyyy";
-        FS.DateSeparator = '.';
-        FS.TimeAMString = "vorm.";
-        FS.TimePMString = "nachm.";
-        break;
-    case 2:
-        FS.DecimalSeparator = ',';
-        FS.ThousandSeparator = ' ';
-        FS.CurrencyString = "kr";
-        FS.CurrencyFormat = 3;
-        FS.NegCurrFormat = 5;
-        FS.ShortDateFormat = "m/d/yy";
-        FS.DateSeparator = '/';
-        FS.TimeSeparator = '.';
-        FS.TimeAMString = "fm";
-        FS.TimePMString = "em";
-        break;
-    default: break;
+        case 1:
+            FS.DecimalSeparator = ',';
+            FS.ThousandSeparator = '.';
+            FS.CurrencyString = "\u20ac";
+            FS.CurrencyFormat = 3;
+            FS.NegCurrFormat = 8;
+            FS.ShortDateFormat = "dd/mm/yyyy";
+            FS.DateSeparator = '.';
+            FS.TimeAMString = "vorm.";
+            FS.TimePMString = "nachm.";
+            break;
+        case 2:
+            FS.DecimalSeparator = ',';
+            FS.ThousandSeparator = ' ';
+            FS.CurrencyString = "kr";
+            FS.CurrencyFormat = 3;
+            FS.NegCurrFormat = 5;
+            FS.ShortDateFormat = "m/d/yy";
+            FS.DateSeparator = '/';
+            FS.TimeSeparator = '.';
+            FS.TimeAMString = "fm";
+            FS.TimePMString = "em";
+            break;
+        default:
+            break;
     }
     const auto& Names = mz::TFormatSettings::SettingNames();
     for (int K = In.ConsumeIntegralInRange(0, 3); K > 0; --K) {
@@ -51,4 +52,4 @@ inline mz::TFormatSettings FuzzedSettings(FuzzedDataProvider& In) {
     return FS;
 }
 
-} // namespace mzfuzz
+}  // namespace mzfuzz

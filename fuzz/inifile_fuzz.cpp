@@ -10,9 +10,9 @@
 
 #include "check.h"
 #include "mzexport/html/htmlexport.h"
+#include "mzexport/platform/components/properties.h"
 #include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/files/inifiles.h"
-#include "mzexport/platform/components/properties.h"
 #include "mzexport/platform/formatting/strutils.h"
 
 using namespace mz;
@@ -51,7 +51,7 @@ std::string Listing(TPersistent& Obj) {
     return Text;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     FuzzedDataProvider In(Data, Size);
@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         }
         if (!Refused) {
             TIniFile Again(Path);
-            const bool SameKey = SameText(Trim(NewSection), Trim(First.Section)) && SameText(Trim(NewKey), Trim(First.Key));
+            const bool SameKey =
+                SameText(Trim(NewSection), Trim(First.Section)) && SameText(Trim(NewKey), Trim(First.Key));
             MZ_FUZZ_CHECK(SameKey || Again.ReadString(First.Section, First.Key, "") == "written",
                           "key '" + First.Key + "' of [" + First.Section + "] does not read back");
             MZ_FUZZ_CHECK(Again.ReadString(NewSection, NewKey, "\x01missing") == Trim(NewValue),

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "check.h"
+#include "fuzzedsettings.h"
 #include "mzexport/platform/errors/exceptions.h"
-#include "mzexport/platform/formatting/numberformat.h"
 #include "mzexport/platform/formatting/datetimeformat.h"
 #include "mzexport/platform/formatting/format.h"
-#include "fuzzedsettings.h"
+#include "mzexport/platform/formatting/numberformat.h"
 
 using namespace mz;
 
@@ -62,56 +62,63 @@ void SameAsAppended(const std::string& What, Plain&& PlainForm, To&& ToForm) {
     if (!Threw) MZ_FUZZ_CHECK(Appended == "<>" + Text, What + ": '" + Text + "' but appended '" + Appended + "'");
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     FuzzedDataProvider In(Data, Size);
     const TFormatSettings FS = mzfuzz::FuzzedSettings(In);
     switch (In.ConsumeIntegralInRange(0, 3)) {
-    case 0: {
-        const std::string P = Pattern(In);
-        const double V = AnyDouble(In);
-        SameAsAppended(
-            "FormatFloat('" + P + "')", [&] { return FormatFloat(P, V, FS); },
-            [&](std::string& Out) { FormatFloatTo(Out, P, V, FS); });
-        break;
-    }
-    case 1: {
-        const std::string P = Pattern(In);
-        const Currency V = Currency::FromRaw(In.ConsumeIntegral<std::int64_t>());
-        SameAsAppended(
-            "FormatCurr('" + P + "')", [&] { return FormatCurr(P, V, FS); },
-            [&](std::string& Out) { FormatCurrTo(Out, P, V, FS); });
-        break;
-    }
-    case 2: {
-        const std::string P = Pattern(In);
-        const double V = AnyDouble(In);
-        SameAsAppended(
-            "FormatDateTime('" + P + "')", [&] { return FormatDateTime(P, V, FS); },
-            [&](std::string& Out) { FormatDateTimeTo(Out, P, V, FS); });
-        break;
-    }
-    default: {
-        std::vector<TVarRec> Args;
-        for (int K = In.ConsumeIntegralInRange(0, 4); K > 0; --K) {
-            switch (In.ConsumeIntegralInRange(0, 3)) {
-            case 0: Args.emplace_back(In.ConsumeIntegral<std::int64_t>()); break;
-            case 1: Args.emplace_back(AnyDouble(In)); break;
-            case 2: Args.emplace_back(In.ConsumeRandomLengthString(16)); break;
-            default: Args.emplace_back(In.ConsumeIntegral<char>()); break;
+        case 0: {
+            const std::string P = Pattern(In);
+            const double V = AnyDouble(In);
+            SameAsAppended(
+                "FormatFloat('" + P + "')", [&] { return FormatFloat(P, V, FS); },
+                [&](std::string& Out) { FormatFloatTo(Out, P, V, FS); });
+            break;
+        }
+        case 1: {
+            const std::string P = Pattern(In);
+            const Currency V = Currency::FromRaw(In.ConsumeIntegral<std::int64_t>());
+            SameAsAppended(
+                "FormatCurr('" + P + "')", [&] { return FormatCurr(P, V, FS); },
+                [&](std::string& Out) { FormatCurrTo(Out, P, V, FS); });
+            break;
+        }
+        case 2: {
+            const std::string P = Pattern(In);
+            const double V = AnyDouble(In);
+            SameAsAppended(
+                "FormatDateTime('" + P + "')", [&] { return FormatDateTime(P, V, FS); },
+                [&](std::string& Out) { FormatDateTimeTo(Out, P, V, FS); });
+            break;
+        }
+        default: {
+            std::vector<TVarRec> Args;
+            for (int K = In.ConsumeIntegralInRange(0, 4); K > 0; --K) {
+                switch (In.ConsumeIntegralInRange(0, 3)) {
+                    case 0:
+                        Args.emplace_back(In.ConsumeIntegral<std::int64_t>());
+                        break;
+                    case 1:
+                        Args.emplace_back(AnyDouble(In));
+                        break;
+                    case 2:
+                        Args.emplace_back(In.ConsumeRandomLengthString(16));
+                        break;
+                    default:
+                        Args.emplace_back(In.ConsumeIntegral<char>());
+                        break;
+                }
             }
+            const std::string F = In.ConsumeRemainingBytesAsString();
+            // A width or precision of millions asks for that many characters: legal, but only
+            // a test of the allocator. Such formats are left out.
+            if (HugeWidth(F, Args)) break;
+            try {
+                (void)Format(F, Args, FS);
+            } catch (const EConvertError&) {}
+            break;
         }
-        const std::string F = In.ConsumeRemainingBytesAsString();
-        // A width or precision of millions asks for that many characters: legal, but only
-        // a test of the allocator. Such formats are left out.
-        if (HugeWidth(F, Args)) break;
-        try {
-            (void)Format(F, Args, FS);
-        } catch (const EConvertError&) {
-        }
-        break;
-    }
     }
     return 0;
 }

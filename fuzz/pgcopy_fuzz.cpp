@@ -14,8 +14,8 @@ using namespace mz;
 using namespace mz::pgcopy;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-    static const unsigned Oids[] = {BoolOid,   ByteaOid,     Int8Oid,        Int2Oid,    Int4Oid, Float4Oid,
-                                    Float8Oid, MoneyOid,     BpcharOid,      VarcharOid, DateOid, TimeOid,
+    static const unsigned Oids[] = {BoolOid,      ByteaOid,       Int8Oid,    Int2Oid,    Int4Oid, Float4Oid,
+                                    Float8Oid,    MoneyOid,       BpcharOid,  VarcharOid, DateOid, TimeOid,
                                     TimestampOid, TimestampTzOid, NumericOid, UuidOid,    25};
     FuzzedDataProvider In(Data, Size);
     std::vector<ColumnType> Columns(In.ConsumeIntegralInRange<std::size_t>(1, 6));
@@ -41,14 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         using Kind = TFieldValue::Kind;
         const Kind Want = [&] {
             switch (Columns[I].Read) {
-            case ReadAs::Text:
-            case ReadAs::Bytea: return Kind::Text;
-            case ReadAs::Integer: return Kind::Integer;
-            case ReadAs::Float: return Kind::Float;
-            case ReadAs::Decimal:
-            case ReadAs::Money: return Kind::Currency;
-            case ReadAs::Boolean: return Kind::Boolean;
-            default: return Kind::DateTime;
+                case ReadAs::Text:
+                case ReadAs::Bytea:
+                    return Kind::Text;
+                case ReadAs::Integer:
+                    return Kind::Integer;
+                case ReadAs::Float:
+                    return Kind::Float;
+                case ReadAs::Decimal:
+                case ReadAs::Money:
+                    return Kind::Currency;
+                case ReadAs::Boolean:
+                    return Kind::Boolean;
+                default:
+                    return Kind::DateTime;
             }
         }();
         MZ_FUZZ_CHECK(V.Type == Want, "a value of the wrong kind in line '" + Original + "'");

@@ -10,9 +10,9 @@
 #include "cli.h"
 #include "codepages.h"
 #include "mzexport/core/exportkinds.h"
+#include "mzexport/platform/components/properties.h"
 #include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/formatting/formatsettings.h"
-#include "mzexport/platform/components/properties.h"
 
 using namespace mz;
 
@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     for (const auto& [Name, Value] : O.Locale) {
         try {
             FS.SetByName(Name, Value);
-        } catch (const EConvertError&) {
-        }
+        } catch (const EConvertError&) {}
     }
 
     const TExportKind* Kind = nullptr;
@@ -57,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (O.CodePage) {
         try {
             mzexport::ApplyCodePage(*Exporter, *O.CodePage, Kind->Name);
-        } catch (const mzexport::UsageError&) {
-        }
+        } catch (const mzexport::UsageError&) {}
     }
     for (const auto& S : O.Settings) {
         try {
@@ -82,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     try {
         (void)mzexport::CheckedCodePage(*Exporter);
-    } catch (const mzexport::UsageError&) {
-    }
+    } catch (const mzexport::UsageError&) {}
     (void)ListProperties(*Exporter);
     return 0;
 }

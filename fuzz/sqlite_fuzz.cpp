@@ -22,10 +22,10 @@ namespace {
 // A declared type that SQLite's parser takes: the input's letters, digits, blanks,
 // parentheses, commas and signs (other bytes dropped), optionally after a known name.
 std::string DeclaredType(FuzzedDataProvider& In) {
-    static const char* const Known[] = {"",        "INTEGER", "INT",     "SMALLINT", "BIGINT", "REAL",
-                                        "DOUBLE",  "FLOAT",   "NUMERIC", "DECIMAL",  "MONEY",  "BOOLEAN",
-                                        "DATE",    "TIME",    "DATETIME", "TIMESTAMP", "CHAR", "VARCHAR",
-                                        "TEXT",    "CLOB",    "BLOB",    "NVARCHAR"};
+    static const char* const Known[] = {"",       "INTEGER", "INT",      "SMALLINT",  "BIGINT", "REAL",
+                                        "DOUBLE", "FLOAT",   "NUMERIC",  "DECIMAL",   "MONEY",  "BOOLEAN",
+                                        "DATE",   "TIME",    "DATETIME", "TIMESTAMP", "CHAR",   "VARCHAR",
+                                        "TEXT",   "CLOB",    "BLOB",     "NVARCHAR"};
     std::string Type = Known[In.ConsumeIntegralInRange<std::size_t>(0, std::size(Known) - 1)];
     for (char C : In.ConsumeRandomLengthString(24))
         if ((C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == ' ' || C == '(' ||
@@ -53,19 +53,25 @@ bool MakeTable(const std::string& Path, FuzzedDataProvider& In, int Columns) {
     for (int Rows = In.ConsumeIntegralInRange(0, 4); Ok && Rows > 0; --Rows) {
         for (int C = 1; C <= Columns; ++C) {
             switch (In.ConsumeIntegralInRange(0, 4)) {
-            case 0: sqlite3_bind_null(St, C); break;
-            case 1: sqlite3_bind_int64(St, C, In.ConsumeIntegral<std::int64_t>()); break;
-            case 2: sqlite3_bind_double(St, C, In.ConsumeFloatingPoint<double>()); break;
-            case 3: {
-                const std::string T = In.ConsumeRandomLengthString(40);
-                sqlite3_bind_text(St, C, T.data(), static_cast<int>(T.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const std::string B = In.ConsumeRandomLengthString(16);
-                sqlite3_bind_blob(St, C, B.data(), static_cast<int>(B.size()), SQLITE_TRANSIENT);
-                break;
-            }
+                case 0:
+                    sqlite3_bind_null(St, C);
+                    break;
+                case 1:
+                    sqlite3_bind_int64(St, C, In.ConsumeIntegral<std::int64_t>());
+                    break;
+                case 2:
+                    sqlite3_bind_double(St, C, In.ConsumeFloatingPoint<double>());
+                    break;
+                case 3: {
+                    const std::string T = In.ConsumeRandomLengthString(40);
+                    sqlite3_bind_text(St, C, T.data(), static_cast<int>(T.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                default: {
+                    const std::string B = In.ConsumeRandomLengthString(16);
+                    sqlite3_bind_blob(St, C, B.data(), static_cast<int>(B.size()), SQLITE_TRANSIENT);
+                    break;
+                }
             }
         }
         Ok = sqlite3_step(St) == SQLITE_DONE && sqlite3_reset(St) == SQLITE_OK;
@@ -82,18 +88,32 @@ void ReadEveryField(TDataSet& Data) {
             const TField* F = Data.Fields(I);
             (void)F->IsNull();
             // Each representation either gives a value or raises the conversion error.
-            try { (void)F->AsString(); } catch (const EConvertError&) {}
-            try { (void)F->AsInteger(); } catch (const EConvertError&) {}
-            try { (void)F->AsLargeInt(); } catch (const EConvertError&) {}
-            try { (void)F->AsFloat(); } catch (const EConvertError&) {}
-            try { (void)F->AsCurrency(); } catch (const EConvertError&) {}
-            try { (void)F->AsDateTime(); } catch (const EConvertError&) {}
-            try { (void)F->AsBoolean(); } catch (const EConvertError&) {}
+            try {
+                (void)F->AsString();
+            } catch (const EConvertError&) {}
+            try {
+                (void)F->AsInteger();
+            } catch (const EConvertError&) {}
+            try {
+                (void)F->AsLargeInt();
+            } catch (const EConvertError&) {}
+            try {
+                (void)F->AsFloat();
+            } catch (const EConvertError&) {}
+            try {
+                (void)F->AsCurrency();
+            } catch (const EConvertError&) {}
+            try {
+                (void)F->AsDateTime();
+            } catch (const EConvertError&) {}
+            try {
+                (void)F->AsBoolean();
+            } catch (const EConvertError&) {}
         }
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     FuzzedDataProvider In(Data, Size);

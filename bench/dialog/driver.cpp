@@ -23,7 +23,7 @@ public:
     std::string Message, Error;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 5) {

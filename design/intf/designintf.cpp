@@ -94,7 +94,7 @@ TRegistry& Registry() {
     return r;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterComponents(const std::string& Page, const std::vector<TClassRef>& Classes) {
     auto& pages = Registry().Pages;
@@ -160,4 +160,4 @@ std::unique_ptr<TComponentEditor> GetComponentEditor(TComponent& Component, IDes
     return std::make_unique<TDefaultEditor>(&Component, Designer);
 }
 
-} // namespace mz
+}  // namespace mz

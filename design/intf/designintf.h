@@ -54,8 +54,7 @@ public:
                 Thrower();
             } catch (T*) {
                 return true;
-            } catch (...) {
-            }
+            } catch (...) {}
             return false;
         };
         return c;
@@ -76,13 +75,13 @@ private:
 // ---- property editors -------------------------------------------------------------------
 
 enum TPropertyAttribute : std::uint32_t {
-    paValueList = 1u << 0,       // offers GetValues in a drop-down list (other text may still be typed)
-    paSubProperties = 1u << 1,   // has nested properties, shown below it
-    paDialog = 1u << 2,          // Edit opens a dialog: the inspector shows an ellipsis button
-    paMultiSelect = 1u << 3,     // can be edited for several selected components at once
-    paSortList = 1u << 4,        // the value list is shown sorted
-    paReadOnly = 1u << 5,        // the value cannot be typed into
-    paRevertable = 1u << 6,      // can be set back to its inherited value
+    paValueList = 1u << 0,      // offers GetValues in a drop-down list (other text may still be typed)
+    paSubProperties = 1u << 1,  // has nested properties, shown below it
+    paDialog = 1u << 2,         // Edit opens a dialog: the inspector shows an ellipsis button
+    paMultiSelect = 1u << 3,    // can be edited for several selected components at once
+    paSortList = 1u << 4,       // the value list is shown sorted
+    paReadOnly = 1u << 5,       // the value cannot be typed into
+    paRevertable = 1u << 6,     // can be set back to its inherited value
 };
 using TPropertyAttributes = std::uint32_t;
 
@@ -196,7 +195,8 @@ struct TComponentEditorClass {
     TComponentEditorFactory Create;
     template <class E>
     static TComponentEditorClass Of(std::string Name) {
-        return {std::move(Name), [](TComponent* C, IDesigner* D) { return std::unique_ptr<TComponentEditor>(new E(C, D)); }};
+        return {std::move(Name),
+                [](TComponent* C, IDesigner* D) { return std::unique_ptr<TComponentEditor>(new E(C, D)); }};
     }
 };
 
@@ -237,4 +237,4 @@ std::unique_ptr<TPropertyEditor> GetPropertyEditor(IDesigner* Designer, std::vec
 // The component editor: the registered one of the most derived class, else TDefaultEditor.
 std::unique_ptr<TComponentEditor> GetComponentEditor(TComponent& Component, IDesigner* Designer);
 
-} // namespace mz
+}  // namespace mz

@@ -39,13 +39,30 @@ void TSetProperty::SetElement(const std::string& Element, bool On) {
 TPropertyAttributes TColorProperty::GetAttributes() { return paMultiSelect | paDialog | paValueList | paRevertable; }
 
 std::vector<std::string> TColorProperty::GetValues() {
-    static const TColor colors[] = {
-        clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clGray, clSilver, clRed, clLime,
-        clYellow, clBlue, clFuchsia, clAqua, clWhite, clMoneyGreen, clSkyBlue, clCream, clMedGray,
-        clNone, clDefault, clScrollBar, clBackground, clActiveCaption, clInactiveCaption, clMenu, clWindow,
-        clWindowFrame, clMenuText, clWindowText, clCaptionText, clActiveBorder, clInactiveBorder, clAppWorkSpace,
-        clHighlight, clHighlightText, clBtnFace, clBtnShadow, clGrayText, clBtnText, clInactiveCaptionText,
-        clBtnHighlight, cl3DDkShadow, cl3DLight, clInfoText, clInfoBk};
+    static const TColor colors[] = {clBlack,         clMaroon,
+                                    clGreen,         clOlive,
+                                    clNavy,          clPurple,
+                                    clTeal,          clGray,
+                                    clSilver,        clRed,
+                                    clLime,          clYellow,
+                                    clBlue,          clFuchsia,
+                                    clAqua,          clWhite,
+                                    clMoneyGreen,    clSkyBlue,
+                                    clCream,         clMedGray,
+                                    clNone,          clDefault,
+                                    clScrollBar,     clBackground,
+                                    clActiveCaption, clInactiveCaption,
+                                    clMenu,          clWindow,
+                                    clWindowFrame,   clMenuText,
+                                    clWindowText,    clCaptionText,
+                                    clActiveBorder,  clInactiveBorder,
+                                    clAppWorkSpace,  clHighlight,
+                                    clHighlightText, clBtnFace,
+                                    clBtnShadow,     clGrayText,
+                                    clBtnText,       clInactiveCaptionText,
+                                    clBtnHighlight,  cl3DDkShadow,
+                                    cl3DLight,       clInfoText,
+                                    clInfoBk};
     std::vector<std::string> out;
     for (TColor c : colors) out.push_back(ColorToString(c));
     return out;
@@ -141,7 +158,7 @@ bool QtEditStrings(QWidget* Parent, const std::string& Caption, std::string& Lin
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TStringsEditFunction SetStringsEditFunction(TStringsEditFunction F) {
     TStringsEditFunction old = std::move(StringsEditor());
@@ -156,7 +173,9 @@ bool EditStringsText(QWidget* Parent, const std::string& Caption, std::string& L
 
 // ---- component references ----
 
-TPropertyAttributes TComponentProperty::GetAttributes() { return paMultiSelect | paValueList | paSortList | paRevertable; }
+TPropertyAttributes TComponentProperty::GetAttributes() {
+    return paMultiSelect | paValueList | paSortList | paRevertable;
+}
 
 bool TComponentProperty::Accepts(TComponent* Candidate) const {
     // The reference's declared class: data sets are the only references the tables hold.
@@ -183,7 +202,8 @@ void TComponentProperty::SetValue(const std::string& Value) {
         for (int i = 0; root && i < root->ComponentCount(); ++i)
             if (SameText(root->Components(i)->Name(), name)) target = root->Components(i);
         if (!target || !Accepts(target))
-            throw EPropertyError("'" + name + "' is no " + PropInfo().TypeName + " of the form (property " + GetName() + ")");
+            throw EPropertyError("'" + name + "' is no " + PropInfo().TypeName + " of the form (property " + GetName() +
+                                 ")");
     }
     for (int i = 0; i < PropCount(); ++i) PropInfo().SetComponent(*GetComponent(i), target);
     Modified();
@@ -197,21 +217,31 @@ std::unique_ptr<TPropertyEditor> StandardPropertyEditor(IDesigner* Designer, std
         return std::make_unique<E>(Designer, std::move(Holders), &Info);
     };
     switch (Info.Kind) {
-        case TPropKind::pkString: return make.operator()<TStringProperty>();
-        case TPropKind::pkInteger: return make.operator()<TIntegerProperty>();
-        case TPropKind::pkBoolean: return make.operator()<TBoolProperty>();
-        case TPropKind::pkChar: return make.operator()<TCharProperty>();
-        case TPropKind::pkEnum: return make.operator()<TEnumProperty>();
-        case TPropKind::pkSet: return make.operator()<TSetProperty>();
-        case TPropKind::pkColor: return make.operator()<TColorProperty>();
+        case TPropKind::pkString:
+            return make.operator()<TStringProperty>();
+        case TPropKind::pkInteger:
+            return make.operator()<TIntegerProperty>();
+        case TPropKind::pkBoolean:
+            return make.operator()<TBoolProperty>();
+        case TPropKind::pkChar:
+            return make.operator()<TCharProperty>();
+        case TPropKind::pkEnum:
+            return make.operator()<TEnumProperty>();
+        case TPropKind::pkSet:
+            return make.operator()<TSetProperty>();
+        case TPropKind::pkColor:
+            return make.operator()<TColorProperty>();
         case TPropKind::pkObject:
             if (Info.TypeName == "TFont") return make.operator()<TFontProperty>();
             return make.operator()<TClassProperty>();
-        case TPropKind::pkStrings: return make.operator()<TStringListProperty>();
-        case TPropKind::pkEvent: return make.operator()<TMethodProperty>();
-        case TPropKind::pkComponent: return make.operator()<TComponentProperty>();
+        case TPropKind::pkStrings:
+            return make.operator()<TStringListProperty>();
+        case TPropKind::pkEvent:
+            return make.operator()<TMethodProperty>();
+        case TPropKind::pkComponent:
+            return make.operator()<TComponentProperty>();
     }
     return make.operator()<TPropertyEditor>();
 }
 
-} // namespace mz
+}  // namespace mz

@@ -104,4 +104,4 @@ using TStringsEditFunction = std::function<bool(QWidget* Parent, const std::stri
 TStringsEditFunction SetStringsEditFunction(TStringsEditFunction F);
 bool EditStringsText(QWidget* Parent, const std::string& Caption, std::string& Lines);
 
-} // namespace mz
+}  // namespace mz

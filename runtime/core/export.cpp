@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/desktop/shell.h"
+#include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/formatting/datetimeformat.h"
 #include "mzexport/platform/formatting/numberformat.h"
 #include "mzexport/platform/formatting/strutils.h"
@@ -138,9 +138,12 @@ bool TMzExport::RunExport() {
             const TCellOrder order = CellOrder(p, FRunFields[i]);
             FCellOrders[i] = order;
             TCellSteps steps = TCellSteps::csAll;
-            if (order == TCellOrder::coOwn) steps = TCellSteps::csOwn;
-            else if (order == TCellOrder::coData || (order == TCellOrder::coEvent && !event)) steps = TCellSteps::csNone;
-            else if (!event && FExactFormat) steps = TCellSteps::csEscape;
+            if (order == TCellOrder::coOwn)
+                steps = TCellSteps::csOwn;
+            else if (order == TCellOrder::coData || (order == TCellOrder::coEvent && !event))
+                steps = TCellSteps::csNone;
+            else if (!event && FExactFormat)
+                steps = TCellSteps::csEscape;
             FCellSteps[i] = steps;
             FFixedLength[i] = steps == TCellSteps::csNone ? FixedTextLength(FRunFields[i]) : -1;
         }
@@ -149,8 +152,10 @@ bool TMzExport::RunExport() {
             ExportRecord(p);
             if (pass.Next == TNextRecord::nrBeforeEvent) ds->Next();
             const int recNo = ds->RecNo();
-            if (pass.Measuring) RecordFetched(recNo);
-            else RecordExported(recNo);
+            if (pass.Measuring)
+                RecordFetched(recNo);
+            else
+                RecordExported(recNo);
             AfterRowEvent(p, recNo);
             if (pass.Next == TNextRecord::nrBeforeStop) ds->Next();
             if (pass.StopTest && FStopRequested) {
@@ -199,9 +204,12 @@ std::string& TMzExport::FinishCellText(std::size_t I, std::string& Text) {
             NormalizeInto(FNormalText, Text);
             FireGetExportText(f, FNormalText);
             return FNormalText;
-        case TCellOrder::coEvent: FireGetExportText(f, Text); return Text;
+        case TCellOrder::coEvent:
+            FireGetExportText(f, Text);
+            return Text;
         case TCellOrder::coData:
-        case TCellOrder::coOwn: break;
+        case TCellOrder::coOwn:
+            break;
     }
     return Text;
 }
@@ -225,7 +233,10 @@ const TMzExport::Cache& TMzExport::Cached(bool CheckFields) const {
                  FCache->UserFormatsVersion == FUserFormats->ChangeCount();
     if (valid && CheckFields) {
         for (int i = 0; i < FDataset->FieldCount(); ++i)
-            if (FCache->Fields[static_cast<std::size_t>(i)] != FDataset->Fields(i)) { valid = false; break; }
+            if (FCache->Fields[static_cast<std::size_t>(i)] != FDataset->Fields(i)) {
+                valid = false;
+                break;
+            }
     }
     if (valid) return *FCache;
 
@@ -278,14 +289,19 @@ const std::string* TMzExport::DateTimePatternFor(const TField* Field) const {
     switch (Field->DataType()) {
         case TFieldType::ftDate:
         case TFieldType::ftTime:
-        case TFieldType::ftDateTime: break;
-        default: return nullptr;
+        case TFieldType::ftDateTime:
+            break;
+        default:
+            return nullptr;
     }
     if (const std::string* pattern = UserFormatFor(Field)) return pattern;
     switch (Field->DataType()) {
-        case TFieldType::ftDate: return &FFormats->DateFormat();
-        case TFieldType::ftTime: return &FFormats->TimeFormat();
-        default: return &FFormats->DateTimeFormat();
+        case TFieldType::ftDate:
+            return &FFormats->DateFormat();
+        case TFieldType::ftTime:
+            return &FFormats->TimeFormat();
+        default:
+            return &FFormats->DateTimeFormat();
     }
 }
 
@@ -381,24 +397,12 @@ using E = TMzExport;
 void AddFileNameProperty(TPropertyTable& T) {
     TPropertyBuilder<E>(T).String("FileName", &E::FileName, &E::SetFileName);
 }
-void AddTitleProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).String("Title", &E::Title, &E::SetTitle);
-}
-void AddFormatsProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Object("Formats", "TMzFormats", &E::Formats);
-}
-void AddUserFormatsProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Strings("UserFormats", &E::UserFormats);
-}
-void AddHeaderProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Strings("Header", &E::Header);
-}
-void AddFooterProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Strings("Footer", &E::Footer);
-}
-void AddCaptionsProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Strings("Captions", &E::Captions);
-}
+void AddTitleProperty(TPropertyTable& T) { TPropertyBuilder<E>(T).String("Title", &E::Title, &E::SetTitle); }
+void AddFormatsProperty(TPropertyTable& T) { TPropertyBuilder<E>(T).Object("Formats", "TMzFormats", &E::Formats); }
+void AddUserFormatsProperty(TPropertyTable& T) { TPropertyBuilder<E>(T).Strings("UserFormats", &E::UserFormats); }
+void AddHeaderProperty(TPropertyTable& T) { TPropertyBuilder<E>(T).Strings("Header", &E::Header); }
+void AddFooterProperty(TPropertyTable& T) { TPropertyBuilder<E>(T).Strings("Footer", &E::Footer); }
+void AddCaptionsProperty(TPropertyTable& T) { TPropertyBuilder<E>(T).Strings("Captions", &E::Captions); }
 void AddShowFileProperty(TPropertyTable& T) {
     TPropertyBuilder<E>(T).Boolean("ShowFile", &E::ShowFile, &E::SetShowFile, false);
 }
@@ -409,22 +413,31 @@ void AddCodePageProperty(TPropertyTable& T) {
     TPropertyBuilder<E>(T).Integer("CodePage", &E::CodePage, &E::SetCodePage, 0);
 }
 void AddDatasetProperty(TPropertyTable& T) {
-    TPropertyBuilder<E>(T).Component<TDataSet>("Dataset", "TDataSet", [](const E& e) { return e.Dataset(); },
-                                               [](E& e, TDataSet* d) { e.SetDataset(d); });
+    TPropertyBuilder<E>(T).Component<TDataSet>(
+        "Dataset", "TDataSet", [](const E& e) { return e.Dataset(); }, [](E& e, TDataSet* d) { e.SetDataset(d); });
 }
 void AddEventProperty(TPropertyTable& T, const std::string& Name) {
     std::string type = "TNotifyEvent";
-    if (Name == "OnRecordExported" || Name == "OnRecordFetched") type = "TRecordExportedEvent";
-    else if (Name == "OnGetExportText") type = "TGetExportTextEvent";
+    if (Name == "OnRecordExported" || Name == "OnRecordFetched")
+        type = "TRecordExportedEvent";
+    else if (Name == "OnGetExportText")
+        type = "TGetExportTextEvent";
     TPropertyBuilder<E>(T).Event(Name, type);
 }
 
 void AddSharedProperties(TPropertyTable& T, std::initializer_list<const char*> Names) {
     static const std::pair<const char*, void (*)(TPropertyTable&)> adders[] = {
-        {"FileName", AddFileNameProperty}, {"Dataset", AddDatasetProperty},   {"Title", AddTitleProperty},
-        {"Formats", AddFormatsProperty},   {"UserFormats", AddUserFormatsProperty}, {"Header", AddHeaderProperty},
-        {"Footer", AddFooterProperty},     {"Captions", AddCaptionsProperty}, {"ShowFile", AddShowFileProperty},
-        {"ColHeaders", AddColHeadersProperty}, {"CodePage", AddCodePageProperty},
+        {"FileName", AddFileNameProperty},
+        {"Dataset", AddDatasetProperty},
+        {"Title", AddTitleProperty},
+        {"Formats", AddFormatsProperty},
+        {"UserFormats", AddUserFormatsProperty},
+        {"Header", AddHeaderProperty},
+        {"Footer", AddFooterProperty},
+        {"Captions", AddCaptionsProperty},
+        {"ShowFile", AddShowFileProperty},
+        {"ColHeaders", AddColHeadersProperty},
+        {"CodePage", AddCodePageProperty},
     };
     for (const char* name : Names) {
         std::string n = name;
@@ -438,4 +451,4 @@ void AddSharedProperties(TPropertyTable& T, std::initializer_list<const char*> N
     }
 }
 
-} // namespace mz
+}  // namespace mz

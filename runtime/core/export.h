@@ -78,7 +78,9 @@ public:
     TMzFormats* Formats() const { return FFormats.get(); }
     void SetFormats(const TMzFormats* Value);
     const std::string& FileName() const { return FFileName; }
-    void SetFileName(const std::string& Value) { if (Value != FFileName) FFileName = Value; }
+    void SetFileName(const std::string& Value) {
+        if (Value != FFileName) FFileName = Value;
+    }
     TDataSet* Dataset() const { return FDataset; }
     virtual void SetDataset(TDataSet* Value);
     TStrings* UserFormats() const { return FUserFormats.get(); }
@@ -88,7 +90,9 @@ public:
     TStrings* Header() const { return FHeader.get(); }
     void SetHeader(const TStrings* Value);
     const std::string& Title() const { return FTitle; }
-    void SetTitle(const std::string& Value) { if (Value != FTitle) FTitle = Value; }
+    void SetTitle(const std::string& Value) {
+        if (Value != FTitle) FTitle = Value;
+    }
     TStrings* Captions() const { return FCaptions.get(); }
     void SetCaptions(const TStrings* Value);
     TStrings* ExportedFields() const { return FExportedFields.get(); }
@@ -170,10 +174,18 @@ protected:
     virtual void TryShowFile();
 
     // The event operations: each fires its event when one is assigned.
-    virtual void BeginExport() { if (OnBeginExport) OnBeginExport(this); }
-    virtual void EndExport() { if (OnEndExport) OnEndExport(this); }
-    virtual void RecordExported(int RecNo) { if (OnRecordExported) OnRecordExported(this, RecNo); }
-    virtual void StopExport() { if (OnStopExport) OnStopExport(this); }
+    virtual void BeginExport() {
+        if (OnBeginExport) OnBeginExport(this);
+    }
+    virtual void EndExport() {
+        if (OnEndExport) OnEndExport(this);
+    }
+    virtual void RecordExported(int RecNo) {
+        if (OnRecordExported) OnRecordExported(this, RecNo);
+    }
+    virtual void StopExport() {
+        if (OnStopExport) OnStopExport(this);
+    }
     virtual void GetExportText(TField* Field, std::string& Text) {
         if (OnGetExportText) OnGetExportText(this, Field, Text);
     }
@@ -223,7 +235,10 @@ protected:
     virtual void WriteClosing() {}
     // Whether an exported field becomes a column of the run (the dBase table has no
     // column for a BLOB field).
-    virtual bool TakesField(const TField* Field) const { (void)Field; return true; }
+    virtual bool TakesField(const TField* Field) const {
+        (void)Field;
+        return true;
+    }
     // The order in which a column's text is made in a pass; the base takes GetDataStr
     // and GetExportText.
     virtual TCellOrder CellOrder(std::size_t Pass, const TField* Field) const;
@@ -290,8 +305,10 @@ protected:
                 std::string& text = FCellText;
                 text.clear();
                 AppendDataStr(f, text);
-                if (steps == TCellSteps::csEscape) AppendNormalString(Out, text);
-                else Out += FinishCellText(i, text);
+                if (steps == TCellSteps::csEscape)
+                    AppendNormalString(Out, text);
+                else
+                    Out += FinishCellText(i, text);
             }
             A(i, f, start);
         }
@@ -348,8 +365,10 @@ private:
     void BuildFieldCaptions();
     void NormalizeInto(std::string& Out, const std::string& Text);
     void FireGetExportText(TField* Field, std::string& Text) {
-        if (!FExactFormat) GetExportText(Field, Text);
-        else if (OnGetExportText) OnGetExportText(this, Field, Text);
+        if (!FExactFormat)
+            GetExportText(Field, Text);
+        else if (OnGetExportText)
+            OnGetExportText(this, Field, Text);
     }
     // Applies the column's event and escaping to its value text; returns Text or the
     // escaped text.
@@ -415,4 +434,4 @@ MZEXPORT_API void AddEventProperty(TPropertyTable& T, const std::string& Name);
 // CodePage and the five shared events).
 MZEXPORT_API void AddSharedProperties(TPropertyTable& T, std::initializer_list<const char*> Names);
 
-} // namespace mz
+}  // namespace mz

@@ -63,7 +63,7 @@ bool InOrder(const TExportKind* A, const TExportKind* B) {
     return A->Name < B->Name;
 }
 
-} // namespace
+}  // namespace
 
 void TExportKindRegistry::Register(TExportKind Kind) {
     if (Kind.Name.empty() || !Kind.Construct)
@@ -128,12 +128,10 @@ const TExportKind* FindExportKind(std::string_view Name) { return ExportKindRegi
 const TExportKind* FindExportKindByAllowedExport(int Ordinal) {
     return ExportKindRegistry().FindByAllowedExport(Ordinal);
 }
-const TExportKind* FindExportKindByExtension(std::string_view Ext) {
-    return ExportKindRegistry().FindByExtension(Ext);
-}
+const TExportKind* FindExportKindByExtension(std::string_view Ext) { return ExportKindRegistry().FindByExtension(Ext); }
 std::vector<const TExportKind*> ExportKindsWithExtension(std::string_view Ext) {
     return ExportKindRegistry().KindsWithExtension(Ext);
 }
 std::string SuggestExportKind(std::string_view Name) { return ExportKindRegistry().Suggest(Name); }
 
-} // namespace mz
+}  // namespace mz

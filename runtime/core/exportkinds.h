@@ -22,11 +22,11 @@ class TOutputFiles;
 // Every member has an initializer, so that a registration names only what it sets
 // (designated initializers, in the order below).
 struct MZEXPORT_API TExportKind {
-    std::string Name{};         // command-line name: "csv", "xls", "clipboard" ...
-    std::string Description{};  // "CSV (delimited text)"
-    std::string Extension{};    // default extension: ".csv"; empty for the clipboard
+    std::string Name{};                          // command-line name: "csv", "xls", "clipboard" ...
+    std::string Description{};                   // "CSV (delimited text)"
+    std::string Extension{};                     // default extension: ".csv"; empty for the clipboard
     std::vector<std::string> ExtraExtensions{};  // further extensions of its files: {".htm"}
-    std::string ClassName{};    // "TMzASCIIExport"
+    std::string ClassName{};                     // "TMzASCIIExport"
     // The ExportType value that selects the kind, for a component that serves several
     // kinds ("etCSV"); empty otherwise.
     std::string ExportType{};
@@ -38,9 +38,9 @@ struct MZEXPORT_API TExportKind {
     std::string ItemText{};  // "CSV file"
     std::string Filter{};    // "CSV files (*.csv)|*.csv"
 
-    bool CanStream = true;   // writes front to back, so standard output will do
-    bool MultiFile = false;  // may write more files than FileName (HTML pages, CSS)
-    bool NeedsFile = true;   // false for the clipboard
+    bool CanStream = true;        // writes front to back, so standard output will do
+    bool MultiFile = false;       // may write more files than FileName (HTML pages, CSS)
+    bool NeedsFile = true;        // false for the clipboard
     std::string Documentation{};  // the user documentation: "docs/text.md"
 
     // Filled in by ExportKindOf<T>; the hooks take a component of the kind's class.
@@ -48,7 +48,7 @@ struct MZEXPORT_API TExportKind {
     // Kinds whose component measures in a first pass: attaches a handler to that pass.
     std::function<void(TMzExport&, TRecordExportedEvent)> SetOnRecordFetched{};
     // Kinds with colour template files (.htf): reads or writes one.
-    std::function<void(TMzExport&, const std::string& FileName)> LoadTemplate{}, SaveTemplate{};
+    std::function<void(TMzExport&, const std::string&FileName)> LoadTemplate{}, SaveTemplate{};
     // Set by a kind that can stream only in some configurations: why this component, as
     // it is set up, cannot write to standard output ("" when it can).
     std::function<std::string(const TMzExport&)> StreamRefusal{};
@@ -118,18 +118,18 @@ template <class T>
 TExportKind ExportKindOf(TExportKind Kind) {
     RegisterComponentClass<T>(Kind.ClassName);
     Kind.Construct = [](TComponent* Owner) -> TMzExport* { return new T(Owner); };
-    if constexpr (requires(T& e, TRecordExportedEvent h) { e.OnRecordFetched = h; })
+    if constexpr (requires(T & e, TRecordExportedEvent h) { e.OnRecordFetched = h; })
         Kind.SetOnRecordFetched = [](TMzExport& e, TRecordExportedEvent h) {
             static_cast<T&>(e).OnRecordFetched = std::move(h);
         };
-    if constexpr (requires(T& e, const std::string& f) {
+    if constexpr (requires(T & e, const std::string& f) {
                       e.LoadTemplateFromFile(f);
                       e.SaveTemplateToFile(f);
                   }) {
         Kind.LoadTemplate = [](TMzExport& e, const std::string& f) { static_cast<T&>(e).LoadTemplateFromFile(f); };
         Kind.SaveTemplate = [](TMzExport& e, const std::string& f) { static_cast<T&>(e).SaveTemplateToFile(f); };
     }
-    if constexpr (requires(T& e, TOutputFiles* f) { e.SetOutputFiles(f); })
+    if constexpr (requires(T & e, TOutputFiles * f) { e.SetOutputFiles(f); })
         Kind.SetOutputFiles = [](TMzExport& e, TOutputFiles* f) { static_cast<T&>(e).SetOutputFiles(f); };
     return Kind;
 }
@@ -139,4 +139,4 @@ struct MZEXPORT_API TExportKindRegistration {
     explicit TExportKindRegistration(TExportKind Kind) { RegisterExportKind(std::move(Kind)); }
 };
 
-} // namespace mz
+}  // namespace mz

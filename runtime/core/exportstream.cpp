@@ -31,7 +31,7 @@ private:
     std::size_t FSize;
 };
 
-} // namespace
+}  // namespace
 
 void TMzExportStream::ShiftBack(std::int64_t From, std::int64_t To, std::int64_t Delta) {
     if (To <= From) return;
@@ -50,8 +50,7 @@ void TMzExportStream::ShiftBack(std::int64_t From, std::int64_t To, std::int64_t
 void TMzExportStream::Insert(std::int64_t Position, const void* Buffer, std::int64_t Count) {
     std::int64_t size = Size();
     if (Position < 0 || Position > size)
-        throw EWriteError("Insert position " + IntToStr(Position) + " is outside \"" + FileName() + "\"",
-                          FileName());
+        throw EWriteError("Insert position " + IntToStr(Position) + " is outside \"" + FileName() + "\"", FileName());
     if (Count > 0) {
         // Nothing to move for an append.
         ShiftBack(Position, size, Count);
@@ -65,4 +64,4 @@ void THexIniFile::WriteHex(const std::string& Section, const std::string& Ident,
     WriteString(Section, Ident, Format("0x%.6x", {static_cast<std::int64_t>(static_cast<std::uint32_t>(Value))}));
 }
 
-} // namespace mz
+}  // namespace mz

@@ -17,7 +17,10 @@ public:
     explicit TMzExportStream(const std::string& FileName);
 
     void StrWrite(std::string_view S) { WriteBuffer(S.data(), static_cast<std::int64_t>(S.size())); }
-    void StrWriteln(std::string_view S) { StrWrite(S); NewLine(); }
+    void StrWriteln(std::string_view S) {
+        StrWrite(S);
+        NewLine();
+    }
     void NewLine() { WriteBuffer("\r\n", 2); }
 
     // Inserts Count bytes at Position, moving the rest of the file back; the position
@@ -41,4 +44,4 @@ public:
     void WriteHex(const std::string& Section, const std::string& Ident, std::int32_t Value);
 };
 
-} // namespace mz
+}  // namespace mz

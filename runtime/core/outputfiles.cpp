@@ -10,8 +10,8 @@
 #include <random>
 
 #include "mzexport/platform/errors/exceptions.h"
-#include "mzexport/platform/files/streams.h"
 #include "mzexport/platform/files/filenames.h"
+#include "mzexport/platform/files/streams.h"
 
 namespace mz {
 
@@ -44,7 +44,7 @@ std::string RandomPart() {
 
 constexpr std::size_t MaxNameLength = 255;
 
-} // namespace
+}  // namespace
 
 TOutputFiles::~TOutputFiles() { Discard(); }
 
@@ -62,10 +62,10 @@ std::string TOutputFiles::Add(const std::string& Target) {
         FEntries.push_back({Target, Target, Target, Target, false});
         return Target;
     }
-    struct stat st{};
+    struct stat st {};
     bool exists = ::stat(Target.c_str(), &st) == 0;  // follows a link
     std::string final = Target;
-    struct stat lst{};
+    struct stat lst {};
     if (exists && ::lstat(Target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
         std::error_code ec;
         fs::path dest = fs::canonical(Target, ec);
@@ -122,7 +122,7 @@ std::vector<std::string> TOutputFiles::KeepPartial() {
     for (auto& e : FEntries) {
         if (!e.Staged) continue;
         e.Staged = false;
-        struct stat st{};
+        struct stat st {};
         if (::stat(e.Path.c_str(), &st) != 0) continue;
         if (st.st_size == 0) {
             ::unlink(e.Path.c_str());
@@ -159,7 +159,7 @@ template <class E>
     throw E(Files.TargetMessage(Error.Message()), file, Error.ErrorCode());
 }
 
-} // namespace
+}  // namespace
 
 void TOutputFiles::RethrowForTargets() const {
     try {
@@ -182,4 +182,4 @@ std::vector<std::string> TOutputFiles::Targets() const {
     return t;
 }
 
-} // namespace mz
+}  // namespace mz

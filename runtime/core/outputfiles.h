@@ -67,4 +67,4 @@ private:
     std::vector<TEntry> FEntries;
 };
 
-} // namespace mz
+}  // namespace mz

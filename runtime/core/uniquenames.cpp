@@ -20,4 +20,4 @@ std::vector<std::string> UniqueNames(std::vector<std::string> Names) {
     return Names;
 }
 
-} // namespace mz
+}  // namespace mz

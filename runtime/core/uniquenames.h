@@ -10,4 +10,4 @@ namespace mz {
 // is no other name of the list (neither one given nor one made).
 std::vector<std::string> UniqueNames(std::vector<std::string> Names);
 
-} // namespace mz
+}  // namespace mz

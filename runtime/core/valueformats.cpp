@@ -1,6 +1,5 @@
 #include "mzexport/core/valueformats.h"
 
-
 namespace mz {
 
 namespace {
@@ -14,7 +13,7 @@ std::string PatternLiteral(const std::string& Text) {
     return Text;
 }
 
-} // namespace
+}  // namespace
 
 TMzFormats::TMzFormats(const TFormatSettings* Settings) : FSettings(Settings) { ResetFormats(); }
 
@@ -88,4 +87,4 @@ const TPropertyTable& TMzFormats::PublishedProperties() const {
 
 std::string FieldTypeToStr(TFieldType FieldType) { return FieldTypeName(FieldType); }
 
-} // namespace mz
+}  // namespace mz

@@ -48,11 +48,11 @@ public:
 
 private:
     const TFormatSettings* FSettings;
-    std::string FIntegerFormat, FDateTimeFormat, FCurrencyFormat, FFloatFormat, FBooleanTrue,
-        FBooleanFalse, FDateFormat, FTimeFormat;
+    std::string FIntegerFormat, FDateTimeFormat, FCurrencyFormat, FFloatFormat, FBooleanTrue, FBooleanFalse,
+        FDateFormat, FTimeFormat;
 };
 
 // The identifier of a field type ("ftString" ...).
 MZEXPORT_API std::string FieldTypeToStr(TFieldType FieldType);
 
-} // namespace mz
+}  // namespace mz

@@ -28,24 +28,27 @@ bool HasPassword(const std::string& ConnInfo) {
 
 template <class D>
 void AddSourceProperties(TPropertyBuilder<D>& B) {
-    B.String("TableName", [](const D& d) { return d.TableName(); },
-             [](D& d, const std::string& v) { d.SetTableName(v); })
-        .String("SQL", [](const D& d) { return d.SQL(); }, [](D& d, const std::string& v) { d.SetSQL(v); })
-        .Boolean("Active", [](const D& d) { return d.ActiveProperty(); },
-                 [](D& d, bool v) { d.SetActiveProperty(v); }, false);
+    B.String(
+         "TableName", [](const D& d) { return d.TableName(); }, [](D& d, const std::string& v) { d.SetTableName(v); })
+        .String(
+            "SQL", [](const D& d) { return d.SQL(); }, [](D& d, const std::string& v) { d.SetSQL(v); })
+        .Boolean(
+            "Active", [](const D& d) { return d.ActiveProperty(); }, [](D& d, bool v) { d.SetActiveProperty(v); },
+            false);
 }
 
 const TComponentClassRegistration<TSQLiteDataSet> RegisterSQLite{"TSQLiteDataSet"};
 const TComponentClassRegistration<TPGDataSet> RegisterPG{"TPGDataSet"};
 
-} // namespace
+}  // namespace
 
 const TPropertyTable& TSQLiteDataSet::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable t;
         TPropertyBuilder<TSQLiteDataSet> b(t);
-        b.String("DatabaseName", [](const TSQLiteDataSet& d) { return d.DatabaseName(); },
-                 [](TSQLiteDataSet& d, const std::string& v) { d.SetDatabaseName(v); });
+        b.String(
+            "DatabaseName", [](const TSQLiteDataSet& d) { return d.DatabaseName(); },
+            [](TSQLiteDataSet& d, const std::string& v) { d.SetDatabaseName(v); });
         AddSourceProperties(b);
         return t;
     }();
@@ -59,18 +62,19 @@ const TPropertyTable& TPGDataSet::PublishedProperties() const {
         // The connection string. A password is refused here: this property is what forms
         // store, and a form file is no place for a secret. libpq takes the password from
         // its usual sources (~/.pgpass, a service file, PGPASSWORD).
-        b.String("DatabaseName", [](const TPGDataSet& d) { return d.ConnectionString(); },
-                 [](TPGDataSet& d, const std::string& v) {
-                     if (HasPassword(v))
-                         throw EPropertyError(
-                             "property DatabaseName must not hold a password; libpq reads it from the "
-                             "password file (~/.pgpass), a service file or PGPASSWORD");
-                     d.SetConnectionString(v);
-                 });
+        b.String(
+            "DatabaseName", [](const TPGDataSet& d) { return d.ConnectionString(); },
+            [](TPGDataSet& d, const std::string& v) {
+                if (HasPassword(v))
+                    throw EPropertyError(
+                        "property DatabaseName must not hold a password; libpq reads it from the "
+                        "password file (~/.pgpass), a service file or PGPASSWORD");
+                d.SetConnectionString(v);
+            });
         AddSourceProperties(b);
         return t;
     }();
     return table;
 }
 
-} // namespace mz
+}  // namespace mz

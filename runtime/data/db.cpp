@@ -21,8 +21,10 @@ constexpr double Int64Limit = 9223372036854775808.0;  // 2^63
 std::int64_t RoundCurrency(Currency C) {
     std::int64_t q = C.Raw / Currency::Scale, r = C.Raw % Currency::Scale;
     const std::int64_t half = Currency::Scale / 2;
-    if (r > half || (r == half && (q & 1))) ++q;
-    else if (r < -half || (r == -half && (q & 1))) --q;
+    if (r > half || (r == half && (q & 1)))
+        ++q;
+    else if (r < -half || (r == -half && (q & 1)))
+        --q;
     return q;
 }
 
@@ -75,13 +77,20 @@ namespace {
 
 std::string ValueText(const TFieldValue& V) {
     switch (V.Type) {
-    case Kind::Null: return {};
-    case Kind::Integer: return IntToStr(V.Int);
-    case Kind::Float: return FloatToStr(V.Float);
-    case Kind::Currency: return CurrToStr(V.Curr);
-    case Kind::Boolean: return BoolText(V.Bool);
-    case Kind::DateTime: return DateTimeToStr(V.Float);
-    case Kind::Text: return std::string(V.Text);
+        case Kind::Null:
+            return {};
+        case Kind::Integer:
+            return IntToStr(V.Int);
+        case Kind::Float:
+            return FloatToStr(V.Float);
+        case Kind::Currency:
+            return CurrToStr(V.Curr);
+        case Kind::Boolean:
+            return BoolText(V.Bool);
+        case Kind::DateTime:
+            return DateTimeToStr(V.Float);
+        case Kind::Text:
+            return std::string(V.Text);
     }
     return {};
 }
@@ -96,31 +105,43 @@ void AppendValueText(const TFieldValue& V, std::string& Out) {
 
 std::int64_t ToInt64(const TField& F, const TFieldValue& V) {
     switch (V.Type) {
-    case Kind::Null: return 0;
-    case Kind::Integer: return V.Int;
-    case Kind::Float:
-        if (std::isfinite(V.Float) && V.Float == std::trunc(V.Float) && V.Float >= -Int64Limit && V.Float < Int64Limit)
-            return static_cast<std::int64_t>(V.Float);
-        KindError(F, "integer", FloatToStr(V.Float));
-    case Kind::Currency:
-        if (V.Curr.Raw % Currency::Scale == 0) return V.Curr.Raw / Currency::Scale;
-        KindError(F, "integer", CurrToStr(V.Curr));
-    case Kind::Boolean: return V.Bool ? 1 : 0;
-    case Kind::DateTime: KindError(F, "integer", DateTimeToStr(V.Float));
-    case Kind::Text: return StrToInt64(V.Text);
+        case Kind::Null:
+            return 0;
+        case Kind::Integer:
+            return V.Int;
+        case Kind::Float:
+            if (std::isfinite(V.Float) && V.Float == std::trunc(V.Float) && V.Float >= -Int64Limit &&
+                V.Float < Int64Limit)
+                return static_cast<std::int64_t>(V.Float);
+            KindError(F, "integer", FloatToStr(V.Float));
+        case Kind::Currency:
+            if (V.Curr.Raw % Currency::Scale == 0) return V.Curr.Raw / Currency::Scale;
+            KindError(F, "integer", CurrToStr(V.Curr));
+        case Kind::Boolean:
+            return V.Bool ? 1 : 0;
+        case Kind::DateTime:
+            KindError(F, "integer", DateTimeToStr(V.Float));
+        case Kind::Text:
+            return StrToInt64(V.Text);
     }
     return 0;
 }
 
 double ToDouble(const TField& F, const TFieldValue& V) {
     switch (V.Type) {
-    case Kind::Null: return 0;
-    case Kind::Integer: return static_cast<double>(V.Int);
-    case Kind::Float:
-    case Kind::DateTime: return V.Float;
-    case Kind::Currency: return V.Curr.ToDouble();
-    case Kind::Boolean: KindError(F, "floating-point", BoolText(V.Bool));
-    case Kind::Text: return StrToFloat(V.Text);
+        case Kind::Null:
+            return 0;
+        case Kind::Integer:
+            return static_cast<double>(V.Int);
+        case Kind::Float:
+        case Kind::DateTime:
+            return V.Float;
+        case Kind::Currency:
+            return V.Curr.ToDouble();
+        case Kind::Boolean:
+            KindError(F, "floating-point", BoolText(V.Bool));
+        case Kind::Text:
+            return StrToFloat(V.Text);
     }
     return 0;
 }
@@ -132,28 +153,39 @@ Currency DoubleToCurrency(const TField& F, double D) {
 
 Currency ToCurrency(const TField& F, const TFieldValue& V) {
     switch (V.Type) {
-    case Kind::Null: return {};
-    case Kind::Integer:
-        if (V.Int > 922337203685477 || V.Int < -922337203685477) KindError(F, "currency", IntToStr(V.Int));
-        return Currency::FromInt(V.Int);
-    case Kind::Float:
-    case Kind::DateTime: return DoubleToCurrency(F, V.Float);
-    case Kind::Currency: return V.Curr;
-    case Kind::Boolean: KindError(F, "currency", BoolText(V.Bool));
-    case Kind::Text: return StrToCurr(V.Text);
+        case Kind::Null:
+            return {};
+        case Kind::Integer:
+            if (V.Int > 922337203685477 || V.Int < -922337203685477) KindError(F, "currency", IntToStr(V.Int));
+            return Currency::FromInt(V.Int);
+        case Kind::Float:
+        case Kind::DateTime:
+            return DoubleToCurrency(F, V.Float);
+        case Kind::Currency:
+            return V.Curr;
+        case Kind::Boolean:
+            KindError(F, "currency", BoolText(V.Bool));
+        case Kind::Text:
+            return StrToCurr(V.Text);
     }
     return {};
 }
 
 TDateTime ToDateTime(const TField& F, const TFieldValue& V) {
     switch (V.Type) {
-    case Kind::Null: return 0;
-    case Kind::Integer: return static_cast<double>(V.Int);
-    case Kind::Float:
-    case Kind::DateTime: return V.Float;
-    case Kind::Currency: return V.Curr.ToDouble();
-    case Kind::Boolean: KindError(F, "date-time", BoolText(V.Bool));
-    case Kind::Text: return StrToDateTime(V.Text);
+        case Kind::Null:
+            return 0;
+        case Kind::Integer:
+            return static_cast<double>(V.Int);
+        case Kind::Float:
+        case Kind::DateTime:
+            return V.Float;
+        case Kind::Currency:
+            return V.Curr.ToDouble();
+        case Kind::Boolean:
+            KindError(F, "date-time", BoolText(V.Bool));
+        case Kind::Text:
+            return StrToDateTime(V.Text);
     }
     return 0;
 }
@@ -162,9 +194,18 @@ TDateTime ToDateTime(const TField& F, const TFieldValue& V) {
 bool TextToBool(const TField& F, std::string_view S) {
     if (!S.empty()) {
         switch (S.front()) {
-        case 'T': case 't': case 'Y': case 'y': return true;
-        case 'F': case 'f': case 'N': case 'n': return false;
-        default: break;
+            case 'T':
+            case 't':
+            case 'Y':
+            case 'y':
+                return true;
+            case 'F':
+            case 'f':
+            case 'N':
+            case 'n':
+                return false;
+            default:
+                break;
         }
     }
     KindError(F, "Boolean", "'" + std::string(S) + "'");
@@ -172,13 +213,20 @@ bool TextToBool(const TField& F, std::string_view S) {
 
 bool ToBool(const TField& F, const TFieldValue& V) {
     switch (V.Type) {
-    case Kind::Null: return false;
-    case Kind::Boolean: return V.Bool;
-    case Kind::Integer: return V.Int != 0;
-    case Kind::Text: return TextToBool(F, V.Text);
-    case Kind::Float: KindError(F, "Boolean", FloatToStr(V.Float));
-    case Kind::Currency: KindError(F, "Boolean", CurrToStr(V.Curr));
-    case Kind::DateTime: KindError(F, "Boolean", DateTimeToStr(V.Float));
+        case Kind::Null:
+            return false;
+        case Kind::Boolean:
+            return V.Bool;
+        case Kind::Integer:
+            return V.Int != 0;
+        case Kind::Text:
+            return TextToBool(F, V.Text);
+        case Kind::Float:
+            KindError(F, "Boolean", FloatToStr(V.Float));
+        case Kind::Currency:
+            KindError(F, "Boolean", CurrToStr(V.Curr));
+        case Kind::DateTime:
+            KindError(F, "Boolean", DateTimeToStr(V.Float));
     }
     return false;
 }
@@ -226,7 +274,8 @@ bool TStringField::AsBoolean() const {
 
 // ---- integer fields -------------------------------------------------------------------------
 
-TSmallintField::TSmallintField(TDataSet* D, std::string Name) : TIntegerField(D, std::move(Name), TFieldType::ftSmallint) {
+TSmallintField::TSmallintField(TDataSet* D, std::string Name)
+    : TIntegerField(D, std::move(Name), TFieldType::ftSmallint) {
     MinValue = -32768;
     MaxValue = 32767;
 }
@@ -299,7 +348,8 @@ Currency TFloatField::AsCurrency() const {
 TBCDField::TBCDField(TDataSet* D, std::string Name, int Precision, int Scale)
     : TNumericField(D, std::move(Name), TFieldType::ftBCD, Scale), FPrecision(Precision) {
     if (Scale < 0 || Scale > 4)
-        throw EDatabaseError("Invalid size " + std::to_string(Scale) + " for BCD field '" + FieldName() + "' (0 to 4 decimals)");
+        throw EDatabaseError("Invalid size " + std::to_string(Scale) + " for BCD field '" + FieldName() +
+                             "' (0 to 4 decimals)");
 }
 
 std::string TBCDField::AsString() const {
@@ -368,43 +418,64 @@ void TBlobField::AppendAsString(std::string& Out) const { AppendValueText(Value(
 std::unique_ptr<TField> CreateField(TDataSet* DataSet, const std::string& Name, TFieldType Type, int Size) {
     using T = TFieldType;
     switch (Type) {
-    case T::ftString:
-    case T::ftFixedChar: return std::make_unique<TStringField>(DataSet, Name, Size, Type);
-    case T::ftWideString: return std::make_unique<TWideStringField>(DataSet, Name, Size);
-    case T::ftGuid: return std::make_unique<TGuidField>(DataSet, Name);
-    case T::ftSmallint: return std::make_unique<TSmallintField>(DataSet, Name);
-    case T::ftInteger: return std::make_unique<TIntegerField>(DataSet, Name);
-    case T::ftWord: return std::make_unique<TWordField>(DataSet, Name);
-    case T::ftAutoInc: return std::make_unique<TAutoIncField>(DataSet, Name);
-    case T::ftLargeint: return std::make_unique<TLargeintField>(DataSet, Name);
-    case T::ftBoolean: return std::make_unique<TBooleanField>(DataSet, Name);
-    case T::ftFloat: return std::make_unique<TFloatField>(DataSet, Name);
-    case T::ftCurrency: return std::make_unique<TCurrencyField>(DataSet, Name);
-    // Size is the number of decimals; 0 stands for the default of four.
-    case T::ftBCD: return std::make_unique<TBCDField>(DataSet, Name, 18, Size == 0 ? 4 : Size);
-    case T::ftDate: return std::make_unique<TDateField>(DataSet, Name);
-    case T::ftTime: return std::make_unique<TTimeField>(DataSet, Name);
-    case T::ftDateTime: return std::make_unique<TDateTimeField>(DataSet, Name);
-    case T::ftBytes: return std::make_unique<TBytesField>(DataSet, Name, Size);
-    case T::ftVarBytes: return std::make_unique<TVarBytesField>(DataSet, Name, Size);
-    case T::ftMemo: return std::make_unique<TMemoField>(DataSet, Name);
-    case T::ftGraphic: return std::make_unique<TGraphicField>(DataSet, Name);
-    case T::ftBlob:
-    case T::ftFmtMemo:
-    case T::ftParadoxOle:
-    case T::ftDBaseOle:
-    case T::ftTypedBinary:
-    case T::ftOraBlob:
-    case T::ftOraClob: return std::make_unique<TBlobField>(DataSet, Name, Type);
-    case T::ftUnknown:
-    case T::ftCursor:
-    case T::ftADT:
-    case T::ftArray:
-    case T::ftReference:
-    case T::ftDataSet:
-    case T::ftVariant:
-    case T::ftInterface:
-    case T::ftIDispatch: break;
+        case T::ftString:
+        case T::ftFixedChar:
+            return std::make_unique<TStringField>(DataSet, Name, Size, Type);
+        case T::ftWideString:
+            return std::make_unique<TWideStringField>(DataSet, Name, Size);
+        case T::ftGuid:
+            return std::make_unique<TGuidField>(DataSet, Name);
+        case T::ftSmallint:
+            return std::make_unique<TSmallintField>(DataSet, Name);
+        case T::ftInteger:
+            return std::make_unique<TIntegerField>(DataSet, Name);
+        case T::ftWord:
+            return std::make_unique<TWordField>(DataSet, Name);
+        case T::ftAutoInc:
+            return std::make_unique<TAutoIncField>(DataSet, Name);
+        case T::ftLargeint:
+            return std::make_unique<TLargeintField>(DataSet, Name);
+        case T::ftBoolean:
+            return std::make_unique<TBooleanField>(DataSet, Name);
+        case T::ftFloat:
+            return std::make_unique<TFloatField>(DataSet, Name);
+        case T::ftCurrency:
+            return std::make_unique<TCurrencyField>(DataSet, Name);
+        // Size is the number of decimals; 0 stands for the default of four.
+        case T::ftBCD:
+            return std::make_unique<TBCDField>(DataSet, Name, 18, Size == 0 ? 4 : Size);
+        case T::ftDate:
+            return std::make_unique<TDateField>(DataSet, Name);
+        case T::ftTime:
+            return std::make_unique<TTimeField>(DataSet, Name);
+        case T::ftDateTime:
+            return std::make_unique<TDateTimeField>(DataSet, Name);
+        case T::ftBytes:
+            return std::make_unique<TBytesField>(DataSet, Name, Size);
+        case T::ftVarBytes:
+            return std::make_unique<TVarBytesField>(DataSet, Name, Size);
+        case T::ftMemo:
+            return std::make_unique<TMemoField>(DataSet, Name);
+        case T::ftGraphic:
+            return std::make_unique<TGraphicField>(DataSet, Name);
+        case T::ftBlob:
+        case T::ftFmtMemo:
+        case T::ftParadoxOle:
+        case T::ftDBaseOle:
+        case T::ftTypedBinary:
+        case T::ftOraBlob:
+        case T::ftOraClob:
+            return std::make_unique<TBlobField>(DataSet, Name, Type);
+        case T::ftUnknown:
+        case T::ftCursor:
+        case T::ftADT:
+        case T::ftArray:
+        case T::ftReference:
+        case T::ftDataSet:
+        case T::ftVariant:
+        case T::ftInterface:
+        case T::ftIDispatch:
+            break;
     }
     throw EDatabaseError("Field '" + Name + "' has the unsupported type " + FieldTypeName(Type));
 }
@@ -437,8 +508,7 @@ void TDataSet::SetActive(bool Value) {
             FActive = false;
             try {
                 DoClose();
-            } catch (...) {
-            }
+            } catch (...) {}
             ClearFields();
             FEof = true;
             FRecNo = 0;

@@ -19,11 +19,42 @@
 namespace mz {
 
 enum class TFieldType {
-    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
-    ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
-    ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
-    ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
-    ftInterface, ftIDispatch, ftGuid
+    ftUnknown,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftWord,
+    ftBoolean,
+    ftFloat,
+    ftCurrency,
+    ftBCD,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBytes,
+    ftVarBytes,
+    ftAutoInc,
+    ftBlob,
+    ftMemo,
+    ftGraphic,
+    ftFmtMemo,
+    ftParadoxOle,
+    ftDBaseOle,
+    ftTypedBinary,
+    ftCursor,
+    ftFixedChar,
+    ftWideString,
+    ftLargeint,
+    ftADT,
+    ftArray,
+    ftReference,
+    ftDataSet,
+    ftOraBlob,
+    ftOraClob,
+    ftVariant,
+    ftInterface,
+    ftIDispatch,
+    ftGuid
 };
 inline constexpr int FieldTypeCount = 36;
 // The names of the field types: FieldTypeName, FieldTypeToStr and the XML data packet's
@@ -32,12 +63,12 @@ template <>
 struct TEnumInfo<TFieldType> {
     static constexpr std::string_view TypeName = "TFieldType";
     static constexpr std::array<std::string_view, FieldTypeCount> Identifiers{
-        "ftUnknown",    "ftString",     "ftSmallint",  "ftInteger",     "ftWord",     "ftBoolean",
-        "ftFloat",      "ftCurrency",   "ftBCD",       "ftDate",        "ftTime",     "ftDateTime",
-        "ftBytes",      "ftVarBytes",   "ftAutoInc",   "ftBlob",        "ftMemo",     "ftGraphic",
-        "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle",  "ftTypedBinary", "ftCursor",   "ftFixedChar",
-        "ftWideString", "ftLargeint",   "ftADT",       "ftArray",       "ftReference", "ftDataSet",
-        "ftOraBlob",    "ftOraClob",    "ftVariant",   "ftInterface",   "ftIDispatch", "ftGuid"};
+        "ftUnknown",    "ftString",     "ftSmallint", "ftInteger",     "ftWord",      "ftBoolean",
+        "ftFloat",      "ftCurrency",   "ftBCD",      "ftDate",        "ftTime",      "ftDateTime",
+        "ftBytes",      "ftVarBytes",   "ftAutoInc",  "ftBlob",        "ftMemo",      "ftGraphic",
+        "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor",    "ftFixedChar",
+        "ftWideString", "ftLargeint",   "ftADT",      "ftArray",       "ftReference", "ftDataSet",
+        "ftOraBlob",    "ftOraClob",    "ftVariant",  "ftInterface",   "ftIDispatch", "ftGuid"};
 };
 
 // One value of the current record as the data set delivers it to its fields. Text and
@@ -45,10 +76,10 @@ struct TEnumInfo<TFieldType> {
 struct MZEXPORT_API TFieldValue {
     enum class Kind { Null, Integer, Float, Currency, Boolean, DateTime, Text } Type = Kind::Null;
     std::int64_t Int = 0;
-    double Float = 0;          // Float and DateTime
+    double Float = 0;  // Float and DateTime
     Currency Curr;
     bool Bool = false;
-    std::string_view Text;     // Text (also bytes)
+    std::string_view Text;  // Text (also bytes)
 };
 
 class TDataSet;
@@ -195,7 +226,7 @@ public:
     TFloatField(TDataSet* D, std::string Name, TFieldType T = TFieldType::ftFloat)
         : TNumericField(D, std::move(Name), T) {}
     int DataSize() const override { return 8; }
-    std::string AsString() const override;  // FloatToStr: 15 significant digits
+    std::string AsString() const override;    // FloatToStr: 15 significant digits
     std::int32_t AsInteger() const override;  // rounded
     std::int64_t AsLargeInt() const override;
     double AsFloat() const override;
@@ -258,7 +289,8 @@ public:
 };
 class MZEXPORT_API TBytesField : public TBinaryField {
 public:
-    TBytesField(TDataSet* D, std::string Name, int Size) : TBinaryField(D, std::move(Name), TFieldType::ftBytes, Size) {}
+    TBytesField(TDataSet* D, std::string Name, int Size)
+        : TBinaryField(D, std::move(Name), TFieldType::ftBytes, Size) {}
     int DataSize() const override { return Size(); }
 };
 class MZEXPORT_API TVarBytesField : public TBinaryField {
@@ -285,7 +317,8 @@ public:
 };
 
 // Creates the field class that the framework uses for a field type.
-MZEXPORT_API std::unique_ptr<TField> CreateField(TDataSet* DataSet, const std::string& Name, TFieldType Type, int Size = 0);
+MZEXPORT_API std::unique_ptr<TField> CreateField(TDataSet* DataSet, const std::string& Name, TFieldType Type,
+                                                 int Size = 0);
 
 // A cursor over records. Descendants open their source in DoOpen (creating the fields
 // with AddField), position the cursor in DoFirst / DoNext and deliver values in GetFieldValue.
@@ -302,8 +335,10 @@ public:
     // opens the data set once all its properties are there.
     bool ActiveProperty() const { return Loading() ? FStreamedActive : Active(); }
     void SetActiveProperty(bool Value) {
-        if (Loading()) FStreamedActive = Value;
-        else SetActive(Value);
+        if (Loading())
+            FStreamedActive = Value;
+        else
+            SetActive(Value);
     }
     void Loaded() override;
 
@@ -313,7 +348,7 @@ public:
         if (Index < 0 || Index >= FieldCount()) FieldIndexError(Index);
         return FFields[static_cast<std::size_t>(Index)].get();
     }
-    TField* FindField(const std::string& FieldName) const;  // case-insensitive; nullptr when absent
+    TField* FindField(const std::string& FieldName) const;    // case-insensitive; nullptr when absent
     TField* FieldByName(const std::string& FieldName) const;  // EDatabaseError when absent
 
     // First positions on the first record, or sets Eof when there is none. Next moves on;
@@ -332,7 +367,9 @@ public:
     virtual std::int64_t KnownRecordCount() const { return -1; }
 
     void DisableControls() { ++FDisableCount; }
-    void EnableControls() { if (FDisableCount > 0) --FDisableCount; }
+    void EnableControls() {
+        if (FDisableCount > 0) --FDisableCount;
+    }
     bool ControlsDisabled() const { return FDisableCount > 0; }
 
 protected:
@@ -347,7 +384,9 @@ protected:
     virtual TFieldValue GetFieldValue(int FieldIndex) const = 0;
     // Whether the value is null, without converting it (IsNull never raises for a value
     // that cannot be converted). The default asks GetFieldValue.
-    virtual bool GetFieldIsNull(int FieldIndex) const { return GetFieldValue(FieldIndex).Type == TFieldValue::Kind::Null; }
+    virtual bool GetFieldIsNull(int FieldIndex) const {
+        return GetFieldValue(FieldIndex).Type == TFieldValue::Kind::Null;
+    }
     // Takes ownership of a field created for this data set.
     TField* AddField(std::unique_ptr<TField> Field);
     // Adds the field of a source column: a repeated name is made unique the framework's way
@@ -369,13 +408,11 @@ private:
 };
 
 // Inline: the export loops read every cell through these two.
-inline bool TField::HasRecord() const {
-    return FDataSet && FIndex >= 0 && FDataSet->Active() && !FDataSet->Eof();
-}
+inline bool TField::HasRecord() const { return FDataSet && FIndex >= 0 && FDataSet->Active() && !FDataSet->Eof(); }
 inline TFieldValue TField::Value() const { return HasRecord() ? FDataSet->GetFieldValue(FIndex) : TFieldValue{}; }
 inline bool TField::IsNull() const { return !HasRecord() || FDataSet->GetFieldIsNull(FIndex); }
 
 // FieldTypeToStr lives with the value formats (core); this is the data layer's own name.
 MZEXPORT_API const char* FieldTypeName(TFieldType Type);
 
-} // namespace mz
+}  // namespace mz

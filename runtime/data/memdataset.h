@@ -10,7 +10,9 @@ namespace mz {
 
 // A value to put into a record: null, an integer, a float, a currency, a Boolean, a
 // date-time (TDateTimeValue) or text.
-struct TDateTimeValue { TDateTime Value; };
+struct TDateTimeValue {
+    TDateTime Value;
+};
 using TMemValue = std::variant<std::monostate, std::int64_t, double, Currency, bool, TDateTimeValue, std::string>;
 
 class MZEXPORT_API TMemoryDataSet : public TDataSet {
@@ -33,10 +35,14 @@ protected:
     TFieldValue GetFieldValue(int FieldIndex) const override;
 
 private:
-    struct Def { std::string Name; TFieldType Type; int Size; };
+    struct Def {
+        std::string Name;
+        TFieldType Type;
+        int Size;
+    };
     std::vector<Def> FDefs;
     std::vector<std::vector<TMemValue>> FRecords;
     std::size_t FCurrent = 0;
 };
 
-} // namespace mz
+}  // namespace mz

@@ -95,29 +95,41 @@ std::string_view Unescape(char* From, char* To) {
         }
         const char e = *in++;
         switch (e) {
-        case 'b': *out++ = '\b'; break;
-        case 'f': *out++ = '\f'; break;
-        case 'n': *out++ = '\n'; break;
-        case 'r': *out++ = '\r'; break;
-        case 't': *out++ = '\t'; break;
-        case 'v': *out++ = '\v'; break;
-        case 'x':
-            if (in < To && HexDigit(*in) >= 0) {
-                int v = HexDigit(*in++);
-                if (in < To && HexDigit(*in) >= 0) v = v * 16 + HexDigit(*in++);
-                *out++ = static_cast<char>(v);
-            } else {
-                *out++ = e;
-            }
-            break;
-        default:
-            if (e >= '0' && e <= '7') {
-                int v = e - '0';
-                for (int k = 0; k < 2 && in < To && *in >= '0' && *in <= '7'; ++k) v = v * 8 + (*in++ - '0');
-                *out++ = static_cast<char>(v & 0xff);
-            } else {
-                *out++ = e;
-            }
+            case 'b':
+                *out++ = '\b';
+                break;
+            case 'f':
+                *out++ = '\f';
+                break;
+            case 'n':
+                *out++ = '\n';
+                break;
+            case 'r':
+                *out++ = '\r';
+                break;
+            case 't':
+                *out++ = '\t';
+                break;
+            case 'v':
+                *out++ = '\v';
+                break;
+            case 'x':
+                if (in < To && HexDigit(*in) >= 0) {
+                    int v = HexDigit(*in++);
+                    if (in < To && HexDigit(*in) >= 0) v = v * 16 + HexDigit(*in++);
+                    *out++ = static_cast<char>(v);
+                } else {
+                    *out++ = e;
+                }
+                break;
+            default:
+                if (e >= '0' && e <= '7') {
+                    int v = e - '0';
+                    for (int k = 0; k < 2 && in < To && *in >= '0' && *in <= '7'; ++k) v = v * 8 + (*in++ - '0');
+                    *out++ = static_cast<char>(v & 0xff);
+                } else {
+                    *out++ = e;
+                }
         }
     }
     return {From, static_cast<std::size_t>(out - From)};
@@ -132,43 +144,65 @@ ColumnType TypeOf(unsigned Type, int Mod) {
         C.Read = R;
     };
     switch (Type) {
-    case Int2Oid: set(TFieldType::ftSmallint, ReadAs::Integer); break;
-    case Int4Oid: set(TFieldType::ftInteger, ReadAs::Integer); break;
-    case Int8Oid: set(TFieldType::ftLargeint, ReadAs::Integer); break;
-    case Float4Oid:
-    case Float8Oid: set(TFieldType::ftFloat, ReadAs::Float); break;
-    case NumericOid: {
-        // The modifier of numeric(p,s) is ((p << 16) | s) + 4; s is an 11-bit signed number.
-        if (Mod >= 4) {
-            const int p = ((Mod - 4) >> 16) & 0xffff;
-            const int s = (((Mod - 4) & 0x7ff) ^ 1024) - 1024;
-            if (s <= 4) {
-                set(TFieldType::ftBCD, ReadAs::Decimal);
-                C.Precision = p;
-                C.Scale = std::max(s, 0);
-                break;
+        case Int2Oid:
+            set(TFieldType::ftSmallint, ReadAs::Integer);
+            break;
+        case Int4Oid:
+            set(TFieldType::ftInteger, ReadAs::Integer);
+            break;
+        case Int8Oid:
+            set(TFieldType::ftLargeint, ReadAs::Integer);
+            break;
+        case Float4Oid:
+        case Float8Oid:
+            set(TFieldType::ftFloat, ReadAs::Float);
+            break;
+        case NumericOid: {
+            // The modifier of numeric(p,s) is ((p << 16) | s) + 4; s is an 11-bit signed number.
+            if (Mod >= 4) {
+                const int p = ((Mod - 4) >> 16) & 0xffff;
+                const int s = (((Mod - 4) & 0x7ff) ^ 1024) - 1024;
+                if (s <= 4) {
+                    set(TFieldType::ftBCD, ReadAs::Decimal);
+                    C.Precision = p;
+                    C.Scale = std::max(s, 0);
+                    break;
+                }
             }
+            set(TFieldType::ftFloat, ReadAs::Float);
+            break;
         }
-        set(TFieldType::ftFloat, ReadAs::Float);
-        break;
-    }
-    case MoneyOid: set(TFieldType::ftCurrency, ReadAs::Money); break;
-    case BoolOid: set(TFieldType::ftBoolean, ReadAs::Boolean); break;
-    case DateOid: set(TFieldType::ftDate, ReadAs::Date); break;
-    case TimeOid: set(TFieldType::ftTime, ReadAs::Time); break;
-    case TimestampOid:
-    case TimestampTzOid: set(TFieldType::ftDateTime, ReadAs::Timestamp); break;
-    case ByteaOid: set(TFieldType::ftBlob, ReadAs::Bytea); break;
-    case BpcharOid:
-    case VarcharOid:
-        set(TFieldType::ftString, ReadAs::Text);
-        if (Mod > 4) C.DeclaredSize = Mod - 4;  // the modifier is n + 4
-        break;
-    case UuidOid:
-        set(TFieldType::ftString, ReadAs::Text);
-        C.DeclaredSize = 36;
-        break;
-    default: set(TFieldType::ftString, ReadAs::Text); break;
+        case MoneyOid:
+            set(TFieldType::ftCurrency, ReadAs::Money);
+            break;
+        case BoolOid:
+            set(TFieldType::ftBoolean, ReadAs::Boolean);
+            break;
+        case DateOid:
+            set(TFieldType::ftDate, ReadAs::Date);
+            break;
+        case TimeOid:
+            set(TFieldType::ftTime, ReadAs::Time);
+            break;
+        case TimestampOid:
+        case TimestampTzOid:
+            set(TFieldType::ftDateTime, ReadAs::Timestamp);
+            break;
+        case ByteaOid:
+            set(TFieldType::ftBlob, ReadAs::Bytea);
+            break;
+        case BpcharOid:
+        case VarcharOid:
+            set(TFieldType::ftString, ReadAs::Text);
+            if (Mod > 4) C.DeclaredSize = Mod - 4;  // the modifier is n + 4
+            break;
+        case UuidOid:
+            set(TFieldType::ftString, ReadAs::Text);
+            C.DeclaredSize = 36;
+            break;
+        default:
+            set(TFieldType::ftString, ReadAs::Text);
+            break;
     }
     return C;
 }
@@ -185,7 +219,7 @@ bool SplitLine(char* Line, std::size_t Length, std::vector<std::string_view>& Va
         if (!stop) stop = end;
         if (i >= columns) return false;
         Nulls[i] = escapes && stop - p == 2 && p[0] == '\\' && p[1] == 'N';
-        Values[i] = Nulls[i] ? std::string_view()
+        Values[i] = Nulls[i]  ? std::string_view()
                     : escapes ? Unescape(p, stop)
                               : std::string_view(p, static_cast<std::size_t>(stop - p));
         if (stop == end) return i + 1 == columns;
@@ -202,94 +236,98 @@ bool ReadValue(const ColumnType& Column, std::string_view Text, std::string& Byt
         return false;
     };
     switch (Column.Read) {
-    case ReadAs::Text:
-        Value.Type = Kind::Text;
-        Value.Text = Text;
-        return true;
-    case ReadAs::Bytea: {
-        // The hex form: \x followed by two digits a byte.
-        if (Text.size() < 2 || Text[0] != '\\' || Text[1] != 'x' || Text.size() % 2 != 0)
-            return fail("the server's bytea text is not in hex form");
-        Bytes.resize((Text.size() - 2) / 2);
-        for (std::size_t k = 0; k < Bytes.size(); ++k) {
-            const int hi = HexDigit(Text[2 + 2 * k]), lo = HexDigit(Text[3 + 2 * k]);
-            if (hi < 0 || lo < 0) return fail("the server's bytea text is not in hex form");
-            Bytes[k] = static_cast<char>(hi * 16 + lo);
+        case ReadAs::Text:
+            Value.Type = Kind::Text;
+            Value.Text = Text;
+            return true;
+        case ReadAs::Bytea: {
+            // The hex form: \x followed by two digits a byte.
+            if (Text.size() < 2 || Text[0] != '\\' || Text[1] != 'x' || Text.size() % 2 != 0)
+                return fail("the server's bytea text is not in hex form");
+            Bytes.resize((Text.size() - 2) / 2);
+            for (std::size_t k = 0; k < Bytes.size(); ++k) {
+                const int hi = HexDigit(Text[2 + 2 * k]), lo = HexDigit(Text[3 + 2 * k]);
+                if (hi < 0 || lo < 0) return fail("the server's bytea text is not in hex form");
+                Bytes[k] = static_cast<char>(hi * 16 + lo);
+            }
+            Value.Type = Kind::Text;
+            Value.Text = Bytes;
+            return true;
         }
-        Value.Type = Kind::Text;
-        Value.Text = Bytes;
-        return true;
-    }
-    case ReadAs::Integer: {
-        std::int64_t n = 0;
-        auto [p, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), n);
-        if (ec != std::errc() || p != Text.data() + Text.size()) return fail(quoted() + " is not a valid integer value");
-        Value.Type = Kind::Integer;
-        Value.Int = n;
-        return true;
-    }
-    case ReadAs::Float: {
-        double d = 0;
-        auto [p, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), d);
-        // Beyond the double's range (numeric values of more than 308 digits, or a first
-        // digit more than 308 places after the point): infinity or zero, with the sign.
-        if (ec == std::errc::result_out_of_range && p == Text.data() + Text.size()) {
-            const bool negative = Text.front() == '-';
-            const std::string_view digits = Text.substr(negative ? 1 : 0);
-            const bool tiny = digits.rfind("0.", 0) == 0 || digits.rfind("0e", 0) == 0 ||
-                              digits.find("e-") != std::string_view::npos;
+        case ReadAs::Integer: {
+            std::int64_t n = 0;
+            auto [p, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), n);
+            if (ec != std::errc() || p != Text.data() + Text.size())
+                return fail(quoted() + " is not a valid integer value");
+            Value.Type = Kind::Integer;
+            Value.Int = n;
+            return true;
+        }
+        case ReadAs::Float: {
+            double d = 0;
+            auto [p, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), d);
+            // Beyond the double's range (numeric values of more than 308 digits, or a first
+            // digit more than 308 places after the point): infinity or zero, with the sign.
+            if (ec == std::errc::result_out_of_range && p == Text.data() + Text.size()) {
+                const bool negative = Text.front() == '-';
+                const std::string_view digits = Text.substr(negative ? 1 : 0);
+                const bool tiny = digits.rfind("0.", 0) == 0 || digits.rfind("0e", 0) == 0 ||
+                                  digits.find("e-") != std::string_view::npos;
+                Value.Type = Kind::Float;
+                Value.Float = tiny ? 0.0 : HUGE_VAL;
+                if (negative) Value.Float = -Value.Float;
+                return true;
+            }
+            if (ec != std::errc() || p != Text.data() + Text.size())
+                return fail(quoted() + " is not a valid floating-point value");
             Value.Type = Kind::Float;
-            Value.Float = tiny ? 0.0 : HUGE_VAL;
-            if (negative) Value.Float = -Value.Float;
+            Value.Float = d;
             return true;
         }
-        if (ec != std::errc() || p != Text.data() + Text.size())
-            return fail(quoted() + " is not a valid floating-point value");
-        Value.Type = Kind::Float;
-        Value.Float = d;
-        return true;
-    }
-    case ReadAs::Decimal:
-    case ReadAs::Money: {
-        std::int64_t raw = 0;
-        switch (ParseDecimal(Text, Column.Read == ReadAs::Money, raw)) {
-        case DecimalResult::Ok:
-            Value.Type = Kind::Currency;
-            Value.Curr = Currency::FromRaw(raw);
+        case ReadAs::Decimal:
+        case ReadAs::Money: {
+            std::int64_t raw = 0;
+            switch (ParseDecimal(Text, Column.Read == ReadAs::Money, raw)) {
+                case DecimalResult::Ok:
+                    Value.Type = Kind::Currency;
+                    Value.Curr = Currency::FromRaw(raw);
+                    return true;
+                case DecimalResult::TooManyDecimals:
+                    return fail(quoted() + " has more than four decimals and is not a valid value");
+                case DecimalResult::OutOfRange:
+                    return fail(quoted() + " is out of range");
+                case DecimalResult::NotANumber:
+                    break;
+            }
+            return fail(quoted() + " is not a valid decimal value");
+        }
+        case ReadAs::Boolean:
+            if (Text == "t" || Text == "f") {
+                Value.Type = Kind::Boolean;
+                Value.Bool = Text == "t";
+                return true;
+            }
+            return fail(quoted() + " is not a valid Boolean value");
+        case ReadAs::Date:
+        case ReadAs::Time:
+        case ReadAs::Timestamp: {
+            std::string_view s = Text;
+            std::int64_t days = 0;
+            double time = 0;
+            bool ok = false;
+            if (Column.Read == ReadAs::Time) {
+                ok = ParseTime(s, time) && s.empty();
+            } else if (DateDigits(s, days)) {  // years beyond 9999 and BC dates do not parse
+                ok = Column.Read == ReadAs::Date ? s.empty()
+                                                 : Char(s, ' ') && ParseTime(s, time) && SkipOffset(s) && s.empty();
+            }
+            if (!ok) return fail(quoted() + " is not a valid date-time value");
+            Value.Type = Kind::DateTime;
+            Value.Float = Compose(days, time);
             return true;
-        case DecimalResult::TooManyDecimals: return fail(quoted() + " has more than four decimals and is not a valid value");
-        case DecimalResult::OutOfRange: return fail(quoted() + " is out of range");
-        case DecimalResult::NotANumber: break;
         }
-        return fail(quoted() + " is not a valid decimal value");
-    }
-    case ReadAs::Boolean:
-        if (Text == "t" || Text == "f") {
-            Value.Type = Kind::Boolean;
-            Value.Bool = Text == "t";
-            return true;
-        }
-        return fail(quoted() + " is not a valid Boolean value");
-    case ReadAs::Date:
-    case ReadAs::Time:
-    case ReadAs::Timestamp: {
-        std::string_view s = Text;
-        std::int64_t days = 0;
-        double time = 0;
-        bool ok = false;
-        if (Column.Read == ReadAs::Time) {
-            ok = ParseTime(s, time) && s.empty();
-        } else if (DateDigits(s, days)) {  // years beyond 9999 and BC dates do not parse
-            ok = Column.Read == ReadAs::Date ? s.empty()
-                                             : Char(s, ' ') && ParseTime(s, time) && SkipOffset(s) && s.empty();
-        }
-        if (!ok) return fail(quoted() + " is not a valid date-time value");
-        Value.Type = Kind::DateTime;
-        Value.Float = Compose(days, time);
-        return true;
-    }
     }
     return true;
 }
 
-} // namespace mz::pgcopy
+}  // namespace mz::pgcopy

@@ -15,9 +15,22 @@ namespace mz::pgcopy {
 
 // Type OIDs of the built-in types (fixed in the server's catalog).
 enum : unsigned {
-    BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, Float4Oid = 700, Float8Oid = 701,
-    MoneyOid = 790, BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082, TimeOid = 1083, TimestampOid = 1114,
-    TimestampTzOid = 1184, NumericOid = 1700, UuidOid = 2950
+    BoolOid = 16,
+    ByteaOid = 17,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    Float4Oid = 700,
+    Float8Oid = 701,
+    MoneyOid = 790,
+    BpcharOid = 1042,
+    VarcharOid = 1043,
+    DateOid = 1082,
+    TimeOid = 1083,
+    TimestampOid = 1114,
+    TimestampTzOid = 1184,
+    NumericOid = 1700,
+    UuidOid = 2950
 };
 
 // How a column's text is read.
@@ -49,4 +62,4 @@ MZEXPORT_API bool SplitLine(char* Line, std::size_t Length, std::vector<std::str
 MZEXPORT_API bool ReadValue(const ColumnType& Column, std::string_view Text, std::string& Bytes, TFieldValue& Value,
                             std::string& Error);
 
-} // namespace mz::pgcopy
+}  // namespace mz::pgcopy

@@ -25,7 +25,7 @@ struct Column : ColumnType {
     int TableColumn = 0;
 };
 
-constexpr const char* CursorName = "mz_cursor";    // declared only to describe the columns
+constexpr const char* CursorName = "mz_cursor";   // declared only to describe the columns
 constexpr const char* SavepointName = "mz_copy";  // before every COPY, which a cancel may end
 constexpr const char* CopyPrefix = "COPY (\n";
 constexpr std::size_t NoPosition = std::string::npos;
@@ -139,7 +139,7 @@ struct TPGDataSet::Impl {
     // asked for while a COPY occupies Conn.
     PGconn* Side = nullptr;
     std::string ConnInfo;
-    std::string Snapshot;   // the transaction's snapshot, exported for Side
+    std::string Snapshot;  // the transaction's snapshot, exported for Side
     std::vector<std::string> Secrets;
     std::string Where;      // "host H, port P, database D, user U"
     std::string TableName;  // as given, for messages; empty for a query
@@ -152,9 +152,9 @@ struct TPGDataSet::Impl {
     std::vector<std::string_view> Values;
     std::vector<char> Nulls;
     bool HaveRow = false;
-    bool Copying = false;        // a COPY has started and its end has not been read
-    bool Started = false;        // a COPY has started since opening
-    std::int64_t Position = 0;   // rows asked for since the current COPY started
+    bool Copying = false;       // a COPY has started and its end has not been read
+    bool Started = false;       // a COPY has started since opening
+    std::int64_t Position = 0;  // rows asked for since the current COPY started
 
     // Decoded bytea values of the current record.
     mutable std::vector<std::string> Bytes;
@@ -200,7 +200,8 @@ struct TPGDataSet::Impl {
 
     // What a failure of the source's own query is called.
     std::string Reading() const {
-        return TableName.empty() ? std::string("PostgreSQL query failed") : "cannot read PostgreSQL table '" + TableName + "'";
+        return TableName.empty() ? std::string("PostgreSQL query failed")
+                                 : "cannot read PostgreSQL table '" + TableName + "'";
     }
 
     // Runs a statement of ours and checks its status.
@@ -225,7 +226,8 @@ struct TPGDataSet::Impl {
                     orDefault(PQdb(conn)) + ", user " + orDefault(PQuser(conn));
         }
         if (PQstatus(conn) != CONNECTION_OK)
-            throw EDatabaseError("cannot connect to PostgreSQL (" + Where + "): " + Masked(ConnectReason(PQerrorMessage(conn))));
+            throw EDatabaseError("cannot connect to PostgreSQL (" + Where +
+                                 "): " + Masked(ConnectReason(PQerrorMessage(conn))));
         Exec(conn,
              "SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; SET bytea_output = 'hex';"
              " SET lc_monetary = 'C'",
@@ -362,7 +364,8 @@ struct TPGDataSet::Impl {
         std::string r = "SELECT " + Select + " FROM (\n" + Query + "\n) AS q";
         if (Positional) {
             r += "(";
-            for (std::size_t i = 0; i < Columns.size(); ++i) r += (i ? ", c" : "c") + Number(static_cast<std::int64_t>(i));
+            for (std::size_t i = 0; i < Columns.size(); ++i)
+                r += (i ? ", c" : "c") + Number(static_cast<std::int64_t>(i));
             r += ")";
         }
         return r;
@@ -374,7 +377,6 @@ struct TPGDataSet::Impl {
     TFieldValue Read(int I) const;
 };
 
-
 void TPGDataSet::Impl::ComputeSizes() {
     std::vector<std::size_t> measured;
     std::string select;
@@ -382,8 +384,8 @@ void TPGDataSet::Impl::ComputeSizes() {
         const Column& c = Columns[i];
         // The server holds char(n), varchar(n) and uuid values to their declared length.
         if (c.Type != TFieldType::ftString || c.DeclaredSize > 0) continue;
-        select += (measured.empty() ? "" : ", ") + std::string("max(char_length(c") + Number(static_cast<std::int64_t>(i)) +
-                  "::text))";
+        select += (measured.empty() ? "" : ", ") + std::string("max(char_length(c") +
+                  Number(static_cast<std::int64_t>(i)) + "::text))";
         measured.push_back(i);
     }
     Sizes.assign(Columns.size(), 0);
@@ -391,8 +393,8 @@ void TPGDataSet::Impl::ComputeSizes() {
         PGconn* conn = Idle();
         Result r(PQexec(conn, Wrapped(select, true).c_str()));
         if (PQresultStatus(r.R) != PGRES_TUPLES_OK || PQntuples(r.R) != 1)
-            Fail("cannot measure the columns of the PostgreSQL " + std::string(TableName.empty() ? "query" : "table"), r.R,
-                 NoPosition, conn);
+            Fail("cannot measure the columns of the PostgreSQL " + std::string(TableName.empty() ? "query" : "table"),
+                 r.R, NoPosition, conn);
         for (std::size_t k = 0; k < measured.size(); ++k)
             Sizes[measured[k]] = std::atoi(PQgetvalue(r.R, 0, static_cast<int>(k)));
     }
@@ -425,7 +427,8 @@ void TPGDataSet::Impl::FindAutoIncrements() {
         " AND pg_catalog.pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%')";
     const char* params[2] = {rels.c_str(), nums.c_str()};
     Result r(PQexecParams(Conn, sql, 2, nullptr, params, nullptr, nullptr, 0));
-    if (PQresultStatus(r.R) != PGRES_TUPLES_OK) Fail("cannot read the column definitions on the PostgreSQL server", r.R);
+    if (PQresultStatus(r.R) != PGRES_TUPLES_OK)
+        Fail("cannot read the column definitions on the PostgreSQL server", r.R);
     for (int k = 0; k < PQntuples(r.R); ++k) {
         const Oid rel = static_cast<Oid>(std::strtoul(PQgetvalue(r.R, k, 0), nullptr, 10));
         const int num = std::atoi(PQgetvalue(r.R, k, 1));
@@ -464,12 +467,12 @@ TPGDataSet::TPGDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 TPGDataSet::~TPGDataSet() {
     try {
         Close();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TPGDataSet::DoOpen() {
-    if (FTableName.empty() && FSQL.empty()) throw EDatabaseError("No table name or SQL query given for the PostgreSQL data set");
+    if (FTableName.empty() && FSQL.empty())
+        throw EDatabaseError("No table name or SQL query given for the PostgreSQL data set");
     if (!FTableName.empty() && !FSQL.empty())
         throw EDatabaseError("Both a table name and an SQL query are given; set only one");
 
@@ -497,7 +500,8 @@ void TPGDataSet::DoOpen() {
     PGconn* conn = impl->Connect();
     {
         // The snapshot is exported so that a second connection can share it.
-        Result r(PQexec(conn, "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY; SELECT pg_catalog.pg_export_snapshot()"));
+        Result r(
+            PQexec(conn, "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY; SELECT pg_catalog.pg_export_snapshot()"));
         if (PQresultStatus(r.R) != PGRES_TUPLES_OK || PQntuples(r.R) != 1)
             impl->Fail("cannot start a transaction on the PostgreSQL server", r.R);
         impl->Snapshot = PQgetvalue(r.R, 0, 0);
@@ -512,7 +516,8 @@ void TPGDataSet::DoOpen() {
             " WHERE c.oid = pg_catalog.to_regclass($1)";
         const char* params[1] = {FTableName.c_str()};
         Result r(PQexecParams(conn, sql, 1, nullptr, params, nullptr, nullptr, 0));
-        if (PQresultStatus(r.R) != PGRES_TUPLES_OK) impl->Fail("invalid PostgreSQL table name '" + FTableName + "'", r.R);
+        if (PQresultStatus(r.R) != PGRES_TUPLES_OK)
+            impl->Fail("invalid PostgreSQL table name '" + FTableName + "'", r.R);
         if (PQntuples(r.R) == 0)
             throw EDatabaseError("PostgreSQL table '" + FTableName + "' does not exist (" + impl->Where + ")");
         std::string quoted;
@@ -529,7 +534,8 @@ void TPGDataSet::DoOpen() {
         while (!impl->Query.empty() &&
                (impl->Query.back() == ';' || static_cast<unsigned char>(impl->Query.back()) <= ' '))
             impl->Query.pop_back();
-        if (impl->Query.find_first_not_of(" \t\r\n") == std::string::npos) throw EDatabaseError("The SQL query is empty");
+        if (impl->Query.find_first_not_of(" \t\r\n") == std::string::npos)
+            throw EDatabaseError("The SQL query is empty");
     }
 
     impl->Describe();
@@ -583,8 +589,8 @@ std::int64_t TPGDataSet::RecordCount() {
         PGconn* conn = s.Idle();
         Result r(PQexec(conn, s.Wrapped("count(*)", false).c_str()));
         if (PQresultStatus(r.R) != PGRES_TUPLES_OK || PQntuples(r.R) != 1)
-            s.Fail("cannot count the records of the PostgreSQL " + std::string(s.TableName.empty() ? "query" : "table"), r.R,
-                   NoPosition, conn);
+            s.Fail("cannot count the records of the PostgreSQL " + std::string(s.TableName.empty() ? "query" : "table"),
+                   r.R, NoPosition, conn);
         s.Count = std::strtoll(PQgetvalue(r.R, 0, 0), nullptr, 10);
     }
     return s.Count;

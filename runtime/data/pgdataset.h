@@ -103,4 +103,4 @@ private:
     std::string FConnectionString, FTableName, FSQL;
 };
 
-} // namespace mz
+}  // namespace mz

@@ -74,8 +74,10 @@ void MapDeclaredType(const char* Decl, Column& C) {
             std::string_view part = TrimView(rest.substr(0, comma));
             int n = 0;
             auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
-            if (ec == std::errc() && p == part.data() + part.size()) args.push_back(n);
-            else args.push_back(-1);
+            if (ec == std::errc() && p == part.data() + part.size())
+                args.push_back(n);
+            else
+                args.push_back(-1);
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
         }
@@ -109,9 +111,9 @@ void MapDeclaredType(const char* Decl, Column& C) {
         set(TFieldType::ftTime, ReadAs::DateTime);
     } else if (base == "DATETIME" || base == "TIMESTAMP") {
         set(TFieldType::ftDateTime, ReadAs::DateTime);
-    } else if (base == "CHAR" || base == "VARCHAR" || base == "NCHAR" || base == "NVARCHAR" ||
-               base == "CHARACTER" || base == "CHARACTER VARYING" || base == "VARYING CHARACTER" ||
-               base == "NATIVE CHARACTER" || base == "TEXT" || base == "STRING") {
+    } else if (base == "CHAR" || base == "VARCHAR" || base == "NCHAR" || base == "NVARCHAR" || base == "CHARACTER" ||
+               base == "CHARACTER VARYING" || base == "VARYING CHARACTER" || base == "NATIVE CHARACTER" ||
+               base == "TEXT" || base == "STRING") {
         set(TFieldType::ftString, ReadAs::Text);
         if (!args.empty() && args[0] > 0) C.DeclaredSize = args[0];
     } else if (base == "CLOB") {
@@ -137,10 +139,18 @@ void MapDeclaredType(const char* Decl, Column& C) {
 
 void MapStorageClass(int StorageClass, Column& C) {
     switch (StorageClass) {
-    case SQLITE_INTEGER: C.Type = TFieldType::ftLargeint, C.Read = ReadAs::Integer; break;
-    case SQLITE_FLOAT: C.Type = TFieldType::ftFloat, C.Read = ReadAs::Float; break;
-    case SQLITE_BLOB: C.Type = TFieldType::ftBlob, C.Read = ReadAs::Blob; break;
-    default: C.Type = TFieldType::ftString, C.Read = ReadAs::Text; break;
+        case SQLITE_INTEGER:
+            C.Type = TFieldType::ftLargeint, C.Read = ReadAs::Integer;
+            break;
+        case SQLITE_FLOAT:
+            C.Type = TFieldType::ftFloat, C.Read = ReadAs::Float;
+            break;
+        case SQLITE_BLOB:
+            C.Type = TFieldType::ftBlob, C.Read = ReadAs::Blob;
+            break;
+        default:
+            C.Type = TFieldType::ftString, C.Read = ReadAs::Text;
+            break;
     }
 }
 
@@ -198,7 +208,8 @@ DecimalResult ParseDecimal(std::string_view S, std::int64_t& Raw) {
     const long first = static_cast<long>(digits.find_first_not_of('0'));
     if (pointAt + 4 - first > 19) return DecimalResult::OutOfRange;
     std::uint64_t value = 0;
-    for (long k = std::min(first, pointAt + 4); k < pointAt + 4; ++k) value = value * 10 + static_cast<unsigned>(digitAt(k));
+    for (long k = std::min(first, pointAt + 4); k < pointAt + 4; ++k)
+        value = value * 10 + static_cast<unsigned>(digitAt(k));
     if (value > static_cast<std::uint64_t>(INT64_MAX)) return DecimalResult::OutOfRange;
     Raw = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
     return DecimalResult::Ok;
@@ -300,9 +311,7 @@ struct TSQLiteDataSet::Impl {
         sqlite3_close_v2(Db);
     }
 
-    [[noreturn]] void Fail(const std::string& What) const {
-        throw EDatabaseError(What + ": " + sqlite3_errmsg(Db));
-    }
+    [[noreturn]] void Fail(const std::string& What) const { throw EDatabaseError(What + ": " + sqlite3_errmsg(Db)); }
 
     void Prepare(const std::string& Sql, Statement& St, const std::string& What) const {
         if (sqlite3_prepare_v2(Db, Sql.c_str(), static_cast<int>(Sql.size()), &St.S, nullptr) != SQLITE_OK) Fail(What);
@@ -347,7 +356,6 @@ struct TSQLiteDataSet::Impl {
     TFieldValue Read(int I) const;
 };
 
-
 void TSQLiteDataSet::Impl::ComputeSizes() {
     std::vector<int> longest(Columns.size(), 0);
     std::vector<std::size_t> text;
@@ -370,7 +378,8 @@ void TSQLiteDataSet::Impl::ComputeSizes() {
                     const int col = static_cast<int>(i);
                     if (sqlite3_column_type(s, col) == SQLITE_NULL) continue;
                     const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-                    const int n = static_cast<int>(Utf8Length(std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s, col)))));
+                    const int n = static_cast<int>(
+                        Utf8Length(std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s, col)))));
                     if (n > longest[i]) longest[i] = n;
                 }
                 return true;
@@ -401,124 +410,128 @@ TFieldValue TSQLiteDataSet::Impl::Read(int I) const {
         return storage == SQLITE_BLOB ? std::string("a BLOB") : storage == SQLITE_TEXT ? quoted() : std::string(text());
     };
     switch (c.Read) {
-    case ReadAs::Text:
-        v.Type = Kind::Text;
-        v.Text = text();
-        return v;
-    case ReadAs::Blob: {
-        v.Type = Kind::Text;
-        const void* p = sqlite3_column_blob(Stmt, I);
-        v.Text = std::string_view(static_cast<const char*>(p), p ? static_cast<std::size_t>(sqlite3_column_bytes(Stmt, I)) : 0);
-        return v;
-    }
-    case ReadAs::Integer:
-        if (storage == SQLITE_INTEGER) {
-            v.Type = Kind::Integer;
-            v.Int = sqlite3_column_int64(Stmt, I);
+        case ReadAs::Text:
+            v.Type = Kind::Text;
+            v.Text = text();
+            return v;
+        case ReadAs::Blob: {
+            v.Type = Kind::Text;
+            const void* p = sqlite3_column_blob(Stmt, I);
+            v.Text = std::string_view(static_cast<const char*>(p),
+                                      p ? static_cast<std::size_t>(sqlite3_column_bytes(Stmt, I)) : 0);
             return v;
         }
-        if (storage == SQLITE_TEXT) {
-            std::string_view t = TrimView(text());
-            std::int64_t n = 0;
-            if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-            auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-            if (ec == std::errc() && p == t.data() + t.size() && !t.empty()) {
+        case ReadAs::Integer:
+            if (storage == SQLITE_INTEGER) {
                 v.Type = Kind::Integer;
-                v.Int = n;
+                v.Int = sqlite3_column_int64(Stmt, I);
                 return v;
             }
-        }
-        ValueError(I, numberText() + " is not a valid integer value");
-    case ReadAs::Float:
-        if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) {
-            v.Type = Kind::Float;
-            v.Float = sqlite3_column_double(Stmt, I);
-            return v;
-        }
-        if (storage == SQLITE_TEXT) {
-            std::string_view t = TrimView(text());
-            if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-            double d = 0;
-            auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
-            if (ec == std::errc() && p == t.data() + t.size() && !t.empty()) {
+            if (storage == SQLITE_TEXT) {
+                std::string_view t = TrimView(text());
+                std::int64_t n = 0;
+                if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+                auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+                if (ec == std::errc() && p == t.data() + t.size() && !t.empty()) {
+                    v.Type = Kind::Integer;
+                    v.Int = n;
+                    return v;
+                }
+            }
+            ValueError(I, numberText() + " is not a valid integer value");
+        case ReadAs::Float:
+            if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) {
                 v.Type = Kind::Float;
-                v.Float = d;
+                v.Float = sqlite3_column_double(Stmt, I);
                 return v;
             }
-        }
-        ValueError(I, numberText() + " is not a valid floating-point value");
-    case ReadAs::Decimal: {
-        std::int64_t raw = 0;
-        DecimalResult r = DecimalResult::NotANumber;
-        std::string shown;
-        if (storage == SQLITE_INTEGER) {
-            const std::int64_t n = sqlite3_column_int64(Stmt, I);
-            shown = std::to_string(n);
-            r = ParseDecimal(shown, raw);
-        } else if (storage == SQLITE_FLOAT) {
-            // The shortest text that reads back as the same double: 12.34 stays 12.34.
-            char buf[64];
-            const double d = sqlite3_column_double(Stmt, I);
-            auto res = std::to_chars(buf, buf + sizeof buf, d);
-            shown.assign(buf, res.ptr);
-            r = std::isfinite(d) ? ParseDecimal(shown, raw) : DecimalResult::OutOfRange;
-        } else if (storage == SQLITE_TEXT) {
-            shown = quoted();
-            r = ParseDecimal(text(), raw);
-        } else {
-            shown = "a BLOB";
-        }
-        switch (r) {
-        case DecimalResult::Ok:
-            v.Type = Kind::Currency;
-            v.Curr = Currency::FromRaw(raw);
-            return v;
-        case DecimalResult::TooManyDecimals: ValueError(I, shown + " has more than four decimals and is not a valid value");
-        case DecimalResult::OutOfRange: ValueError(I, shown + " is out of range");
-        case DecimalResult::NotANumber: break;
-        }
-        ValueError(I, shown + " is not a valid decimal value");
-    }
-    case ReadAs::Boolean:
-        v.Type = Kind::Boolean;
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-            const double d = sqlite3_column_double(Stmt, I);
-            if (d == 0 || d == 1) {
-                v.Bool = d == 1;
-                return v;
+            if (storage == SQLITE_TEXT) {
+                std::string_view t = TrimView(text());
+                if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+                double d = 0;
+                auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+                if (ec == std::errc() && p == t.data() + t.size() && !t.empty()) {
+                    v.Type = Kind::Float;
+                    v.Float = d;
+                    return v;
+                }
             }
-        } else if (storage == SQLITE_TEXT) {
-            const std::string t = Upper(TrimView(text()));
-            if (t == "TRUE" || t == "T" || t == "1") {
-                v.Bool = true;
-                return v;
+            ValueError(I, numberText() + " is not a valid floating-point value");
+        case ReadAs::Decimal: {
+            std::int64_t raw = 0;
+            DecimalResult r = DecimalResult::NotANumber;
+            std::string shown;
+            if (storage == SQLITE_INTEGER) {
+                const std::int64_t n = sqlite3_column_int64(Stmt, I);
+                shown = std::to_string(n);
+                r = ParseDecimal(shown, raw);
+            } else if (storage == SQLITE_FLOAT) {
+                // The shortest text that reads back as the same double: 12.34 stays 12.34.
+                char buf[64];
+                const double d = sqlite3_column_double(Stmt, I);
+                auto res = std::to_chars(buf, buf + sizeof buf, d);
+                shown.assign(buf, res.ptr);
+                r = std::isfinite(d) ? ParseDecimal(shown, raw) : DecimalResult::OutOfRange;
+            } else if (storage == SQLITE_TEXT) {
+                shown = quoted();
+                r = ParseDecimal(text(), raw);
+            } else {
+                shown = "a BLOB";
             }
-            if (t == "FALSE" || t == "F" || t == "0") {
-                v.Bool = false;
-                return v;
+            switch (r) {
+                case DecimalResult::Ok:
+                    v.Type = Kind::Currency;
+                    v.Curr = Currency::FromRaw(raw);
+                    return v;
+                case DecimalResult::TooManyDecimals:
+                    ValueError(I, shown + " has more than four decimals and is not a valid value");
+                case DecimalResult::OutOfRange:
+                    ValueError(I, shown + " is out of range");
+                case DecimalResult::NotANumber:
+                    break;
             }
+            ValueError(I, shown + " is not a valid decimal value");
         }
-        ValueError(I, numberText() + " is not a valid Boolean value");
-    case ReadAs::DateTime: {
-        // Years 1 to 9999, the framework's calendar.
-        constexpr double MinDate = -693594, MaxDate = 2958466;
-        bool ok = false;
-        v.Type = Kind::DateTime;
-        if (storage == SQLITE_TEXT) {
-            ok = ParseIsoDateTime(text(), v.Float);
-        } else if (storage == SQLITE_FLOAT) {
-            const double days = sqlite3_column_double(Stmt, I) - JulianDayOfZero;
-            ok = days > MinDate && days < MaxDate;
-            if (ok) v.Float = FromContinuous(days);
-        } else if (storage == SQLITE_INTEGER) {
-            const std::int64_t s = sqlite3_column_int64(Stmt, I);
-            ok = s > static_cast<std::int64_t>(MinDate - UnixEpochDays) * 86400 &&
-                 s < static_cast<std::int64_t>(MaxDate - UnixEpochDays) * 86400;
-            if (ok) v.Float = FromUnixSeconds(s);
+        case ReadAs::Boolean:
+            v.Type = Kind::Boolean;
+            if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+                const double d = sqlite3_column_double(Stmt, I);
+                if (d == 0 || d == 1) {
+                    v.Bool = d == 1;
+                    return v;
+                }
+            } else if (storage == SQLITE_TEXT) {
+                const std::string t = Upper(TrimView(text()));
+                if (t == "TRUE" || t == "T" || t == "1") {
+                    v.Bool = true;
+                    return v;
+                }
+                if (t == "FALSE" || t == "F" || t == "0") {
+                    v.Bool = false;
+                    return v;
+                }
+            }
+            ValueError(I, numberText() + " is not a valid Boolean value");
+        case ReadAs::DateTime: {
+            // Years 1 to 9999, the framework's calendar.
+            constexpr double MinDate = -693594, MaxDate = 2958466;
+            bool ok = false;
+            v.Type = Kind::DateTime;
+            if (storage == SQLITE_TEXT) {
+                ok = ParseIsoDateTime(text(), v.Float);
+            } else if (storage == SQLITE_FLOAT) {
+                const double days = sqlite3_column_double(Stmt, I) - JulianDayOfZero;
+                ok = days > MinDate && days < MaxDate;
+                if (ok) v.Float = FromContinuous(days);
+            } else if (storage == SQLITE_INTEGER) {
+                const std::int64_t s = sqlite3_column_int64(Stmt, I);
+                ok = s > static_cast<std::int64_t>(MinDate - UnixEpochDays) * 86400 &&
+                     s < static_cast<std::int64_t>(MaxDate - UnixEpochDays) * 86400;
+                if (ok) v.Float = FromUnixSeconds(s);
+            }
+            if (ok) return v;
+            ValueError(I, numberText() + " is not a valid date-time value");
         }
-        if (ok) return v;
-        ValueError(I, numberText() + " is not a valid date-time value");
-    }
     }
     return v;
 }
@@ -535,15 +548,14 @@ std::string FileNameForSqlite(const std::string& Name) {
     return Name;
 }
 
-} // namespace
+}  // namespace
 
 TSQLiteDataSet::TSQLiteDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 
 TSQLiteDataSet::~TSQLiteDataSet() {
     try {
         Close();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TSQLiteDataSet::DoOpen() {
@@ -582,8 +594,7 @@ void TSQLiteDataSet::DoOpen() {
     if (!sqlite3_stmt_readonly(impl->Stmt)) throw EDatabaseError("The SQL statement would change the database");
 
     impl->Query = sqlite3_sql(impl->Stmt);
-    while (!impl->Query.empty() &&
-           (impl->Query.back() == ';' || static_cast<unsigned char>(impl->Query.back()) <= ' '))
+    while (!impl->Query.empty() && (impl->Query.back() == ';' || static_cast<unsigned char>(impl->Query.back()) <= ' '))
         impl->Query.pop_back();
 
     const int n = sqlite3_column_count(impl->Stmt);
@@ -607,10 +618,11 @@ void TSQLiteDataSet::DoOpen() {
                                           &autoInc) == SQLITE_OK &&
             primaryKey && decl && Upper(decl) == "INTEGER") {
             Statement info;
-            impl->Prepare("SELECT (SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0),"
-                          " (SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE name = ?3 COLLATE NOCASE),"
-                          " (SELECT wr FROM pragma_table_list(?1) WHERE schema = ?2)",
-                          info, "cannot read the schema of '" + FDatabaseName + "'");
+            impl->Prepare(
+                "SELECT (SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0),"
+                " (SELECT count(*) FROM pragma_table_info(?1, ?2) WHERE name = ?3 COLLATE NOCASE),"
+                " (SELECT wr FROM pragma_table_list(?1) WHERE schema = ?2)",
+                info, "cannot read the schema of '" + FDatabaseName + "'");
             sqlite3_bind_text(info.S, 1, table, -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(info.S, 2, schema, -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(info.S, 3, origin, -1, SQLITE_TRANSIENT);
@@ -642,7 +654,8 @@ void TSQLiteDataSet::DoOpen() {
             return left > 0;
         });
         for (int i = 0; i < n; ++i)
-            if (open[static_cast<std::size_t>(i)]) MapStorageClass(SQLITE_TEXT, impl->Columns[static_cast<std::size_t>(i)]);
+            if (open[static_cast<std::size_t>(i)])
+                MapStorageClass(SQLITE_TEXT, impl->Columns[static_cast<std::size_t>(i)]);
     }
 
     for (int i = 0; i < n; ++i) {

@@ -96,4 +96,4 @@ private:
     std::string FDatabaseName, FTableName, FSQL;
 };
 
-} // namespace mz
+}  // namespace mz

@@ -62,4 +62,4 @@ inline TDateTime Compose(std::int64_t Days, double TimeOfDay) {
     return Days >= 0 ? d + TimeOfDay : d - TimeOfDay;
 }
 
-} // namespace mz::valuetext
+}  // namespace mz::valuetext

@@ -24,7 +24,6 @@ namespace {
 
 ICommonDialogs* Installed = nullptr;
 
-
 std::optional<std::string> RunFileDialog(QWidget* Parent, const TFileDialogRequest& R, QFileDialog::AcceptMode Mode) {
     QFileDialog d(Parent);
     d.setOption(QFileDialog::DontUseNativeDialog);
@@ -50,11 +49,9 @@ QColor ToQColor(TColor C) {
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
-TColor FromQColor(const QColor& C) {
-    return static_cast<TColor>(C.red() | (C.green() << 8) | (C.blue() << 16));
-}
+TColor FromQColor(const QColor& C) { return static_cast<TColor>(C.red() | (C.green() << 8) | (C.blue() << 16)); }
 
-} // namespace
+}  // namespace
 
 ICommonDialogs& CommonDialogs() {
     static TQtCommonDialogs qt;
@@ -107,14 +104,22 @@ namespace {
 // The colours of the font dialog's colour list: the sixteen basic colours, as the
 // framework's font dialog offers them.
 const std::pair<TColor, const char*> FontColors[] = {
-    {clBlack, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Black")},   {clMaroon, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Maroon")},
-    {clGreen, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Green")},   {clOlive, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Olive")},
-    {clNavy, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Navy")},     {clPurple, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Purple")},
-    {clTeal, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Teal")},     {clGray, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Gray")},
-    {clSilver, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Silver")}, {clRed, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Red")},
-    {clLime, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Lime")},     {clYellow, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Yellow")},
-    {clBlue, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Blue")},     {clFuchsia, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Fuchsia")},
-    {clAqua, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Aqua")},     {clWhite, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "White")},
+    {clBlack, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Black")},
+    {clMaroon, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Maroon")},
+    {clGreen, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Green")},
+    {clOlive, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Olive")},
+    {clNavy, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Navy")},
+    {clPurple, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Purple")},
+    {clTeal, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Teal")},
+    {clGray, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Gray")},
+    {clSilver, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Silver")},
+    {clRed, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Red")},
+    {clLime, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Lime")},
+    {clYellow, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Yellow")},
+    {clBlue, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Blue")},
+    {clFuchsia, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Fuchsia")},
+    {clAqua, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "Aqua")},
+    {clWhite, QT_TRANSLATE_NOOP("mz::TQtCommonDialogs", "White")},
 };
 
 QIcon ColorSwatch(TColor Color) {
@@ -123,7 +128,7 @@ QIcon ColorSwatch(TColor Color) {
     return QIcon(p);
 }
 
-} // namespace
+}  // namespace
 
 bool TQtCommonDialogs::PickFont(QWidget* Parent, TFont& Font) {
     QDialog d(Parent);
@@ -191,4 +196,4 @@ void TQtCommonDialogs::ShowError(QWidget* Parent, const std::string& Message) {
     box.exec();
 }
 
-} // namespace mz
+}  // namespace mz

@@ -77,4 +77,4 @@ QStringList QtNameFilters(const std::string& Filter);
 // The application's window title for the boxes without one of their own.
 QString ApplicationTitle();
 
-} // namespace mz
+}  // namespace mz

@@ -13,16 +13,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "mzexport/dialog/qtstrings.h"
 #include "mzexport/dialog/commondialogs.h"
 #include "mzexport/dialog/expconsts.h"
 #include "mzexport/dialog/exportform.h"
+#include "mzexport/dialog/qtstrings.h"
 #include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 
 namespace {
-
 
 bool OffersUserFormat(TFieldType T) {
     switch (T) {
@@ -83,7 +82,7 @@ std::optional<std::string> NameOf(const QString& Line) {
     return S(Line.left(eq));
 }
 
-} // namespace
+}  // namespace
 
 QWidget* TfrmExport::BuildFormatsPage() {
     auto* page = new QWidget;
@@ -159,8 +158,7 @@ QWidget* TfrmExport::BuildCaptionsPage() {
     auto* l = new QVBoxLayout(page);
     sgCaptions = new QTableWidget(0, 2, page);
     sgCaptions->setObjectName(QStringLiteral("sgCaptions"));
-    sgCaptions->setHorizontalHeaderLabels(
-        {Q(ExpString(TExpString::SField)), Q(ExpString(TExpString::SColCaption))});
+    sgCaptions->setHorizontalHeaderLabels({Q(ExpString(TExpString::SField)), Q(ExpString(TExpString::SColCaption))});
     sgCaptions->horizontalHeader()->setStretchLastSection(true);
     sgCaptions->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
     sgCaptions->setColumnWidth(0, 180);
@@ -222,8 +220,10 @@ void TfrmExport::cbxFieldNamesChange() {
         if (TField* f = FDataSet->FindField(S(cbxFieldNames->currentText())))
             cbxUserFormats->addItems(Suggestions(f->DataType(), DefaultFormatSettings()));
     cbxUserFormats->setUpdatesEnabled(true);
-    if (cbxUserFormats->count() > 0) cbxUserFormats->setCurrentIndex(0);
-    else cbxUserFormats->setEditText(QString());
+    if (cbxUserFormats->count() > 0)
+        cbxUserFormats->setCurrentIndex(0);
+    else
+        cbxUserFormats->setEditText(QString());
 }
 
 void TfrmExport::btAddUserFormatClick() {
@@ -330,4 +330,4 @@ void TfrmExport::InitColons() {
 
 void TfrmExport::GetMemoLines(const QPlainTextEdit* Memo, TStrings& Lines) { Lines.SetText(S(Memo->toPlainText())); }
 
-} // namespace mz
+}  // namespace mz

@@ -16,8 +16,22 @@ namespace mz {
 // dialog (the kinds list, "ExportType" in the options file). The workbook, JSON and
 // Markdown kinds follow the classic thirteen and fill the 16-bit set.
 enum class TAllowedExport {
-    aeExcel, aeWord, aeRTF, aeHTML, aeText, aeXML, aeDBF, aeCSV, aeDIFF, aeSylk, aeLaTeX, aeSQL, aeClipboard,
-    aeXLSX, aeJSON, aeMarkdown
+    aeExcel,
+    aeWord,
+    aeRTF,
+    aeHTML,
+    aeText,
+    aeXML,
+    aeDBF,
+    aeCSV,
+    aeDIFF,
+    aeSylk,
+    aeLaTeX,
+    aeSQL,
+    aeClipboard,
+    aeXLSX,
+    aeJSON,
+    aeMarkdown
 };
 inline constexpr int AllowedExportCount = 16;
 using TAllowedExports = TSet<TAllowedExport>;
@@ -48,4 +62,4 @@ using TMzGetExportColonEvent = std::function<void(TMzExport* Sender, TStrings* C
 // The message of Execute when AllowedExports is empty.
 inline constexpr const char* SNoAllowedExports = "AllowedExports is empty: the export dialog has no kind to offer";
 
-} // namespace mz
+}  // namespace mz

@@ -50,12 +50,15 @@ void TExcelOptionsPage::pbxExcelHeaderFontPaint(QPainter& Canvas) {
     PaintSample(f, *pbxExcelHeaderFont, ColorToExcelColor(f.Color()) != TExcelColor::eclDefault, Canvas);
 }
 
-void TExcelOptionsPage::btExcelDFontSelectClick() { CheckFont(*FExporter->ExcelOptions()->DefaultFont(), pbxExcelDefaultFont); }
+void TExcelOptionsPage::btExcelDFontSelectClick() {
+    CheckFont(*FExporter->ExcelOptions()->DefaultFont(), pbxExcelDefaultFont);
+}
 
 void TExcelOptionsPage::btExcelHFontSelectClick() {
     TExcelOptions* o = FExporter->ExcelOptions();
     // A cancelled choice leaves the font and its Excel colour as they were.
-    if (CheckFont(*o->RowHeaderFont(), pbxExcelHeaderFont)) o->SetRowHeaderFontColor(ColorToExcelColor(o->RowHeaderFont()->Color()));
+    if (CheckFont(*o->RowHeaderFont(), pbxExcelHeaderFont))
+        o->SetRowHeaderFontColor(ColorToExcelColor(o->RowHeaderFont()->Color()));
 }
 
 void TExcelOptionsPage::PrepareExcelExport() {
@@ -64,4 +67,4 @@ void TExcelOptionsPage::PrepareExcelExport() {
     o->SetPageFooter(S(edExcelPageFooter->text()));
 }
 
-} // namespace mz
+}  // namespace mz

@@ -41,4 +41,4 @@ private:
     TMzExcelExport* FExporter;
 };
 
-} // namespace mz
+}  // namespace mz

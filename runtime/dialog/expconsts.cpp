@@ -68,7 +68,7 @@ constexpr int ClassicFilterCount =
     static_cast<int>(TExpString::SSQLFilter) - static_cast<int>(TExpString::SMSExcelFilter) + 1;
 constexpr int NewerKindCount = static_cast<int>(TExpString::SMarkdown) - static_cast<int>(TExpString::SXLSX) + 1;
 
-} // namespace
+}  // namespace
 
 std::string ExpString(TExpString Id) {
     return QCoreApplication::translate(ExpStringContext, EntryOf(Id).Text).toStdString();
@@ -94,4 +94,4 @@ std::string ExpKindFilter(int AllowedExport) {
         static_cast<TExpString>(static_cast<int>(TExpString::SXLSXFilter) + AllowedExport - ClassicKindCount));
 }
 
-} // namespace mz
+}  // namespace mz

@@ -10,22 +10,54 @@ namespace mz {
 
 enum class TExpString {
     // The items of the kinds list, in TAllowedExport order.
-    SMSExcel, SMSWord, SRTF, SHTML, SText, SXML, SDBF, SCSV, SDIFF, SSYLK, SLaTeX, SSQL, SClipboard,
+    SMSExcel,
+    SMSWord,
+    SRTF,
+    SHTML,
+    SText,
+    SXML,
+    SDBF,
+    SCSV,
+    SDIFF,
+    SSYLK,
+    SLaTeX,
+    SSQL,
+    SClipboard,
     // The filters of the destination save dialog ("description|pattern"), same order
     // (the clipboard has none).
-    SMSExcelFilter, SMSWordFilter, SRTFFilter, SHTMLFilter, STextFilter, SXMLFilter, SDBFFilter,
-    SCSVFilter, SDIFFFilter, SSYLKFilter, SLaTeXFilter, SSQLFilter,
+    SMSExcelFilter,
+    SMSWordFilter,
+    SRTFFilter,
+    SHTMLFilter,
+    STextFilter,
+    SXMLFilter,
+    SDBFFilter,
+    SCSVFilter,
+    SDIFFFilter,
+    SSYLKFilter,
+    SLaTeXFilter,
+    SSQLFilter,
     // The defaults of the dialog's texts.
-    SDefCaption, SDefExportCaption, SStartExportCaption, SCloseCaption, SCancelCaption,
+    SDefCaption,
+    SDefExportCaption,
+    SStartExportCaption,
+    SCloseCaption,
+    SCancelCaption,
     SAbortExport,
     SRecordsExported,
-    SNewFormatValue, SEnterValue,
+    SNewFormatValue,
+    SEnterValue,
     SInvalidValue,
     SSampleText,
-    SField, SColCaption,
+    SField,
+    SColCaption,
     // The item texts and filters of the kinds after the clipboard (aeXLSX .. aeMarkdown).
-    SXLSX, SJSON, SMarkdown,
-    SXLSXFilter, SJSONFilter, SMarkdownFilter,
+    SXLSX,
+    SJSON,
+    SMarkdown,
+    SXLSXFilter,
+    SJSONFilter,
+    SMarkdownFilter,
 };
 inline constexpr int ExpStringCount = static_cast<int>(TExpString::SMarkdownFilter) + 1;
 
@@ -45,4 +77,4 @@ std::string ExpKindItemText(int AllowedExport);
 // The save-dialog filter of an export kind by its ordinal; empty for the clipboard.
 std::string ExpKindFilter(int AllowedExport);
 
-} // namespace mz
+}  // namespace mz

@@ -93,50 +93,66 @@ const TPropertyTable& TMzExportDialog::PublishedProperties() const {
         TPropertyTable t;
         using D = TMzExportDialog;
         TPropertyBuilder<D>(t)
-            .Component<TDataSet>("Dataset", "TDataSet", [](const D& d) { return d.Dataset(); },
-                                 [](D& d, TDataSet* v) { d.SetDataset(v); })
-            .String("Title", [](const D& d) { return d.Title(); }, [](D& d, const std::string& v) { d.SetTitle(v); })
-            .String("ExportTitle", [](const D& d) { return d.ExportTitle(); },
-                    [](D& d, const std::string& v) { d.SetExportTitle(v); })
-            .String("StartExportCaption", [](const D& d) { return d.StartExportCaption(); },
-                    [](D& d, const std::string& v) { d.SetStartExportCaption(v); })
-            .String("CloseCaption", [](const D& d) { return d.CloseCaption(); },
-                    [](D& d, const std::string& v) { d.SetCloseCaption(v); })
-            .String("CancelCaption", [](const D& d) { return d.CancelCaption(); },
-                    [](D& d, const std::string& v) { d.SetCancelCaption(v); })
-            .Set("AllowedExports", "TAllowedExports",
-                 {"aeExcel", "aeWord", "aeRTF", "aeHTML", "aeText", "aeXML", "aeDBF", "aeCSV", "aeDIFF", "aeSylk",
-                  "aeLaTeX", "aeSQL", "aeClipboard", "aeXLSX", "aeJSON", "aeMarkdown"},
-                 [](const D& d) { return d.AllowedExports().Bits(); },
-                 [](D& d, std::uint64_t v) { d.SetAllowedExports(TAllowedExports::FromBits(v)); },
-                 AllAllowedExports.Bits())
-            .Set("CommonOptions", "TCommonOptions", {"coFields", "coFormats", "coColons", "coCaptions"},
-                 [](const D& d) { return d.CommonOptions().Bits(); },
-                 [](D& d, std::uint64_t v) { d.SetCommonOptions(TCommonOptions::FromBits(v)); },
-                 AllCommonOptions.Bits())
-            .Boolean("AutoChangeFileExt", [](const D& d) { return d.AutoChangeFileExt(); },
-                     [](D& d, bool v) { d.SetAutoChangeFileExt(v); }, true)
-            .String("FileName", [](const D& d) { return d.FileName(); },
-                    [](D& d, const std::string& v) { d.SetFileName(v); })
-            .Boolean("ShowFile", [](const D& d) { return d.ShowFile(); }, [](D& d, bool v) { d.SetShowFile(v); },
-                     true)
-            .Boolean("ConfirmAbort", [](const D& d) { return d.ConfirmAbort(); },
-                     [](D& d, bool v) { d.SetConfirmAbort(v); }, true)
+            .Component<TDataSet>(
+                "Dataset", "TDataSet", [](const D& d) { return d.Dataset(); },
+                [](D& d, TDataSet* v) { d.SetDataset(v); })
+            .String(
+                "Title", [](const D& d) { return d.Title(); }, [](D& d, const std::string& v) { d.SetTitle(v); })
+            .String(
+                "ExportTitle", [](const D& d) { return d.ExportTitle(); },
+                [](D& d, const std::string& v) { d.SetExportTitle(v); })
+            .String(
+                "StartExportCaption", [](const D& d) { return d.StartExportCaption(); },
+                [](D& d, const std::string& v) { d.SetStartExportCaption(v); })
+            .String(
+                "CloseCaption", [](const D& d) { return d.CloseCaption(); },
+                [](D& d, const std::string& v) { d.SetCloseCaption(v); })
+            .String(
+                "CancelCaption", [](const D& d) { return d.CancelCaption(); },
+                [](D& d, const std::string& v) { d.SetCancelCaption(v); })
+            .Set(
+                "AllowedExports", "TAllowedExports",
+                {"aeExcel", "aeWord", "aeRTF", "aeHTML", "aeText", "aeXML", "aeDBF", "aeCSV", "aeDIFF", "aeSylk",
+                 "aeLaTeX", "aeSQL", "aeClipboard", "aeXLSX", "aeJSON", "aeMarkdown"},
+                [](const D& d) { return d.AllowedExports().Bits(); },
+                [](D& d, std::uint64_t v) { d.SetAllowedExports(TAllowedExports::FromBits(v)); },
+                AllAllowedExports.Bits())
+            .Set(
+                "CommonOptions", "TCommonOptions", {"coFields", "coFormats", "coColons", "coCaptions"},
+                [](const D& d) { return d.CommonOptions().Bits(); },
+                [](D& d, std::uint64_t v) { d.SetCommonOptions(TCommonOptions::FromBits(v)); }, AllCommonOptions.Bits())
+            .Boolean(
+                "AutoChangeFileExt", [](const D& d) { return d.AutoChangeFileExt(); },
+                [](D& d, bool v) { d.SetAutoChangeFileExt(v); }, true)
+            .String(
+                "FileName", [](const D& d) { return d.FileName(); },
+                [](D& d, const std::string& v) { d.SetFileName(v); })
+            .Boolean(
+                "ShowFile", [](const D& d) { return d.ShowFile(); }, [](D& d, bool v) { d.SetShowFile(v); }, true)
+            .Boolean(
+                "ConfirmAbort", [](const D& d) { return d.ConfirmAbort(); }, [](D& d, bool v) { d.SetConfirmAbort(v); },
+                true)
             .Object("DefaultFormats", "TMzFormats", [](D& d) -> TPersistent* { return d.DefaultFormats(); })
-            .Boolean("AutoSaveOptions", [](const D& d) { return d.AutoSaveOptions(); },
-                     [](D& d, bool v) { d.SetAutoSaveOptions(v); }, false)
-            .Boolean("AutoLoadOptions", [](const D& d) { return d.AutoLoadOptions(); },
-                     [](D& d, bool v) { d.SetAutoLoadOptions(v); }, false)
-            .String("SaveFileName", [](const D& d) { return d.SaveFileName(); },
-                    [](D& d, const std::string& v) { d.SetSaveFileName(v); })
-            .Set("SaveOptions", "TSaveOptions",
-                 {"soExportType", "soFileName", "soOpenAfterExport", "soFormats", "soFields"},
-                 [](const D& d) { return d.SaveOptions().Bits(); },
-                 [](D& d, std::uint64_t v) { d.SetSaveOptions(TSaveOptions::FromBits(v)); }, 0)
-            .Boolean("SaveLoadButtons", [](const D& d) { return d.SaveLoadButtons(); },
-                     [](D& d, bool v) { d.SetSaveLoadButtons(v); }, true)
-            .Boolean("OnlyVisibleFields", [](const D& d) { return d.OnlyVisibleFields(); },
-                     [](D& d, bool v) { d.SetOnlyVisibleFields(v); }, false)
+            .Boolean(
+                "AutoSaveOptions", [](const D& d) { return d.AutoSaveOptions(); },
+                [](D& d, bool v) { d.SetAutoSaveOptions(v); }, false)
+            .Boolean(
+                "AutoLoadOptions", [](const D& d) { return d.AutoLoadOptions(); },
+                [](D& d, bool v) { d.SetAutoLoadOptions(v); }, false)
+            .String(
+                "SaveFileName", [](const D& d) { return d.SaveFileName(); },
+                [](D& d, const std::string& v) { d.SetSaveFileName(v); })
+            .Set(
+                "SaveOptions", "TSaveOptions",
+                {"soExportType", "soFileName", "soOpenAfterExport", "soFormats", "soFields"},
+                [](const D& d) { return d.SaveOptions().Bits(); },
+                [](D& d, std::uint64_t v) { d.SetSaveOptions(TSaveOptions::FromBits(v)); }, 0)
+            .Boolean(
+                "SaveLoadButtons", [](const D& d) { return d.SaveLoadButtons(); },
+                [](D& d, bool v) { d.SetSaveLoadButtons(v); }, true)
+            .Boolean(
+                "OnlyVisibleFields", [](const D& d) { return d.OnlyVisibleFields(); },
+                [](D& d, bool v) { d.SetOnlyVisibleFields(v); }, false)
             .Event("OnBeginExport", "TMzExportEvent")
             .Event("OnEndExport", "TMzExportEvent")
             .Event("OnRecordExported", "TMzRecordExportedEvent")
@@ -146,10 +162,11 @@ const TPropertyTable& TMzExportDialog::PublishedProperties() const {
             .Event("OnGetRTFCellParams", "TMzGetRTFCellParamsEvent")
             .Event("OnGetExportHeader", "TMzGetExportColonEvent")
             .Event("OnGetExportFooter", "TMzGetExportColonEvent")
-            .String("About", [](const D& d) { return d.About(); }, [](D& d, const std::string& v) { d.SetAbout(v); });
+            .String(
+                "About", [](const D& d) { return d.About(); }, [](D& d, const std::string& v) { d.SetAbout(v); });
         return t;
     }();
     return table;
 }
 
-} // namespace mz
+}  // namespace mz

@@ -65,7 +65,9 @@ public:
     void SetConfirmAbort(bool Value) { FConfirmAbort = Value; }
     // Owned; the setter copies the values. They survive Execute.
     TMzFormats* DefaultFormats() const { return FDefaultFormats.get(); }
-    void SetDefaultFormats(const TMzFormats* Value) { if (Value) FDefaultFormats->Assign(Value); }
+    void SetDefaultFormats(const TMzFormats* Value) {
+        if (Value) FDefaultFormats->Assign(Value);
+    }
     bool AutoSaveOptions() const { return FAutoSaveOptions; }
     void SetAutoSaveOptions(bool Value) { FAutoSaveOptions = Value; }
     bool AutoLoadOptions() const { return FAutoLoadOptions; }
@@ -122,4 +124,4 @@ private:
     QWidget* FParentWidget = nullptr;
 };
 
-} // namespace mz
+}  // namespace mz

@@ -22,8 +22,8 @@
 #include "mzexport/dialog/expconsts.h"
 #include "mzexport/dialog/fieldlistbox.h"
 #include "mzexport/dialog/htmloptionspage.h"
-#include "mzexport/dialog/radiogroup.h"
 #include "mzexport/dialog/qtstrings.h"
+#include "mzexport/dialog/radiogroup.h"
 #include "mzexport/dialog/rtfoptionspage.h"
 #include "mzexport/dialog/sqloptionspage.h"
 #include "mzexport/platform/files/filenames.h"
@@ -34,11 +34,10 @@ namespace mz {
 
 namespace {
 
-
 // The registry's entry of a kind of the dialog (nullptr when the kind is not built).
 const TExportKind* RegisteredKind(TAllowedExport Kind) { return FindExportKindByAllowedExport(static_cast<int>(Kind)); }
 
-} // namespace
+}  // namespace
 
 TfrmExport::TfrmExport(TComponent* AOwner, QWidget* Parent) : QDialog(Parent), TComponent(AOwner) {
     setObjectName(QStringLiteral("frmExport"));
@@ -145,7 +144,8 @@ void TfrmExport::BuildLayout() {
     tsCaptions = addPage(BuildCaptionsPage(), "tsCaptions", tr("&Captions"));
     // The per-format option pages.
     tsHTMLOptions = addPage(HTMLOptionsPage = new THTMLOptionsPage(HTMLExp), "tsHTMLOptions", tr("&HTML Options"));
-    tsExcelOptions = addPage(ExcelOptionsPage = new TExcelOptionsPage(ExcelExp), "tsExcelOptions", tr("&Excel Options"));
+    tsExcelOptions =
+        addPage(ExcelOptionsPage = new TExcelOptionsPage(ExcelExp), "tsExcelOptions", tr("&Excel Options"));
     tsSQLOptions = addPage(SQLOptionsPage = new TSQLOptionsPage(SQLExp), "tsSQLOptions", tr("&SQL Options"));
     tsRTFOptions = addPage(RTFOptionsPage = new TRTFOptionsPage(RTFExp), "tsRTFOptions", tr("Word/RTFOptions"));
     main->addWidget(Pages, 1);
@@ -480,8 +480,10 @@ void TfrmExport::MoveSelected(TFieldListBox* From, TFieldListBox* To) {
 void TfrmExport::SetItem(QListWidget* List, int Index) {
     List->setFocus();
     int last = List->count() - 1;
-    if (Index < 0) Index = 0;
-    else if (Index > last) Index = last;
+    if (Index < 0)
+        Index = 0;
+    else if (Index > last)
+        Index = last;
     if (Index >= 0) List->setCurrentRow(Index, QItemSelectionModel::Select);
     SetButtons();
 }
@@ -519,8 +521,10 @@ void TfrmExport::btExcludeAllClick() { MoveAll(DstList, SrcList); }
 void TfrmExport::PagesChange() {
     if (Pages->currentWidget() != tsFields) return;
     auto atTop = [](QListWidget* l) { return l->count() > 0 && (l->currentRow() == -1 || l->currentRow() == 0); };
-    if (atTop(SrcList)) SetItem(SrcList, 0);
-    else if (atTop(DstList)) SetItem(DstList, 0);
+    if (atTop(SrcList))
+        SetItem(SrcList, 0);
+    else if (atTop(DstList))
+        SetItem(DstList, 0);
 }
 
 // ---- the run --------------------------------------------------------------------------------------------
@@ -570,16 +574,25 @@ void TfrmExport::PrepareForKind(TAllowedExport Kind, TMzExport& Exporter) {
     // JSON and Markdown have nothing to prepare.
     if (const TExportKind* k = RegisteredKind(Kind)) k->Configure(Exporter);
     switch (Kind) {
-    case TAllowedExport::aeExcel: ExcelOptionsPage->PrepareExcelExport(); break;
-    case TAllowedExport::aeXLSX:
-        ExcelOptionsPage->PrepareExcelExport();
-        XLSXExp->SetExcelOptions(ExcelExp->ExcelOptions());
-        break;
-    case TAllowedExport::aeWord:
-    case TAllowedExport::aeRTF: RTFOptionsPage->PrepareRTFExport(); break;
-    case TAllowedExport::aeHTML: HTMLOptionsPage->PrepareHTMLExport(); break;
-    case TAllowedExport::aeSQL: SQLOptionsPage->PrepareSQLExport(); break;
-    default: break;
+        case TAllowedExport::aeExcel:
+            ExcelOptionsPage->PrepareExcelExport();
+            break;
+        case TAllowedExport::aeXLSX:
+            ExcelOptionsPage->PrepareExcelExport();
+            XLSXExp->SetExcelOptions(ExcelExp->ExcelOptions());
+            break;
+        case TAllowedExport::aeWord:
+        case TAllowedExport::aeRTF:
+            RTFOptionsPage->PrepareRTFExport();
+            break;
+        case TAllowedExport::aeHTML:
+            HTMLOptionsPage->PrepareHTMLExport();
+            break;
+        case TAllowedExport::aeSQL:
+            SQLOptionsPage->PrepareSQLExport();
+            break;
+        default:
+            break;
     }
 }
 
@@ -700,13 +713,15 @@ void TfrmExport::ExpGetExportText(TObject* Sender, TField* Field, std::string& T
 void TfrmExport::HTMLExpGetHTMLCellParams(TObject* Sender, TField* Field, TAlign& Align, TFont* AFont,
                                           TColor& Background) {
     if (FEvents.OnGetHTMLCellParams)
-        if (auto* s = dynamic_cast<TMzHTMLExport*>(Sender)) FEvents.OnGetHTMLCellParams(s, Field, Align, AFont, Background);
+        if (auto* s = dynamic_cast<TMzHTMLExport*>(Sender))
+            FEvents.OnGetHTMLCellParams(s, Field, Align, AFont, Background);
 }
 
 void TfrmExport::RTFExpGetRTFCellParams(TObject* Sender, TField* Field, TRTFAlign& Align, TFont* AFont,
                                         TColor& Background) {
     if (FEvents.OnGetRTFCellParams)
-        if (auto* s = dynamic_cast<TMzRTFExport*>(Sender)) FEvents.OnGetRTFCellParams(s, Field, Align, AFont, Background);
+        if (auto* s = dynamic_cast<TMzRTFExport*>(Sender))
+            FEvents.OnGetRTFCellParams(s, Field, Align, AFont, Background);
 }
 
-} // namespace mz
+}  // namespace mz

@@ -13,14 +13,14 @@
 #include <QDialog>
 
 #include "mzexport/dialog/dialogtypes.h"
-#include "mzexport/formats/dbfexport.h"
-#include "mzexport/formats/latexexport.h"
-#include "mzexport/formats/sqlexport.h"
-#include "mzexport/formats/xmlexport.h"
 #include "mzexport/excel/excelexport.h"
 #include "mzexport/excel/xlsxexport.h"
+#include "mzexport/formats/dbfexport.h"
 #include "mzexport/formats/jsonexport.h"
+#include "mzexport/formats/latexexport.h"
 #include "mzexport/formats/markdownexport.h"
+#include "mzexport/formats/sqlexport.h"
+#include "mzexport/formats/xmlexport.h"
 #include "mzexport/text/asciiexport.h"
 #include "mzexport/text/clipboardexport.h"
 
@@ -291,4 +291,4 @@ public:
     QPlainTextEdit* mmFooter;
 };
 
-} // namespace mz
+}  // namespace mz

@@ -9,10 +9,8 @@ namespace mz {
 namespace {
 constexpr int FieldRole = Qt::UserRole + 1;
 
-QByteArray Identity(const TFieldListBox* List) {
-    return QByteArray::number(reinterpret_cast<quintptr>(List));
-}
-} // namespace
+QByteArray Identity(const TFieldListBox* List) { return QByteArray::number(reinterpret_cast<quintptr>(List)); }
+}  // namespace
 
 TFieldListBox::TFieldListBox(QWidget* Parent) : QListWidget(Parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -53,13 +51,17 @@ void TFieldListBox::mouseDoubleClickEvent(QMouseEvent* Event) {
 }
 
 void TFieldListBox::dragEnterEvent(QDragEnterEvent* Event) {
-    if (AcceptsDrag(Event->mimeData())) Event->acceptProposedAction();
-    else Event->ignore();
+    if (AcceptsDrag(Event->mimeData()))
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
 }
 
 void TFieldListBox::dragMoveEvent(QDragMoveEvent* Event) {
-    if (AcceptsDrag(Event->mimeData())) Event->acceptProposedAction();
-    else Event->ignore();
+    if (AcceptsDrag(Event->mimeData()))
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
 }
 
 void TFieldListBox::dropEvent(QDropEvent* Event) {
@@ -80,4 +82,4 @@ void TFieldListBox::startDrag(Qt::DropActions) {
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
-} // namespace mz
+}  // namespace mz

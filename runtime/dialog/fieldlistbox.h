@@ -47,4 +47,4 @@ private:
     TFieldListBox* FPartner = nullptr;
 };
 
-} // namespace mz
+}  // namespace mz

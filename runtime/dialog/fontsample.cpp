@@ -72,4 +72,4 @@ bool CheckFont(TFont& Font, QWidget* Box) {
     return true;
 }
 
-} // namespace mz
+}  // namespace mz

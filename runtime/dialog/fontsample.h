@@ -25,6 +25,7 @@ public:
     QSize sizeHint() const override { return {220, 44}; }
 signals:
     void DoubleClicked();
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
@@ -47,4 +48,4 @@ void PaintSample(const TFont& Font, const QWidget& Box, bool KeepColor, QPainter
 // is copied into Font and Box is repainted. Returns whether it was confirmed.
 bool CheckFont(TFont& Font, QWidget* Box);
 
-} // namespace mz
+}  // namespace mz

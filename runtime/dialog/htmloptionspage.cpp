@@ -59,7 +59,6 @@ QWidget* THTMLOptionsPage::BuildPreview() {
     return page;
 }
 
-
 QWidget* THTMLOptionsPage::BuildBasic() {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
@@ -113,9 +112,9 @@ QWidget* THTMLOptionsPage::BuildAdvanced() {
     seHTMLTableBorder = NamedEdit(gbHTMLTableOptions, "seHTMLTableBorder");
     edHTMLTableAdvanced = NamedEdit(gbHTMLTableOptions, "edHTMLTableAdvanced");
     int c = 0;
-    for (auto [caption, edit] : {std::pair{tr("Cell padding"), seHTMLTableCellPadding},
-                                 std::pair{tr("Cell spacing"), seHTMLTableCellSpacing},
-                                 std::pair{tr("Border"), seHTMLTableBorder}}) {
+    for (auto [caption, edit] :
+         {std::pair{tr("Cell padding"), seHTMLTableCellPadding}, std::pair{tr("Cell spacing"), seHTMLTableCellSpacing},
+          std::pair{tr("Border"), seHTMLTableBorder}}) {
         edit->setMaximumWidth(70);
         tg->addWidget(BuddyLabel(caption, edit), 0, c);
         tg->addWidget(edit, 1, c++);
@@ -201,4 +200,4 @@ void THTMLOptionsPage::PrepareHTMLExport() {
     if (cbHTMLMaxRecords->isChecked() && n > 0) E->SetMaxRecords(n);
 }
 
-} // namespace mz
+}  // namespace mz

@@ -83,4 +83,4 @@ inline constexpr const char* SPictureFilter =
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp";
 inline constexpr const char* SStyleSheetFilter = "Style sheets files (*.css)|*.css|All F\\files (*.*)|*.*";
 
-} // namespace mz
+}  // namespace mz

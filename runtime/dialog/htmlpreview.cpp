@@ -21,9 +21,7 @@ QColor PreviewQColor(TColor Color) { return QtColor(Color); }
 
 // ---- the elements ---------------------------------------------------------------------------------
 
-THTMLPreviewPanel::THTMLPreviewPanel(QWidget* Parent) : QFrame(Parent) {
-    setCursor(Qt::PointingHandCursor);
-}
+THTMLPreviewPanel::THTMLPreviewPanel(QWidget* Parent) : QFrame(Parent) { setCursor(Qt::PointingHandCursor); }
 
 void THTMLPreviewPanel::SetColor(TColor Value) {
     if (Value == FColor) return;
@@ -40,8 +38,10 @@ void THTMLPreviewPanel::paintEvent(QPaintEvent* Event) {
 }
 
 void THTMLPreviewPanel::mousePressEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::LeftButton) Event->accept();
-    else QFrame::mousePressEvent(Event);
+    if (Event->button() == Qt::LeftButton)
+        Event->accept();
+    else
+        QFrame::mousePressEvent(Event);
 }
 
 // A click is a left press and release over the element, as the framework counts it.
@@ -54,8 +54,7 @@ void THTMLPreviewPanel::mouseReleaseEvent(QMouseEvent* Event) {
     QFrame::mouseReleaseEvent(Event);
 }
 
-THTMLPreviewLabel::THTMLPreviewLabel(const QString& Text, int Tag, QWidget* Parent)
-    : QLabel(Text, Parent), FTag(Tag) {
+THTMLPreviewLabel::THTMLPreviewLabel(const QString& Text, int Tag, QWidget* Parent) : QLabel(Text, Parent), FTag(Tag) {
     setCursor(Qt::PointingHandCursor);
     SetFontColor(clBlack);
 }
@@ -68,8 +67,10 @@ void THTMLPreviewLabel::SetFontColor(TColor Value) {
 }
 
 void THTMLPreviewLabel::mousePressEvent(QMouseEvent* Event) {
-    if (Event->button() == Qt::LeftButton) Event->accept();
-    else QLabel::mousePressEvent(Event);
+    if (Event->button() == Qt::LeftButton)
+        Event->accept();
+    else
+        QLabel::mousePressEvent(Event);
 }
 
 void THTMLPreviewLabel::mouseReleaseEvent(QMouseEvent* Event) {
@@ -102,7 +103,7 @@ int Numbered(const QString& Name, QLatin1StringView Prefix) {
     return ok && n > 0 ? n : 0;
 }
 
-} // namespace
+}  // namespace
 
 THTMLPreview::THTMLPreview(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("HTMLPreview"));
@@ -126,7 +127,8 @@ THTMLPreview::THTMLPreview(QWidget* Parent) : QWidget(Parent) {
         connect(l, &THTMLPreviewLabel::Clicked, this, [this, l] { lbHTMLDefaultTextClick(l); });
         return l;
     };
-    lbHTMLDefaultText = label("lbHTMLDefaultText", tr("Default text"), 1, tr("Click here for default font color select"));
+    lbHTMLDefaultText =
+        label("lbHTMLDefaultText", tr("Default text"), 1, tr("Click here for default font color select"));
     lbHTMLLink = label("lbHTMLLink", tr("Non-visited link"), 11, tr("Click here for non-visited link color select"));
     lbHTMLVLink = label("lbHTMLVLink", tr("Visited link"), 12, tr("Click here for visited link color select"));
     lbHTMLALink = label("lbHTMLALink", tr("Active link"), 13, tr("Click here for active link color select"));
@@ -211,9 +213,12 @@ void THTMLPreview::BuildSampleTable() {
                                : QStringLiteral("OddRow") + QString::number(++oddRowPanel);
             auto* p = panel(name, odd ? tr("Click for odd row color change") : tr("Click for even row color change"));
             int d = r * 3 + c;
-            auto* l = cellLabel(p, QStringLiteral("Data%1").arg(d + 1), DataTexts[d], tr("Click here to table font change"));
-            if (odd) connect(p, &THTMLPreviewPanel::Clicked, this, [this] { Row1Click(); });
-            else connect(p, &THTMLPreviewPanel::Clicked, this, [this] { OddRow1Click(); });
+            auto* l =
+                cellLabel(p, QStringLiteral("Data%1").arg(d + 1), DataTexts[d], tr("Click here to table font change"));
+            if (odd)
+                connect(p, &THTMLPreviewPanel::Clicked, this, [this] { Row1Click(); });
+            else
+                connect(p, &THTMLPreviewPanel::Clicked, this, [this] { OddRow1Click(); });
             connect(l, &THTMLPreviewLabel::Clicked, this, [this] { Data1Click(); });
             grid->addWidget(p, r + 1, c);
         }
@@ -254,15 +259,19 @@ void THTMLPreview::RefreshHTMLPreview() {
     lbHTMLVLink->SetFontColor(color(P::pcVLink));
     lbHTMLALink->SetFontColor(color(P::pcALink));
     for (int i = 1; i <= 3; ++i) {
-        if (auto* p = Named<THTMLPreviewPanel>(this, QStringLiteral("ColHead%1").arg(i))) p->SetColor(color(P::pcHeadersRowBg));
-        if (auto* l = Named<THTMLPreviewLabel>(this, QStringLiteral("Head%1").arg(i))) l->SetFontColor(color(P::pcHeadersRowFont));
+        if (auto* p = Named<THTMLPreviewPanel>(this, QStringLiteral("ColHead%1").arg(i)))
+            p->SetColor(color(P::pcHeadersRowBg));
+        if (auto* l = Named<THTMLPreviewLabel>(this, QStringLiteral("Head%1").arg(i)))
+            l->SetFontColor(color(P::pcHeadersRowFont));
     }
     for (int i = 1; i <= 6; ++i) {
-        if (auto* p = Named<THTMLPreviewPanel>(this, QStringLiteral("OddRow%1").arg(i))) p->SetColor(color(P::pcTableBg));
+        if (auto* p = Named<THTMLPreviewPanel>(this, QStringLiteral("OddRow%1").arg(i)))
+            p->SetColor(color(P::pcTableBg));
         if (auto* p = Named<THTMLPreviewPanel>(this, QStringLiteral("Row%1").arg(i))) p->SetColor(color(P::pcOddRowBg));
     }
     for (int i = 1; i <= 12; ++i)
-        if (auto* l = Named<THTMLPreviewLabel>(this, QStringLiteral("Data%1").arg(i))) l->SetFontColor(color(P::pcTableFont));
+        if (auto* l = Named<THTMLPreviewLabel>(this, QStringLiteral("Data%1").arg(i)))
+            l->SetFontColor(color(P::pcTableFont));
 }
 
 void THTMLPreview::SetCustomTemplate() {
@@ -294,21 +303,48 @@ bool THTMLPreview::ColorOfElement(const QWidget* Element, THTMLPreviewColor& Whi
     if (!Element) return false;
     using P = THTMLPreviewColor;
     const QString name = Element->objectName();
-    if (name == QLatin1String("BackPanel")) { Which = P::pcBackground; return true; }
+    if (name == QLatin1String("BackPanel")) {
+        Which = P::pcBackground;
+        return true;
+    }
     if (auto* l = qobject_cast<const THTMLPreviewLabel*>(Element)) {
         switch (l->Tag()) {
-        case 1: Which = P::pcText; return true;
-        case 11: Which = P::pcLink; return true;
-        case 12: Which = P::pcVLink; return true;
-        case 13: Which = P::pcALink; return true;
-        default: break;
+            case 1:
+                Which = P::pcText;
+                return true;
+            case 11:
+                Which = P::pcLink;
+                return true;
+            case 12:
+                Which = P::pcVLink;
+                return true;
+            case 13:
+                Which = P::pcALink;
+                return true;
+            default:
+                break;
         }
     }
-    if (Numbered(name, QLatin1StringView("ColHead"))) { Which = P::pcHeadersRowBg; return true; }
-    if (Numbered(name, QLatin1StringView("Head"))) { Which = P::pcHeadersRowFont; return true; }
-    if (Numbered(name, QLatin1StringView("OddRow"))) { Which = P::pcTableBg; return true; }
-    if (Numbered(name, QLatin1StringView("Row"))) { Which = P::pcOddRowBg; return true; }
-    if (Numbered(name, QLatin1StringView("Data"))) { Which = P::pcTableFont; return true; }
+    if (Numbered(name, QLatin1StringView("ColHead"))) {
+        Which = P::pcHeadersRowBg;
+        return true;
+    }
+    if (Numbered(name, QLatin1StringView("Head"))) {
+        Which = P::pcHeadersRowFont;
+        return true;
+    }
+    if (Numbered(name, QLatin1StringView("OddRow"))) {
+        Which = P::pcTableBg;
+        return true;
+    }
+    if (Numbered(name, QLatin1StringView("Row"))) {
+        Which = P::pcOddRowBg;
+        return true;
+    }
+    if (Numbered(name, QLatin1StringView("Data"))) {
+        Which = P::pcTableFont;
+        return true;
+    }
     return false;
 }
 
@@ -365,16 +401,26 @@ TColor THTMLExportPreviewSource::PreviewColor(THTMLPreviewColor Which) const {
     const THTMLOptions* h = FExporter->HTMLOptions();
     const TTableOptions* t = FExporter->TableOptions();
     switch (Which) {
-    case THTMLPreviewColor::pcBackground: return h->BackgroundColor();
-    case THTMLPreviewColor::pcText: return h->TextFont()->Color();
-    case THTMLPreviewColor::pcLink: return h->LinkColor();
-    case THTMLPreviewColor::pcVLink: return h->VLinkColor();
-    case THTMLPreviewColor::pcALink: return h->ALinkColor();
-    case THTMLPreviewColor::pcHeadersRowBg: return t->HeadersRowBgColor();
-    case THTMLPreviewColor::pcHeadersRowFont: return t->HeadersRowFontColor();
-    case THTMLPreviewColor::pcTableBg: return t->TableBgColor();
-    case THTMLPreviewColor::pcTableFont: return t->TableFontColor();
-    case THTMLPreviewColor::pcOddRowBg: return t->OddRowBgColor();
+        case THTMLPreviewColor::pcBackground:
+            return h->BackgroundColor();
+        case THTMLPreviewColor::pcText:
+            return h->TextFont()->Color();
+        case THTMLPreviewColor::pcLink:
+            return h->LinkColor();
+        case THTMLPreviewColor::pcVLink:
+            return h->VLinkColor();
+        case THTMLPreviewColor::pcALink:
+            return h->ALinkColor();
+        case THTMLPreviewColor::pcHeadersRowBg:
+            return t->HeadersRowBgColor();
+        case THTMLPreviewColor::pcHeadersRowFont:
+            return t->HeadersRowFontColor();
+        case THTMLPreviewColor::pcTableBg:
+            return t->TableBgColor();
+        case THTMLPreviewColor::pcTableFont:
+            return t->TableFontColor();
+        case THTMLPreviewColor::pcOddRowBg:
+            return t->OddRowBgColor();
     }
     return clBlack;
 }
@@ -383,16 +429,36 @@ void THTMLExportPreviewSource::SetPreviewColor(THTMLPreviewColor Which, TColor V
     THTMLOptions* h = FExporter->HTMLOptions();
     TTableOptions* t = FExporter->TableOptions();
     switch (Which) {
-    case THTMLPreviewColor::pcBackground: h->SetBackgroundColor(Value); break;
-    case THTMLPreviewColor::pcText: h->TextFont()->SetColor(Value); break;
-    case THTMLPreviewColor::pcLink: h->SetLinkColor(Value); break;
-    case THTMLPreviewColor::pcVLink: h->SetVLinkColor(Value); break;
-    case THTMLPreviewColor::pcALink: h->SetALinkColor(Value); break;
-    case THTMLPreviewColor::pcHeadersRowBg: t->SetHeadersRowBgColor(Value); break;
-    case THTMLPreviewColor::pcHeadersRowFont: t->SetHeadersRowFontColor(Value); break;
-    case THTMLPreviewColor::pcTableBg: t->SetTableBgColor(Value); break;
-    case THTMLPreviewColor::pcTableFont: t->SetTableFontColor(Value); break;
-    case THTMLPreviewColor::pcOddRowBg: t->SetOddRowBgColor(Value); break;
+        case THTMLPreviewColor::pcBackground:
+            h->SetBackgroundColor(Value);
+            break;
+        case THTMLPreviewColor::pcText:
+            h->TextFont()->SetColor(Value);
+            break;
+        case THTMLPreviewColor::pcLink:
+            h->SetLinkColor(Value);
+            break;
+        case THTMLPreviewColor::pcVLink:
+            h->SetVLinkColor(Value);
+            break;
+        case THTMLPreviewColor::pcALink:
+            h->SetALinkColor(Value);
+            break;
+        case THTMLPreviewColor::pcHeadersRowBg:
+            t->SetHeadersRowBgColor(Value);
+            break;
+        case THTMLPreviewColor::pcHeadersRowFont:
+            t->SetHeadersRowFontColor(Value);
+            break;
+        case THTMLPreviewColor::pcTableBg:
+            t->SetTableBgColor(Value);
+            break;
+        case THTMLPreviewColor::pcTableFont:
+            t->SetTableFontColor(Value);
+            break;
+        case THTMLPreviewColor::pcOddRowBg:
+            t->SetOddRowBgColor(Value);
+            break;
     }
 }
 
@@ -400,8 +466,12 @@ THTMLTemplate THTMLExportPreviewSource::PreviewTemplate() const { return FExport
 
 void THTMLExportPreviewSource::SetPreviewTemplate(THTMLTemplate Value) { FExporter->SetHTMLTemplate(Value); }
 
-void THTMLExportPreviewSource::SaveTemplateFile(const std::string& FileName) { FExporter->SaveTemplateToFile(FileName); }
+void THTMLExportPreviewSource::SaveTemplateFile(const std::string& FileName) {
+    FExporter->SaveTemplateToFile(FileName);
+}
 
-void THTMLExportPreviewSource::LoadTemplateFile(const std::string& FileName) { FExporter->LoadTemplateFromFile(FileName); }
+void THTMLExportPreviewSource::LoadTemplateFile(const std::string& FileName) {
+    FExporter->LoadTemplateFromFile(FileName);
+}
 
-} // namespace mz
+}  // namespace mz

@@ -38,16 +38,16 @@ namespace mz {
 
 // The ten colours a preview shows and edits.
 enum class THTMLPreviewColor {
-    pcBackground,       // page background
-    pcText,             // default text
-    pcLink,             // non-visited link
-    pcVLink,            // visited link
-    pcALink,            // active link
-    pcHeadersRowBg,     // heading row background
-    pcHeadersRowFont,   // heading row text
-    pcTableBg,          // even data rows' background
-    pcTableFont,        // data rows' text
-    pcOddRowBg,         // odd data rows' background
+    pcBackground,      // page background
+    pcText,            // default text
+    pcLink,            // non-visited link
+    pcVLink,           // visited link
+    pcALink,           // active link
+    pcHeadersRowBg,    // heading row background
+    pcHeadersRowFont,  // heading row text
+    pcTableBg,         // even data rows' background
+    pcTableFont,       // data rows' text
+    pcOddRowBg,        // odd data rows' background
 };
 
 // Where a preview takes its colours and its template from, and where the user's
@@ -79,10 +79,12 @@ public:
     TColor Color() const { return FColor; }
 signals:
     void Clicked();
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+
 private:
     TColor FColor = clWhite;
 };
@@ -98,9 +100,11 @@ public:
     TColor FontColor() const { return FFontColor; }
 signals:
     void Clicked();
+
 protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+
 private:
     int FTag;
     TColor FFontColor = clBlack;
@@ -185,6 +189,7 @@ public:
     void SetPreviewTemplate(THTMLTemplate Value) override;
     void SaveTemplateFile(const std::string& FileName) override;
     void LoadTemplateFile(const std::string& FileName) override;
+
 private:
     TMzHTMLExport* FExporter;
 };
@@ -195,4 +200,4 @@ inline constexpr const char* STemplateExt = "htf";
 inline constexpr const char* SSaveTemplateTitle = "Save as HTML template";
 inline constexpr const char* SLoadTemplateTitle = "Load HTML template";
 
-} // namespace mz
+}  // namespace mz

@@ -36,4 +36,4 @@ inline QLabel* BuddyLabel(const QString& Caption, QWidget* Control) {
     return l;
 }
 
-} // namespace mz
+}  // namespace mz

@@ -19,8 +19,7 @@ void CheckText(QObject* Sender) {
     if (!edit) return;
     std::string text = S(edit->text());
     std::int32_t value;
-    if (!TryStrToInt(text, value))
-        throw EConvertError(Format(ExpString(TExpString::SInvalidValue), {text}));
+    if (!TryStrToInt(text, value)) throw EConvertError(Format(ExpString(TExpString::SInvalidValue), {text}));
 }
 
 namespace {
@@ -48,7 +47,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 void InstallNumberCheck(QLineEdit* Edit) { Edit->installEventFilter(new TNumberCheckFilter(Edit)); }
 
@@ -57,4 +56,4 @@ std::int32_t EditNumber(const QLineEdit* Edit, std::int32_t Default) {
     return TryStrToInt(S(Edit->text()), value) ? value : Default;
 }
 
-} // namespace mz
+}  // namespace mz

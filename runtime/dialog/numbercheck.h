@@ -21,4 +21,4 @@ void InstallNumberCheck(QLineEdit* Edit);
 // The number of Edit, or Default when its text is not a whole number.
 std::int32_t EditNumber(const QLineEdit* Edit, std::int32_t Default);
 
-} // namespace mz
+}  // namespace mz

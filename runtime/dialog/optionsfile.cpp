@@ -4,10 +4,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "mzexport/dialog/qtstrings.h"
 #include "mzexport/dialog/commondialogs.h"
 #include "mzexport/dialog/exportform.h"
 #include "mzexport/dialog/fieldlistbox.h"
+#include "mzexport/dialog/qtstrings.h"
 #include "mzexport/dialog/radiogroup.h"
 #include "mzexport/platform/files/inifiles.h"
 #include "mzexport/platform/formatting/strutils.h"
@@ -15,7 +15,6 @@
 namespace mz {
 
 namespace {
-
 
 constexpr const char* General = "General";
 constexpr const char* FormatsSection = "Formats";
@@ -36,9 +35,10 @@ const TFormatKey FormatKeys[] = {
     {"Currency", &TfrmExport::eCurFormat, &TMzFormats::CurrencyFormat},
 };
 
-const char* OptionsFilter = QT_TRANSLATE_NOOP("mz::TfrmExport", "Configuration files (*.cfg)|*.cfg|All files (*.*)|*.*");
+const char* OptionsFilter =
+    QT_TRANSLATE_NOOP("mz::TfrmExport", "Configuration files (*.cfg)|*.cfg|All files (*.*)|*.*");
 
-} // namespace
+}  // namespace
 
 void TfrmExport::SaveExportOptions(const std::string& FileName) {
     if (FSaveOptions.Empty()) return;
@@ -104,7 +104,7 @@ TFileDialogRequest OptionsFileRequest(const std::string& Proposed) {
     return r;
 }
 
-} // namespace
+}  // namespace
 
 void TfrmExport::btSaveOptionsClick() {
     if (auto name = CommonDialogs().SaveFile(this, OptionsFileRequest(FSaveFileName))) {
@@ -126,4 +126,4 @@ void TfrmExport::btLoadOptionsClick() {
     }
 }
 
-} // namespace mz
+}  // namespace mz

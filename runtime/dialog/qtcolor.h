@@ -13,4 +13,4 @@ inline QColor QtColor(TColor Color) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-} // namespace mz
+}  // namespace mz

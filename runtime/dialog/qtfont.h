@@ -33,4 +33,4 @@ inline void AssignQFont(TFont& Font, const QFont& F) {
     Font.SetStyle(style);
 }
 
-} // namespace mz
+}  // namespace mz

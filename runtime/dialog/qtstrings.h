@@ -9,4 +9,4 @@ namespace mz {
 inline QString Q(const std::string& S) { return QString::fromStdString(S); }
 inline std::string S(const QString& Q) { return Q.toStdString(); }
 
-} // namespace mz
+}  // namespace mz

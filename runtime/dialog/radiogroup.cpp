@@ -7,7 +7,9 @@
 namespace mz {
 
 TRadioGroup::TRadioGroup(const QString& Caption, int Columns, QWidget* Parent)
-    : QGroupBox(Caption, Parent), FColumns(Columns < 1 ? 1 : Columns), FGroup(new QButtonGroup(this)),
+    : QGroupBox(Caption, Parent),
+      FColumns(Columns < 1 ? 1 : Columns),
+      FGroup(new QButtonGroup(this)),
       FLayout(new QGridLayout(this)) {
     FGroup->setExclusive(true);
     connect(FGroup, &QButtonGroup::idClicked, this, [this](int) { emit Clicked(); });
@@ -65,4 +67,4 @@ void TRadioGroup::SetItemIndex(int Index) {
     }
 }
 
-} // namespace mz
+}  // namespace mz

@@ -48,4 +48,4 @@ private:
     QGridLayout* FLayout;
 };
 
-} // namespace mz
+}  // namespace mz

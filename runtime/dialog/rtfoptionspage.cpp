@@ -38,4 +38,4 @@ void TRTFOptionsPage::btRTFDFontSelectClick() { CheckFont(*FExporter->RTFOptions
 
 void TRTFOptionsPage::btRTFHFontSelectClick() { CheckFont(*FExporter->RTFOptions()->HeaderFont(), pbxRTFHeaderFont); }
 
-} // namespace mz
+}  // namespace mz

@@ -37,4 +37,4 @@ private:
     TMzRTFExport* FExporter;
 };
 
-} // namespace mz
+}  // namespace mz

@@ -16,7 +16,6 @@
 
 namespace mz {
 
-
 TSQLOptionsPage::TSQLOptionsPage(TMzSQLExport* Exporter, QWidget* Parent) : QWidget(Parent), FExporter(Exporter) {
     auto* l = new QVBoxLayout(this);
 
@@ -105,4 +104,4 @@ void TSQLOptionsPage::PrepareSQLExport() {
     if (!term.empty()) E->SetStatementTerm(term[0]);
 }
 
-} // namespace mz
+}  // namespace mz

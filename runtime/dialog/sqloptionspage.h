@@ -49,4 +49,4 @@ private:
     TMzSQLExport* FExporter;
 };
 
-} // namespace mz
+}  // namespace mz

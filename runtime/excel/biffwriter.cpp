@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/files/iofaults.h"
+#include "mzexport/platform/formatting/codepage.h"
 
 namespace mz {
 
@@ -35,7 +35,7 @@ char* Put16(char* P, std::uint16_t V) {
 // The longest record: a LABEL of 255 characters.
 constexpr std::size_t MaxRecord = 4 + 8 + 255;
 
-} // namespace
+}  // namespace
 
 TBiffWriter::TBiffWriter(TStream& Stream, std::size_t BufferSize)
     : FStream(Stream), FSize(std::max(BufferSize, MaxRecord)), FLimit(OutputBufferSize(FSize)) {
@@ -134,4 +134,4 @@ void TBiffWriter::ColWidth(std::uint8_t Col, std::uint16_t Width) {
 
 void TBiffWriter::Eof() { Begin(biff::rtEof, 0); }
 
-} // namespace mz
+}  // namespace mz

@@ -48,7 +48,7 @@ inline constexpr int MaxWidth = 255 * 256;  // the widest column spreadsheets ac
 MZEXPORT_API std::string BiffText(std::string_view Utf8, int CodePage, std::size_t* Replaced = nullptr);
 // The same, without a copy for plain ASCII text: the result is Utf8 itself or Buffer.
 MZEXPORT_API std::string_view BiffText(std::string_view Utf8, int CodePage, std::string& Buffer,
-                          std::size_t* Replaced = nullptr);
+                                       std::size_t* Replaced = nullptr);
 
 // Writes records to Stream, collecting them in a buffer that is handed to the stream in
 // large blocks. Texts are passed in the worksheet's code page; a counted text longer than
@@ -81,15 +81,14 @@ public:
 private:
     // Room for a record of Length data bytes after its header; returns where the data go.
     char* Begin(std::uint16_t Id, std::size_t Length);
-    char* CellStart(std::uint16_t Id, std::size_t Length, std::uint16_t Row, std::uint16_t Col,
-                    std::uint8_t XFIndex);
+    char* CellStart(std::uint16_t Id, std::size_t Length, std::uint16_t Row, std::uint16_t Col, std::uint8_t XFIndex);
     void CountedRecord(std::uint16_t Id, std::string_view Text);
 
     TStream& FStream;
     std::unique_ptr<char[]> FBuffer;
-    std::size_t FSize;  // capacity
+    std::size_t FSize;   // capacity
     std::size_t FLimit;  // FSize, or 0 (each record handed on alone) while an output fault is armed
     std::size_t FUsed = 0;
 };
 
-} // namespace mz
+}  // namespace mz

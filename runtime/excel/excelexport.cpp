@@ -6,10 +6,10 @@
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/excel/biffwriter.h"
 #include "mzexport/excel/excelformats.h"
-#include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/components/properties.h"
 #include "mzexport/platform/files/streams.h"
 #include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/formatting/conversions.h"
 #include "mzexport/platform/formatting/integers.h"
 #include "mzexport/platform/formatting/strutils.h"
@@ -74,7 +74,7 @@ bool IsDateKind(TFieldType T) {
 // Widths are whole characters times 256; wider than 255 characters is the widest column.
 int ClampWidth(std::int64_t Width) { return static_cast<int>(std::min<std::int64_t>(Width, biff::MaxWidth)); }
 
-} // namespace
+}  // namespace
 
 TExcelColor ColorToExcelColor(TColor Color) {
     for (const auto& e : ExcelColors)
@@ -136,7 +136,9 @@ const TPropertyTable& TExcelOptions::PublishedProperties() const {
 // ---- TMzExcelExport ------------------------------------------------------------------------
 
 TMzExcelExport::TMzExcelExport(TComponent* AOwner)
-    : TMzExport(AOwner), FExcelOptions(std::make_unique<TExcelOptions>()), FColumnsWidth(std::make_unique<TStringList>()) {}
+    : TMzExport(AOwner),
+      FExcelOptions(std::make_unique<TExcelOptions>()),
+      FColumnsWidth(std::make_unique<TStringList>()) {}
 
 TMzExcelExport::~TMzExcelExport() = default;
 
@@ -183,7 +185,8 @@ void TMzExcelExport::PrepareExport() {
     FFormatTexts.push_back(ExcelDateTimeFormat(fm.TimeFormat(), fs));
     FFormatTexts.push_back(ExcelDateTimeFormat(fm.DateTimeFormat(), fs));
     FFormatTexts.push_back(ExcelNumberFormat(fm.CurrencyFormat()));
-    if (colour) FFormatTexts.push_back(std::string("[") + ExcelColorName(FExcelOptions->RowHeaderFontColor()) + "]General");
+    if (colour)
+        FFormatTexts.push_back(std::string("[") + ExcelColorName(FExcelOptions->RowHeaderFontColor()) + "]General");
     const int formats = 1 + static_cast<int>(FFormatTexts.size());
     if (formats > biff::MaxFormats)
         throw Exception("Too many number formats for an Excel worksheet: " + std::to_string(FUserFormatCount) +
@@ -198,29 +201,44 @@ void TMzExcelExport::PrepareExport() {
             case TFieldType::ftSmallint:
             case TFieldType::ftInteger:
             case TFieldType::ftWord:
-            case TFieldType::ftAutoInc: c.Kind = TCellKind::ckInteger; break;
+            case TFieldType::ftAutoInc:
+                c.Kind = TCellKind::ckInteger;
+                break;
             case TFieldType::ftFloat:
-            case TFieldType::ftBCD: c.Kind = TCellKind::ckFloat; break;
-            case TFieldType::ftCurrency: c.Kind = TCellKind::ckCurrency; break;
-            case TFieldType::ftDate: c.Kind = TCellKind::ckDate; break;
-            case TFieldType::ftTime: c.Kind = TCellKind::ckTime; break;
-            case TFieldType::ftDateTime: c.Kind = TCellKind::ckDateTime; break;
-            default: break;
+            case TFieldType::ftBCD:
+                c.Kind = TCellKind::ckFloat;
+                break;
+            case TFieldType::ftCurrency:
+                c.Kind = TCellKind::ckCurrency;
+                break;
+            case TFieldType::ftDate:
+                c.Kind = TCellKind::ckDate;
+                break;
+            case TFieldType::ftTime:
+                c.Kind = TCellKind::ckTime;
+                break;
+            case TFieldType::ftDateTime:
+                c.Kind = TCellKind::ckDateTime;
+                break;
+            default:
+                break;
         }
         if (FUserFormatOf[static_cast<std::size_t>(f->Index())] >= 0) c.UserXF = 2 + FUserXFCount++;
         auto captionLength = static_cast<std::int64_t>(Utf8Length(FieldCaptions()[f->Index()]));
         std::int64_t w;
-        if (dynamic_cast<const TStringField*>(f)) w = std::int64_t{std::max(f->Size(), 0)} * 256;
-        else w = captionLength <= 12 ? 3072 : captionLength * 256;
+        if (dynamic_cast<const TStringField*>(f))
+            w = std::int64_t{std::max(f->Size(), 0)} * 256;
+        else
+            w = captionLength <= 12 ? 3072 : captionLength * 256;
         c.Width = ApplyColumnsWidth(f, ClampWidth(w));
         c.StoppedWidth = ApplyColumnsWidth(f, ClampWidth(captionLength * 256));
         FColumns.push_back(c);
     }
     const int xfs = 2 + FUserXFCount + 6 + (colour ? 1 : 0);
     if (xfs > biff::MaxXFs)
-        throw Exception("Too many exported fields with a user format for an Excel worksheet: " +
-                        std::to_string(FUserXFCount) + ", at most " +
-                        std::to_string(biff::MaxXFs - 8 - (colour ? 1 : 0)));
+        throw Exception(
+            "Too many exported fields with a user format for an Excel worksheet: " + std::to_string(FUserXFCount) +
+            ", at most " + std::to_string(biff::MaxXFs - 8 - (colour ? 1 : 0)));
 
     // Rows: the header lines, the caption row, the records still ahead, the footer lines.
     std::int64_t rows = Header()->Count() + (ColHeaders() ? 1 : 0) + Footer()->Count();
@@ -253,7 +271,8 @@ void TMzExcelExport::WriteStart() {
     w.XF(1, 0);
     w.XF(2, 0);
     for (const TColumn& c : FColumns)
-        if (c.UserXF >= 0) w.XF(1, static_cast<std::uint8_t>(FUserFormatOf[static_cast<std::size_t>(c.Field->Index())]));
+        if (c.UserXF >= 0)
+            w.XF(1, static_cast<std::uint8_t>(FUserFormatOf[static_cast<std::size_t>(c.Field->Index())]));
     for (int i = 1; i <= 6; ++i) w.XF(1, static_cast<std::uint8_t>(k + i));
     if (o.RowHeaderFontColor() != TExcelColor::eclDefault) w.XF(2, static_cast<std::uint8_t>(k + 7));
 }
@@ -270,8 +289,8 @@ void TMzExcelExport::RowLimitReached(int Row) {
     FWriter->Eof();
     FWriter->Flush();
     FFile->Close();
-    throw Exception("Too many rows for an Excel worksheet: row " + std::to_string(Row + 1) +
-                    " does not fit, at most " + std::to_string(biff::MaxRows) + " rows; the file ends before it");
+    throw Exception("Too many rows for an Excel worksheet: row " + std::to_string(Row + 1) + " does not fit, at most " +
+                    std::to_string(biff::MaxRows) + " rows; the file ends before it");
 }
 
 void TMzExcelExport::WriteRow(std::uint16_t Row) {
@@ -332,10 +351,14 @@ void TMzExcelExport::WriteRow(std::uint16_t Row) {
             case TCellKind::ckTime:
             case TCellKind::ckDateTime: {
                 TDateTime v;
-                if (ownValue) v = f->AsDateTime();
-                else if (kind == TCellKind::ckDate) v = StrToDate(FText, fs);
-                else if (kind == TCellKind::ckTime) v = StrToTime(FText, fs);
-                else v = StrToDateTime(FText, fs);
+                if (ownValue)
+                    v = f->AsDateTime();
+                else if (kind == TCellKind::ckDate)
+                    v = StrToDate(FText, fs);
+                else if (kind == TCellKind::ckTime)
+                    v = StrToTime(FText, fs);
+                else
+                    v = StrToDateTime(FText, fs);
                 xf = kind == TCellKind::ckDate ? u + 4 : kind == TCellKind::ckTime ? u + 5 : u + 6;
                 FWriter->Number(Row, col, static_cast<std::uint8_t>(c.UserXF >= 0 ? c.UserXF : xf), v);
                 ++col;
@@ -438,9 +461,9 @@ const TPropertyTable& TMzExcelExport::PublishedProperties() const {
         TPropertyBuilder<X>(t)
             .Object("ExcelOptions", "TExcelOptions", &X::ExcelOptions)
             .Strings("ColumnsWidth", &X::ColumnsWidth);
-        AddSharedProperties(t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "ShowFile",
-                                    "ColHeaders", "Header", "Footer", "CodePage", "OnRecordExported",
-                                    "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"});
+        AddSharedProperties(t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "ShowFile", "ColHeaders",
+                                "Header", "Footer", "CodePage", "OnRecordExported", "OnBeginExport", "OnEndExport",
+                                "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -460,6 +483,6 @@ const TExportKindRegistration RegisterXls{ExportKindOf<TMzExcelExport>({
     .Documentation = "docs/excel.md",
 })};
 
-} // namespace
+}  // namespace
 
-} // namespace mz
+}  // namespace mz

@@ -21,7 +21,15 @@ class TFileStream;
 
 // The colours the caption row can take, written as a number-format colour.
 enum class TExcelColor : std::uint8_t {
-    eclDefault, eclBlack, eclRed, eclGreen, eclBlue, eclYellow, eclCyan, eclMagenta, eclWhite
+    eclDefault,
+    eclBlack,
+    eclRed,
+    eclGreen,
+    eclBlue,
+    eclYellow,
+    eclCyan,
+    eclMagenta,
+    eclWhite
 };
 template <>
 struct TEnumInfo<TExcelColor> {
@@ -47,11 +55,17 @@ public:
     TExcelOptions();
 
     const std::string& PageHeader() const { return FPageHeader; }
-    void SetPageHeader(const std::string& Value) { if (Value != FPageHeader) FPageHeader = Value; }
+    void SetPageHeader(const std::string& Value) {
+        if (Value != FPageHeader) FPageHeader = Value;
+    }
     const std::string& PageFooter() const { return FPageFooter; }
-    void SetPageFooter(const std::string& Value) { if (Value != FPageFooter) FPageFooter = Value; }
+    void SetPageFooter(const std::string& Value) {
+        if (Value != FPageFooter) FPageFooter = Value;
+    }
     TFont* DefaultFont() const { return FDefaultFont.get(); }
-    void SetDefaultFont(const TFont* Value) { if (Value) FDefaultFont->Assign(Value); }
+    void SetDefaultFont(const TFont* Value) {
+        if (Value) FDefaultFont->Assign(Value);
+    }
     TFont* RowHeaderFont() const { return FRowHeaderFont.get(); }
     // Copies the font; the caption colour follows the font's colour.
     void SetRowHeaderFont(const TFont* Value);
@@ -81,9 +95,13 @@ public:
     int TextCodePage() const override;
 
     TExcelOptions* ExcelOptions() const { return FExcelOptions.get(); }
-    void SetExcelOptions(const TExcelOptions* Value) { if (Value) FExcelOptions->Assign(Value); }
+    void SetExcelOptions(const TExcelOptions* Value) {
+        if (Value) FExcelOptions->Assign(Value);
+    }
     TStrings* ColumnsWidth() const { return FColumnsWidth.get(); }
-    void SetColumnsWidth(const TStrings* Value) { if (Value) FColumnsWidth->Assign(Value); }
+    void SetColumnsWidth(const TStrings* Value) {
+        if (Value) FColumnsWidth->Assign(Value);
+    }
 
     TGetExcelCellParamsEvent OnGetExcelCellParams;
 
@@ -110,10 +128,10 @@ private:
     struct TColumn {
         TField* Field;
         TCellKind Kind;
-        int UserXF;          // the field's own XF, or -1
-        int Width;           // at the end of the export, 1/256 character
-        int StoppedWidth;    // after a stop
-        bool Boolean;        // a TBooleanField
+        int UserXF;        // the field's own XF, or -1
+        int Width;         // at the end of the export, 1/256 character
+        int StoppedWidth;  // after a stop
+        bool Boolean;      // a TBooleanField
         bool Blob;
     };
 
@@ -132,13 +150,13 @@ private:
     std::unique_ptr<TFileStream> FFile;
     std::unique_ptr<TBiffWriter> FWriter;
     std::vector<TColumn> FColumns;
-    std::vector<std::string> FFormatTexts;   // FORMAT records from 1 on, in order
-    std::vector<int> FUserFormatOf;          // per data-set field: FORMAT index, or -1
-    int FUserFormatCount = 0;                // k
-    int FUserXFCount = 0;                    // u
+    std::vector<std::string> FFormatTexts;  // FORMAT records from 1 on, in order
+    std::vector<int> FUserFormatOf;         // per data-set field: FORMAT index, or -1
+    int FUserFormatCount = 0;               // k
+    int FUserXFCount = 0;                   // u
     int FCodePage = 1252;
-    int FRow = 0;                            // the next row of the worksheet
+    int FRow = 0;  // the next row of the worksheet
     std::string FText, FBefore, FEncoded;
 };
 
-} // namespace mz
+}  // namespace mz

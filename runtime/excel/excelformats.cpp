@@ -136,17 +136,17 @@ void TranslateNumberSection(std::string_view S, std::string& Out) {
     }
     // The spreadsheet groups for a comma between two digit placeholders; a comma after
     // the last one scales by 1000 instead. The framework groups for a comma anywhere.
-    auto keeps = [&](std::size_t i) {
-        return !intDigits.empty() && i > intDigits.front() && i < intDigits.back();
-    };
+    auto keeps = [&](std::size_t i) { return !intDigits.empty() && i > intDigits.front() && i < intDigits.back(); };
     bool kept = false;
     for (std::size_t i = 0; i < intEnd; ++i)
         if (t[i].Type == TNumToken::Kind::Comma && keeps(i)) kept = true;
     std::size_t commaAfter = t.size();  // a placeholder to put the grouping comma after
     bool prefixGroup = false;           // "#," before the only placeholder
     if (grouping && !kept && !intDigits.empty()) {
-        if (intDigits.size() >= 2) commaAfter = intDigits.front();
-        else prefixGroup = true;
+        if (intDigits.size() >= 2)
+            commaAfter = intDigits.front();
+        else
+            prefixGroup = true;
     }
 
     TFormatBuilder b(NumberBare);
@@ -249,9 +249,12 @@ void TranslateDate(std::string_view P, const TFormatSettings& FS, TFormatBuilder
                 }
                 break;
             case 'd':
-                if (n <= 4) B.Code(std::string(n, 'd'));
-                else if (n == 5) expand(FS.ShortDateFormat);
-                else expand(FS.LongDateFormat);
+                if (n <= 4)
+                    B.Code(std::string(n, 'd'));
+                else if (n == 5)
+                    expand(FS.ShortDateFormat);
+                else
+                    expand(FS.LongDateFormat);
                 break;
             case 'e':
                 B.Code("yyyy");
@@ -260,8 +263,10 @@ void TranslateDate(std::string_view P, const TFormatSettings& FS, TFormatBuilder
                 break;  // era name: none in the Gregorian calendar
             case 'm':
                 // Right after the hours, "m" and "mm" are minutes in both languages.
-                if (AfterHour && n <= 2) B.Code(std::string(n, 'm'));
-                else B.Code(std::string(std::min<std::size_t>(n, 4), 'm'));
+                if (AfterHour && n <= 2)
+                    B.Code(std::string(n, 'm'));
+                else
+                    B.Code(std::string(std::min<std::size_t>(n, 4), 'm'));
                 break;
             case 'y':
                 B.Code(n <= 2 ? "yy" : "yyyy");
@@ -294,7 +299,7 @@ void TranslateDate(std::string_view P, const TFormatSettings& FS, TFormatBuilder
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string ExcelNumberFormat(std::string_view Pattern) {
     if (Pattern.empty()) return "General";
@@ -330,4 +335,4 @@ std::string ExcelDateTimeFormat(std::string_view Pattern, const TFormatSettings&
     return out.empty() ? "General" : out;
 }
 
-} // namespace mz
+}  // namespace mz

@@ -25,4 +25,4 @@ MZEXPORT_API std::string ExcelNumberFormat(std::string_view Pattern);
 // "tt" stand for are taken from FS.
 MZEXPORT_API std::string ExcelDateTimeFormat(std::string_view Pattern, const TFormatSettings& FS);
 
-} // namespace mz
+}  // namespace mz

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -42,9 +42,12 @@ bool SpreadsheetSerial(TDateTime Value, bool TimeOnly, double& Serial) {
         Serial = Value;
         return true;
     }
-    if (Value >= 61) Serial = Value;
-    else if (Value >= 2) Serial = Value - 1;
-    else return false;
+    if (Value >= 61)
+        Serial = Value;
+    else if (Value >= 2)
+        Serial = Value - 1;
+    else
+        return false;
     return true;
 }
 
@@ -73,10 +76,12 @@ bool IsDateKind(TFieldType T) {
     return T == TFieldType::ftDate || T == TFieldType::ftTime || T == TFieldType::ftDateTime;
 }
 
-} // namespace
+}  // namespace
 
 TMzXLSXExport::TMzXLSXExport(TComponent* AOwner)
-    : TMzExport(AOwner), FExcelOptions(std::make_unique<TExcelOptions>()), FColumnsWidth(std::make_unique<TStringList>()) {}
+    : TMzExport(AOwner),
+      FExcelOptions(std::make_unique<TExcelOptions>()),
+      FColumnsWidth(std::make_unique<TStringList>()) {}
 
 TMzXLSXExport::~TMzXLSXExport() { ReleaseOutput(); }
 
@@ -141,8 +146,11 @@ void TMzXLSXExport::PrepareExport() {
                 c.Kind = TCellKind::ckDateTime;
                 c.Format = ExcelDateTimeFormat(fm.DateTimeFormat(), fs);
                 break;
-            case TFieldType::ftBoolean: c.Kind = TCellKind::ckBoolean; break;
-            default: break;
+            case TFieldType::ftBoolean:
+                c.Kind = TCellKind::ckBoolean;
+                break;
+            default:
+                break;
         }
         if (const std::string* pattern = UserFormatFor(f))
             c.Format = IsDateKind(f->DataType()) ? ExcelDateTimeFormat(*pattern, fs) : ExcelNumberFormat(*pattern);
@@ -171,8 +179,8 @@ void TMzXLSXExport::OpenOutput() {
     const int fd = ::mkstemps(scratch.data(), 5);
     if (fd < 0) {
         const int e = errno;
-        throw EFCreateError(SystemErrorMessage("Cannot create the scratch file of the workbook", scratch, e),
-                            scratch, e);
+        throw EFCreateError(SystemErrorMessage("Cannot create the scratch file of the workbook", scratch, e), scratch,
+                            e);
     }
     ::close(fd);
     FScratch = scratch;
@@ -240,8 +248,10 @@ void TMzXLSXExport::WriteCell(const TColumn& C, std::uint16_t Col) {
     const bool textEvent = ExportTextCanChange();
     FText.clear();
     if (!null && (C.Kind == TCellKind::ckText || textEvent)) {
-        if (C.Kind == TCellKind::ckBoolean) FText = f->AsBoolean() ? fm.BooleanTrue() : fm.BooleanFalse();
-        else f->AppendAsString(FText);
+        if (C.Kind == TCellKind::ckBoolean)
+            FText = f->AsBoolean() ? fm.BooleanTrue() : fm.BooleanFalse();
+        else
+            f->AppendAsString(FText);
     }
     // A value is written as the field holds it unless the event changed its text.
     bool ownValue = true;
@@ -253,7 +263,8 @@ void TMzXLSXExport::WriteCell(const TColumn& C, std::uint16_t Col) {
     if (null && ownValue) return;  // an empty cell
     const TFormatSettings& fs = FormatSettings();
     switch (C.Kind) {
-        case TCellKind::ckText: break;
+        case TCellKind::ckText:
+            break;
         case TCellKind::ckInteger: {
             const std::int64_t v = ownValue ? f->AsLargeInt() : StrToInt64(Trim(FText));
             if (v >= -MaxExactInteger && v <= MaxExactInteger) {
@@ -278,10 +289,14 @@ void TMzXLSXExport::WriteCell(const TColumn& C, std::uint16_t Col) {
         case TCellKind::ckTime:
         case TCellKind::ckDateTime: {
             TDateTime v;
-            if (ownValue) v = f->AsDateTime();
-            else if (C.Kind == TCellKind::ckDate) v = StrToDate(FText, fs);
-            else if (C.Kind == TCellKind::ckTime) v = StrToTime(FText, fs);
-            else v = StrToDateTime(FText, fs);
+            if (ownValue)
+                v = f->AsDateTime();
+            else if (C.Kind == TCellKind::ckDate)
+                v = StrToDate(FText, fs);
+            else if (C.Kind == TCellKind::ckTime)
+                v = StrToTime(FText, fs);
+            else
+                v = StrToDateTime(FText, fs);
             double serial;
             if (SpreadsheetSerial(v, C.Kind == TCellKind::ckTime, serial)) {
                 Check(worksheet_write_number(FSheet, FRow, Col, serial, C.Style), "a date");
@@ -289,16 +304,22 @@ void TMzXLSXExport::WriteCell(const TColumn& C, std::uint16_t Col) {
             }
             // Before 1900 the spreadsheet has no dates: the ISO 8601 text.
             FText.clear();
-            if (C.Kind == TCellKind::ckDate) AppendISODate(FText, v);
-            else if (C.Kind == TCellKind::ckTime) AppendISOTime(FText, v);
-            else AppendISODateTime(FText, v);
+            if (C.Kind == TCellKind::ckDate)
+                AppendISODate(FText, v);
+            else if (C.Kind == TCellKind::ckTime)
+                AppendISOTime(FText, v);
+            else
+                AppendISODateTime(FText, v);
             break;
         }
         case TCellKind::ckBoolean: {
             int v = -1;
-            if (ownValue) v = f->AsBoolean() ? 1 : 0;
-            else if (FText == fm.BooleanTrue()) v = 1;
-            else if (FText == fm.BooleanFalse()) v = 0;
+            if (ownValue)
+                v = f->AsBoolean() ? 1 : 0;
+            else if (FText == fm.BooleanTrue())
+                v = 1;
+            else if (FText == fm.BooleanFalse())
+                v = 0;
             if (v >= 0) {
                 Check(worksheet_write_boolean(FSheet, FRow, Col, v, C.Style), "a Boolean");
                 return;
@@ -436,9 +457,9 @@ const TPropertyTable& TMzXLSXExport::PublishedProperties() const {
         TPropertyBuilder<X>(t)
             .Object("ExcelOptions", "TExcelOptions", [](X& x) -> TPersistent* { return x.ExcelOptions(); })
             .Strings("ColumnsWidth", [](X& x) { return x.ColumnsWidth(); });
-        AddSharedProperties(t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "ShowFile",
-                                "ColHeaders", "Header", "Footer", "OnRecordExported", "OnBeginExport",
-                                "OnEndExport", "OnStopExport", "OnGetExportText"});
+        AddSharedProperties(
+            t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "ShowFile", "ColHeaders", "Header",
+                "Footer", "OnRecordExported", "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -459,6 +480,6 @@ const TExportKindRegistration RegisterXlsx{ExportKindOf<TMzXLSXExport>({
     .Documentation = "docs/xlsx.md",
 })};
 
-} // namespace
+}  // namespace
 
-} // namespace mz
+}  // namespace mz

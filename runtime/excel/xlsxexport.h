@@ -35,10 +35,14 @@ public:
 
     // Fonts, caption colour, page header and footer: the options of the Excel export.
     TExcelOptions* ExcelOptions() const { return FExcelOptions.get(); }
-    void SetExcelOptions(const TExcelOptions* Value) { if (Value) FExcelOptions->Assign(Value); }
+    void SetExcelOptions(const TExcelOptions* Value) {
+        if (Value) FExcelOptions->Assign(Value);
+    }
     // Lines "name=width": the width of a column in characters.
     TStrings* ColumnsWidth() const { return FColumnsWidth.get(); }
-    void SetColumnsWidth(const TStrings* Value) { if (Value) FColumnsWidth->Assign(Value); }
+    void SetColumnsWidth(const TStrings* Value) {
+        if (Value) FColumnsWidth->Assign(Value);
+    }
 
     const TPropertyTable& PublishedProperties() const override;
 
@@ -64,9 +68,9 @@ private:
     struct TColumn {
         TField* Field;
         TCellKind Kind;
-        std::string Format;      // the column's number format ("" for text)
-        lxw_format* Style;       // of its cells
-        double Width;            // characters
+        std::string Format;  // the column's number format ("" for text)
+        lxw_format* Style;   // of its cells
+        double Width;        // characters
     };
 
     void WriteCell(const TColumn& C, std::uint16_t Col);
@@ -89,9 +93,9 @@ private:
     lxw_format* FTextStyle = nullptr;
     lxw_format* FCaptionStyle = nullptr;
     std::vector<TColumn> FColumns;
-    std::uint32_t FRow = 0;          // the next row
-    std::int64_t FCaptionRow = -1;   // the caption row, -1 without one
+    std::uint32_t FRow = 0;         // the next row
+    std::int64_t FCaptionRow = -1;  // the caption row, -1 without one
     std::string FText, FBefore, FValid;
 };
 
-} // namespace mz
+}  // namespace mz

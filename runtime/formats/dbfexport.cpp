@@ -8,11 +8,11 @@
 #include <set>
 
 #include "mzexport/core/exportkinds.h"
-#include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/components/strings.h"
 #include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/files/iofaults.h"
-#include "mzexport/platform/components/strings.h"
 #include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
@@ -65,44 +65,70 @@ void CheckTableSize(const std::vector<TDBFFieldDescriptor>& Fields) {
                         " bytes per record: header and record are at most 65535 bytes long");
 }
 
-} // namespace
+}  // namespace
 
 // ---- module functions ---------------------------------------------------------------------
 
 std::uint8_t DBFLanguageDriver(int CodePage) {
     switch (CodePage) {
-        case 437: return 0x01;
-        case 850: return 0x02;
-        case 1252: return 0x03;
-        case 10000: return 0x04;
-        case 863: return 0x1C;
-        case 860: return 0x24;
-        case 852: return 0x64;
-        case 866: return 0x65;
-        case 865: return 0x66;
-        case 861: return 0x67;
-        case 737: return 0x6A;
-        case 857: return 0x6B;
-        case 950: return 0x78;
-        case 949: return 0x79;
-        case 936: return 0x7A;
-        case 932: return 0x7B;
-        case 874: return 0x7C;
-        case 1255: return 0x7D;
-        case 1256: return 0x7E;
-        case 10007: return 0x96;
-        case 10029: return 0x97;
-        case 10006: return 0x98;
-        case 1250: return 0xC8;
-        case 1251: return 0xC9;
-        case 1254: return 0xCA;
-        case 1253: return 0xCB;
-        default: return 0;
+        case 437:
+            return 0x01;
+        case 850:
+            return 0x02;
+        case 1252:
+            return 0x03;
+        case 10000:
+            return 0x04;
+        case 863:
+            return 0x1C;
+        case 860:
+            return 0x24;
+        case 852:
+            return 0x64;
+        case 866:
+            return 0x65;
+        case 865:
+            return 0x66;
+        case 861:
+            return 0x67;
+        case 737:
+            return 0x6A;
+        case 857:
+            return 0x6B;
+        case 950:
+            return 0x78;
+        case 949:
+            return 0x79;
+        case 936:
+            return 0x7A;
+        case 932:
+            return 0x7B;
+        case 874:
+            return 0x7C;
+        case 1255:
+            return 0x7D;
+        case 1256:
+            return 0x7E;
+        case 10007:
+            return 0x96;
+        case 10029:
+            return 0x97;
+        case 10006:
+            return 0x98;
+        case 1250:
+            return 0xC8;
+        case 1251:
+            return 0xC9;
+        case 1254:
+            return 0xCA;
+        case 1253:
+            return 0xCB;
+        default:
+            return 0;
     }
 }
 
-std::vector<std::string> DBFColumnNames(const std::vector<std::string>& FieldNames, int CodePage,
-                                        std::size_t* Lost) {
+std::vector<std::string> DBFColumnNames(const std::vector<std::string>& FieldNames, int CodePage, std::size_t* Lost) {
     std::vector<std::string> upper, names;
     if (Lost) *Lost = 0;
     for (const auto& f : FieldNames) {
@@ -211,7 +237,8 @@ void TDBF::WriteData(int Index, std::string_view Text) {
     const std::size_t width = f.Width;
     switch (f.FieldType) {
         case 'N':
-            if (Text.size() > width) FPending.append(width, '*');
+            if (Text.size() > width)
+                FPending.append(width, '*');
             else {
                 FPending.append(width - Text.size(), ' ');
                 FPending.append(Text);
@@ -220,15 +247,19 @@ void TDBF::WriteData(int Index, std::string_view Text) {
         case 'L': {
             std::string upper = UpperCase(Text);
             char c = ' ';
-            if (upper == "T" || upper.find("TRUE") != std::string::npos) c = 'T';
-            else if (upper == "F" || upper.find("FALSE") != std::string::npos) c = 'F';
+            if (upper == "T" || upper.find("TRUE") != std::string::npos)
+                c = 'T';
+            else if (upper == "F" || upper.find("FALSE") != std::string::npos)
+                c = 'F';
             FPending.push_back(c);
             FPending.append(width - 1, ' ');
             break;
         }
         case 'D':
-            if (Text.size() == width) FPending.append(Text);
-            else FPending.append(width, ' ');
+            if (Text.size() == width)
+                FPending.append(Text);
+            else
+                FPending.append(width, ' ');
             break;
         default: {
             std::size_t n = std::min(Text.size(), width);
@@ -303,20 +334,48 @@ void TMzDBFExport::BuildColumns() {
                 d.FieldType = 'C';
                 d.Width = static_cast<std::uint8_t>(std::clamp(f->Size(), 1, 254));
                 break;
-            case TFieldType::ftSmallint: d.FieldType = 'N'; d.Width = 6; break;
+            case TFieldType::ftSmallint:
+                d.FieldType = 'N';
+                d.Width = 6;
+                break;
             case TFieldType::ftInteger:
-            case TFieldType::ftAutoInc: d.FieldType = 'N'; d.Width = 11; break;
-            case TFieldType::ftWord: d.FieldType = 'N'; d.Width = 5; break;
-            case TFieldType::ftLargeint: d.FieldType = 'N'; d.Width = 20; break;
-            case TFieldType::ftBoolean: d.FieldType = 'L'; d.Width = 1; break;
+            case TFieldType::ftAutoInc:
+                d.FieldType = 'N';
+                d.Width = 11;
+                break;
+            case TFieldType::ftWord:
+                d.FieldType = 'N';
+                d.Width = 5;
+                break;
+            case TFieldType::ftLargeint:
+                d.FieldType = 'N';
+                d.Width = 20;
+                break;
+            case TFieldType::ftBoolean:
+                d.FieldType = 'L';
+                d.Width = 1;
+                break;
             case TFieldType::ftFloat:
             case TFieldType::ftCurrency:
-            case TFieldType::ftBCD: d.FieldType = 'N'; d.Width = 15; d.Decimals = 4; break;
+            case TFieldType::ftBCD:
+                d.FieldType = 'N';
+                d.Width = 15;
+                d.Decimals = 4;
+                break;
             case TFieldType::ftDate:
-            case TFieldType::ftDateTime: d.FieldType = 'D'; d.Width = 8; break;
+            case TFieldType::ftDateTime:
+                d.FieldType = 'D';
+                d.Width = 8;
+                break;
             // dBase III has no time type: the time of day as text, hh:nn:ss[.zzz].
-            case TFieldType::ftTime: d.FieldType = 'C'; d.Width = 12; break;
-            default: d.FieldType = 'C'; d.Width = 10; break;
+            case TFieldType::ftTime:
+                d.FieldType = 'C';
+                d.Width = 12;
+                break;
+            default:
+                d.FieldType = 'C';
+                d.Width = 10;
+                break;
         }
         FColumns.push_back(d);
         fieldNames.push_back(f->FieldName());
@@ -361,7 +420,9 @@ void TMzDBFExport::ExportRecord(std::size_t) {
                 if (!FormatNumber(f->AsFloat(), d.Width, d.Decimals, FText)) FText.assign(d.Width + 1u, '*');
                 FFile->WriteData(index, FText);
                 break;
-            case TFieldType::ftBoolean: FFile->WriteData(index, f->AsBoolean() ? "T" : "F"); break;
+            case TFieldType::ftBoolean:
+                FFile->WriteData(index, f->AsBoolean() ? "T" : "F");
+                break;
             case TFieldType::ftDate:
             case TFieldType::ftDateTime: {
                 int y, m, day;
@@ -433,7 +494,6 @@ void TMzDBFExport::WritePreamble() {
     FFile->CreateDBF();
 }
 
-
 void TMzDBFExport::WriteClosing() { FFile->WriteEndOfFile(); }
 
 bool TMzDBFExport::Execute() { return RunExport(); }
@@ -442,8 +502,8 @@ const TPropertyTable& TMzDBFExport::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable t;
         AddBaseProperties(t);
-        AddSharedProperties(t, {"FileName", "Dataset", "ShowFile", "CodePage", "OnRecordExported",
-                                    "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"});
+        AddSharedProperties(t, {"FileName", "Dataset", "ShowFile", "CodePage", "OnRecordExported", "OnBeginExport",
+                                "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -465,6 +525,6 @@ const TExportKindRegistration RegisterDbf{ExportKindOf<TMzDBFExport>({
     .Documentation = "docs/dbf.md",
 })};
 
-} // namespace
+}  // namespace
 
-} // namespace mz
+}  // namespace mz

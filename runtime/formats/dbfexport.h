@@ -79,12 +79,12 @@ private:
     std::array<unsigned char, 32> FHeader{};
     int FYear = 0, FMonth = 0, FDay = 0;
     std::uint8_t FLanguageDriver = 0;
-    std::uint32_t FRecordCount = 0;     // complete records
-    std::uint32_t FWrittenCount = 0;    // of which in the file
-    std::int64_t FEnd = 0;              // end of the data in the file
+    std::uint32_t FRecordCount = 0;   // complete records
+    std::uint32_t FWrittenCount = 0;  // of which in the file
+    std::int64_t FEnd = 0;            // end of the data in the file
     int FNextColumn = 0;
-    std::string FPending;               // complete records not yet in the file
-    std::size_t FBlockSize;             // FPending goes to the file when it holds this much
+    std::string FPending;    // complete records not yet in the file
+    std::size_t FBlockSize;  // FPending goes to the file when it holds this much
 };
 
 // A table of the exported fields. Column types and widths come from the field types;
@@ -135,6 +135,6 @@ MZEXPORT_API std::uint8_t DBFLanguageDriver(int CodePage);
 // column's name uses. Lost, when given, receives how many names lost characters that the
 // code page lacks.
 MZEXPORT_API std::vector<std::string> DBFColumnNames(const std::vector<std::string>& FieldNames, int CodePage,
-                                        std::size_t* Lost = nullptr);
+                                                     std::size_t* Lost = nullptr);
 
-} // namespace mz
+}  // namespace mz

@@ -29,7 +29,7 @@ void AppendUnicodeEscape(std::string& Out, unsigned Cp) {
     Out.append(buf, sizeof buf);
 }
 
-} // namespace
+}  // namespace
 
 std::size_t AppendJSONString(std::string& Out, std::string_view S) {
     const auto* p = reinterpret_cast<const unsigned char*>(S.data());
@@ -59,14 +59,29 @@ std::size_t AppendJSONString(std::string& Out, std::string_view S) {
         } else {
             Out.append(S.data() + run, i - run);
             switch (c) {
-                case '"': Out += "\\\""; break;
-                case '\\': Out += "\\\\"; break;
-                case '\b': Out += "\\b"; break;
-                case '\f': Out += "\\f"; break;
-                case '\n': Out += "\\n"; break;
-                case '\r': Out += "\\r"; break;
-                case '\t': Out += "\\t"; break;
-                default: AppendUnicodeEscape(Out, c);
+                case '"':
+                    Out += "\\\"";
+                    break;
+                case '\\':
+                    Out += "\\\\";
+                    break;
+                case '\b':
+                    Out += "\\b";
+                    break;
+                case '\f':
+                    Out += "\\f";
+                    break;
+                case '\n':
+                    Out += "\\n";
+                    break;
+                case '\r':
+                    Out += "\\r";
+                    break;
+                case '\t':
+                    Out += "\\t";
+                    break;
+                default:
+                    AppendUnicodeEscape(Out, c);
             }
         }
         i += len;
@@ -136,4 +151,4 @@ void AppendJSONDecimal(std::string& Out, Currency Value, int Scale) {
     Out.append(digits, static_cast<std::size_t>(places));
 }
 
-} // namespace mz
+}  // namespace mz

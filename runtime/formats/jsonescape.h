@@ -28,4 +28,4 @@ MZEXPORT_API void AppendJSONInteger(std::string& Out, std::int64_t Value);
 // zero in a value of that scale), exactly: 12.50 with scale 2, 7 with scale 0.
 MZEXPORT_API void AppendJSONDecimal(std::string& Out, Currency Value, int Scale);
 
-} // namespace mz
+}  // namespace mz

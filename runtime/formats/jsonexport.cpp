@@ -3,8 +3,8 @@
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/core/uniquenames.h"
 #include "mzexport/formats/jsonescape.h"
-#include "mzexport/platform/formatting/iso8601.h"
 #include "mzexport/platform/files/textwriter.h"
+#include "mzexport/platform/formatting/iso8601.h"
 
 namespace mz {
 
@@ -24,18 +24,31 @@ void TMzJSONExport::PrepareExport() {
             case TFieldType::ftInteger:
             case TFieldType::ftWord:
             case TFieldType::ftAutoInc:
-            case TFieldType::ftLargeint: c.Kind = TValueKind::vkInteger; break;
+            case TFieldType::ftLargeint:
+                c.Kind = TValueKind::vkInteger;
+                break;
             case TFieldType::ftFloat:
-            case TFieldType::ftCurrency: c.Kind = TValueKind::vkFloat; break;
+            case TFieldType::ftCurrency:
+                c.Kind = TValueKind::vkFloat;
+                break;
             case TFieldType::ftBCD:
                 c.Kind = TValueKind::vkDecimal;
                 c.Scale = f->Size();
                 break;
-            case TFieldType::ftBoolean: c.Kind = TValueKind::vkBoolean; break;
-            case TFieldType::ftDate: c.Kind = TValueKind::vkDate; break;
-            case TFieldType::ftTime: c.Kind = TValueKind::vkTime; break;
-            case TFieldType::ftDateTime: c.Kind = TValueKind::vkDateTime; break;
-            default: break;
+            case TFieldType::ftBoolean:
+                c.Kind = TValueKind::vkBoolean;
+                break;
+            case TFieldType::ftDate:
+                c.Kind = TValueKind::vkDate;
+                break;
+            case TFieldType::ftTime:
+                c.Kind = TValueKind::vkTime;
+                break;
+            case TFieldType::ftDateTime:
+                c.Kind = TValueKind::vkDateTime;
+                break;
+            default:
+                break;
         }
         // A user format makes the value the formatted text.
         if (c.Formatted) c.Kind = TValueKind::vkText;
@@ -64,23 +77,40 @@ void TMzJSONExport::AppendPlain(const TColumn& C, std::string& Out) {
     if (f->IsNull()) return;
     switch (C.Kind) {
         case TValueKind::vkText:
-            if (C.Formatted) Out += GetDataStr(f);
-            else f->AppendAsString(Out);
+            if (C.Formatted)
+                Out += GetDataStr(f);
+            else
+                f->AppendAsString(Out);
             break;
-        case TValueKind::vkInteger: AppendJSONInteger(Out, f->AsLargeInt()); break;
+        case TValueKind::vkInteger:
+            AppendJSONInteger(Out, f->AsLargeInt());
+            break;
         case TValueKind::vkFloat: {
             const double v = f->AsFloat();
             // The event sees NaN and the infinities without the quotes of their JSON form.
-            if (v != v) Out += "NaN";
-            else if (v - v != 0) Out += v < 0 ? "-Infinity" : "Infinity";
-            else AppendJSONNumber(Out, v);
+            if (v != v)
+                Out += "NaN";
+            else if (v - v != 0)
+                Out += v < 0 ? "-Infinity" : "Infinity";
+            else
+                AppendJSONNumber(Out, v);
             break;
         }
-        case TValueKind::vkDecimal: AppendJSONDecimal(Out, f->AsCurrency(), C.Scale); break;
-        case TValueKind::vkBoolean: Out += f->AsBoolean() ? "true" : "false"; break;
-        case TValueKind::vkDate: AppendISODate(Out, f->AsDateTime()); break;
-        case TValueKind::vkTime: AppendISOTime(Out, f->AsDateTime()); break;
-        case TValueKind::vkDateTime: AppendISODateTime(Out, f->AsDateTime()); break;
+        case TValueKind::vkDecimal:
+            AppendJSONDecimal(Out, f->AsCurrency(), C.Scale);
+            break;
+        case TValueKind::vkBoolean:
+            Out += f->AsBoolean() ? "true" : "false";
+            break;
+        case TValueKind::vkDate:
+            AppendISODate(Out, f->AsDateTime());
+            break;
+        case TValueKind::vkTime:
+            AppendISOTime(Out, f->AsDateTime());
+            break;
+        case TValueKind::vkDateTime:
+            AppendISODateTime(Out, f->AsDateTime());
+            break;
     }
 }
 
@@ -102,10 +132,14 @@ void TMzJSONExport::AppendValue(const TColumn& C, std::string& Out) {
         return;
     }
     switch (C.Kind) {
-        case TValueKind::vkFloat: AppendJSONNumber(Out, f->AsFloat()); return;
+        case TValueKind::vkFloat:
+            AppendJSONNumber(Out, f->AsFloat());
+            return;
         case TValueKind::vkInteger:
         case TValueKind::vkDecimal:
-        case TValueKind::vkBoolean: AppendPlain(C, Out); return;
+        case TValueKind::vkBoolean:
+            AppendPlain(C, Out);
+            return;
         default:
             FText.clear();
             AppendPlain(C, FText);
@@ -168,6 +202,6 @@ const TExportKindRegistration RegisterJson{ExportKindOf<TMzJSONExport>({
     .Documentation = "docs/json.md",
 })};
 
-} // namespace
+}  // namespace
 
-} // namespace mz
+}  // namespace mz

@@ -48,9 +48,9 @@ private:
     struct TColumn {
         TField* Field;
         TValueKind Kind;
-        int Scale;         // decimal places of a vkDecimal column
-        bool Formatted;    // a user format names the field: its text is the value
-        std::string Key;   // `"key":`, escaped
+        int Scale;        // decimal places of a vkDecimal column
+        bool Formatted;   // a user format names the field: its text is the value
+        std::string Key;  // `"key":`, escaped
     };
     // Appends the value of the column's field as JSON.
     void AppendValue(const TColumn& C, std::string& Out);
@@ -67,4 +67,4 @@ private:
     bool FFirstRow = true;
 };
 
-} // namespace mz
+}  // namespace mz

@@ -28,33 +28,33 @@ constexpr auto leLGR = TLaTeXEncoding::leLGR;
 // without error. A character that T1 and TS1 print is T1's: it needs no change of
 // encoding. Left out: ẞ, which T1 sets as SS. Sorted ranges of code points.
 constexpr TEncodingRange EncodingRanges[] = {
-    {0x00A0, 0x0125, leT1},   {0x0128, 0x0137, leT1},   {0x0139, 0x013E, leT1},   {0x0141, 0x0148, leT1},
-    {0x014A, 0x0165, leT1},   {0x0168, 0x017E, leT1},   {0x0192, 0x0192, leT1},   {0x01C4, 0x01D4, leT1},
-    {0x01E2, 0x01E3, leT1},   {0x01E6, 0x01EB, leT1},   {0x01F0, 0x01F0, leT1},   {0x01F4, 0x01F5, leT1},
-    {0x0218, 0x021B, leT1},   {0x0232, 0x0233, leT1},   {0x0237, 0x0237, leT1},   {0x0259, 0x0259, leLGR},
-    {0x02C6, 0x02C7, leT1},   {0x02D8, 0x02D9, leT1},   {0x02DB, 0x02DD, leT1},   {0x0374, 0x0375, leLGR},
-    {0x037A, 0x037A, leLGR},  {0x037E, 0x037E, leLGR},  {0x0384, 0x038A, leLGR},  {0x038C, 0x038C, leLGR},
-    {0x038E, 0x03A1, leLGR},  {0x03A3, 0x03CE, leLGR},  {0x03D8, 0x03DD, leLGR},  {0x03DF, 0x03E1, leLGR},
-    {0x0400, 0x045F, leT2A},  {0x0490, 0x0493, leT2A},  {0x0496, 0x049D, leT2A},  {0x04A0, 0x04A5, leT2A},
-    {0x04AA, 0x04AB, leT2A},  {0x04AE, 0x04B3, leT2A},  {0x04B6, 0x04BB, leT2A},  {0x04C0, 0x04C2, leT2A},
-    {0x04D0, 0x04DF, leT2A},  {0x04E2, 0x04E9, leT2A},  {0x04EC, 0x04F5, leT2A},  {0x04F8, 0x04F9, leT2A},
-    {0x0E3F, 0x0E3F, leT1},   {0x1E02, 0x1E03, leT1},   {0x1E0D, 0x1E0D, leT1},   {0x1E1E, 0x1E21, leT1},
-    {0x1E25, 0x1E25, leT1},   {0x1E30, 0x1E31, leT1},   {0x1E37, 0x1E37, leT1},   {0x1E43, 0x1E43, leT1},
-    {0x1E45, 0x1E45, leT1},   {0x1E47, 0x1E47, leT1},   {0x1E5B, 0x1E5B, leT1},   {0x1E63, 0x1E63, leT1},
-    {0x1E6D, 0x1E6D, leT1},   {0x1E8E, 0x1E91, leT1},   {0x1EF2, 0x1EF3, leT1},
-    {0x1F00, 0x1F15, leLGR},  {0x1F18, 0x1F1D, leLGR},  {0x1F20, 0x1F45, leLGR},  {0x1F48, 0x1F4D, leLGR},
-    {0x1F50, 0x1F57, leLGR},  {0x1F59, 0x1F59, leLGR},  {0x1F5B, 0x1F5B, leLGR},  {0x1F5D, 0x1F5D, leLGR},
-    {0x1F5F, 0x1F7D, leLGR},  {0x1F80, 0x1FB4, leLGR},  {0x1FB6, 0x1FC4, leLGR},  {0x1FC6, 0x1FD3, leLGR},
-    {0x1FD6, 0x1FDB, leLGR},  {0x1FDD, 0x1FEF, leLGR},  {0x1FF2, 0x1FF4, leLGR},  {0x1FF6, 0x1FFE, leLGR},
-    {0x200C, 0x200C, leT1},   {0x2010, 0x2016, leT1},   {0x2018, 0x201A, leT1},   {0x201C, 0x201E, leT1},
-    {0x2020, 0x2022, leT1},   {0x2026, 0x2026, leT1},   {0x2030, 0x2031, leT1},   {0x2039, 0x203B, leT1},
-    {0x203D, 0x203D, leT1},   {0x2044, 0x2044, leT1},   {0x204E, 0x204E, leT1},   {0x2052, 0x2052, leT1},
-    {0x20A1, 0x20A1, leT1},   {0x20A4, 0x20A4, leT1},   {0x20A6, 0x20A6, leT1},   {0x20A9, 0x20A9, leT1},
-    {0x20AB, 0x20AC, leT1},   {0x20B1, 0x20B1, leT1},   {0x2103, 0x2103, leT1},   {0x2116, 0x2117, leT1},
-    {0x211E, 0x211E, leT1},   {0x2120, 0x2120, leT1},   {0x2122, 0x2122, leT1},   {0x2126, 0x2127, leT1},
-    {0x212E, 0x212E, leT1},   {0x2190, 0x2193, leT1},   {0x2329, 0x232A, leT1},   {0x2422, 0x2423, leT1},
-    {0x25E6, 0x25E6, leT1},   {0x25EF, 0x25EF, leT1},   {0x266A, 0x266A, leT1},   {0x27E8, 0x27E9, leT1},
-    {0x3008, 0x3009, leT1},   {0xFB00, 0xFB06, leT1},   {0xFEFF, 0xFEFF, leT1},   {0x10144, 0x10147, leLGR},
+    {0x00A0, 0x0125, leT1},  {0x0128, 0x0137, leT1},  {0x0139, 0x013E, leT1},    {0x0141, 0x0148, leT1},
+    {0x014A, 0x0165, leT1},  {0x0168, 0x017E, leT1},  {0x0192, 0x0192, leT1},    {0x01C4, 0x01D4, leT1},
+    {0x01E2, 0x01E3, leT1},  {0x01E6, 0x01EB, leT1},  {0x01F0, 0x01F0, leT1},    {0x01F4, 0x01F5, leT1},
+    {0x0218, 0x021B, leT1},  {0x0232, 0x0233, leT1},  {0x0237, 0x0237, leT1},    {0x0259, 0x0259, leLGR},
+    {0x02C6, 0x02C7, leT1},  {0x02D8, 0x02D9, leT1},  {0x02DB, 0x02DD, leT1},    {0x0374, 0x0375, leLGR},
+    {0x037A, 0x037A, leLGR}, {0x037E, 0x037E, leLGR}, {0x0384, 0x038A, leLGR},   {0x038C, 0x038C, leLGR},
+    {0x038E, 0x03A1, leLGR}, {0x03A3, 0x03CE, leLGR}, {0x03D8, 0x03DD, leLGR},   {0x03DF, 0x03E1, leLGR},
+    {0x0400, 0x045F, leT2A}, {0x0490, 0x0493, leT2A}, {0x0496, 0x049D, leT2A},   {0x04A0, 0x04A5, leT2A},
+    {0x04AA, 0x04AB, leT2A}, {0x04AE, 0x04B3, leT2A}, {0x04B6, 0x04BB, leT2A},   {0x04C0, 0x04C2, leT2A},
+    {0x04D0, 0x04DF, leT2A}, {0x04E2, 0x04E9, leT2A}, {0x04EC, 0x04F5, leT2A},   {0x04F8, 0x04F9, leT2A},
+    {0x0E3F, 0x0E3F, leT1},  {0x1E02, 0x1E03, leT1},  {0x1E0D, 0x1E0D, leT1},    {0x1E1E, 0x1E21, leT1},
+    {0x1E25, 0x1E25, leT1},  {0x1E30, 0x1E31, leT1},  {0x1E37, 0x1E37, leT1},    {0x1E43, 0x1E43, leT1},
+    {0x1E45, 0x1E45, leT1},  {0x1E47, 0x1E47, leT1},  {0x1E5B, 0x1E5B, leT1},    {0x1E63, 0x1E63, leT1},
+    {0x1E6D, 0x1E6D, leT1},  {0x1E8E, 0x1E91, leT1},  {0x1EF2, 0x1EF3, leT1},    {0x1F00, 0x1F15, leLGR},
+    {0x1F18, 0x1F1D, leLGR}, {0x1F20, 0x1F45, leLGR}, {0x1F48, 0x1F4D, leLGR},   {0x1F50, 0x1F57, leLGR},
+    {0x1F59, 0x1F59, leLGR}, {0x1F5B, 0x1F5B, leLGR}, {0x1F5D, 0x1F5D, leLGR},   {0x1F5F, 0x1F7D, leLGR},
+    {0x1F80, 0x1FB4, leLGR}, {0x1FB6, 0x1FC4, leLGR}, {0x1FC6, 0x1FD3, leLGR},   {0x1FD6, 0x1FDB, leLGR},
+    {0x1FDD, 0x1FEF, leLGR}, {0x1FF2, 0x1FF4, leLGR}, {0x1FF6, 0x1FFE, leLGR},   {0x200C, 0x200C, leT1},
+    {0x2010, 0x2016, leT1},  {0x2018, 0x201A, leT1},  {0x201C, 0x201E, leT1},    {0x2020, 0x2022, leT1},
+    {0x2026, 0x2026, leT1},  {0x2030, 0x2031, leT1},  {0x2039, 0x203B, leT1},    {0x203D, 0x203D, leT1},
+    {0x2044, 0x2044, leT1},  {0x204E, 0x204E, leT1},  {0x2052, 0x2052, leT1},    {0x20A1, 0x20A1, leT1},
+    {0x20A4, 0x20A4, leT1},  {0x20A6, 0x20A6, leT1},  {0x20A9, 0x20A9, leT1},    {0x20AB, 0x20AC, leT1},
+    {0x20B1, 0x20B1, leT1},  {0x2103, 0x2103, leT1},  {0x2116, 0x2117, leT1},    {0x211E, 0x211E, leT1},
+    {0x2120, 0x2120, leT1},  {0x2122, 0x2122, leT1},  {0x2126, 0x2127, leT1},    {0x212E, 0x212E, leT1},
+    {0x2190, 0x2193, leT1},  {0x2329, 0x232A, leT1},  {0x2422, 0x2423, leT1},    {0x25E6, 0x25E6, leT1},
+    {0x25EF, 0x25EF, leT1},  {0x266A, 0x266A, leT1},  {0x27E8, 0x27E9, leT1},    {0x3008, 0x3009, leT1},
+    {0xFB00, 0xFB06, leT1},  {0xFEFF, 0xFEFF, leT1},  {0x10144, 0x10147, leLGR},
 };
 static_assert(std::is_sorted(std::begin(EncodingRanges), std::end(EncodingRanges),
                              [](const TEncodingRange& a, const TEncodingRange& b) { return a.Last < b.First; }));
@@ -69,16 +69,44 @@ struct TCharText {
 // Commands of the characters that are not letters with accents, valid in both LaTeX
 // versions; sorted by code.
 constexpr TCharText SymbolCommands[] = {
-    {0x00A0, "~"},           {0x00A1, "!`"},         {0x00A3, "\\pounds{}"},   {0x00A7, "\\S{}"},
-    {0x00A9, "\\copyright{}"}, {0x00AC, "$\\neg$"},  {0x00AD, "\\-"},          {0x00B0, "$^\\circ$"},
-    {0x00B1, "$\\pm$"},      {0x00B5, "$\\mu$"},     {0x00B6, "\\P{}"},        {0x00B7, "$\\cdot$"},
-    {0x00BF, "?`"},          {0x00C5, "\\AA{}"},     {0x00C6, "\\AE{}"},       {0x00D7, "$\\times$"},
-    {0x00D8, "\\O{}"},       {0x00DF, "\\ss{}"},     {0x00E5, "\\aa{}"},       {0x00E6, "\\ae{}"},
-    {0x00F7, "$\\div$"},     {0x00F8, "\\o{}"},      {0x0131, "\\i{}"},        {0x0141, "\\L{}"},
-    {0x0142, "\\l{}"},       {0x0152, "\\OE{}"},     {0x0153, "\\oe{}"},       {0x0237, "\\j{}"},
-    {0x2013, "--"},          {0x2014, "---"},        {0x2018, "`"},            {0x2019, "'"},
-    {0x201C, "``"},          {0x201D, "''"},         {0x2020, "\\dag{}"},      {0x2021, "\\ddag{}"},
-    {0x2022, "$\\bullet$"},  {0x2026, "\\ldots{}"},
+    {0x00A0, "~"},
+    {0x00A1, "!`"},
+    {0x00A3, "\\pounds{}"},
+    {0x00A7, "\\S{}"},
+    {0x00A9, "\\copyright{}"},
+    {0x00AC, "$\\neg$"},
+    {0x00AD, "\\-"},
+    {0x00B0, "$^\\circ$"},
+    {0x00B1, "$\\pm$"},
+    {0x00B5, "$\\mu$"},
+    {0x00B6, "\\P{}"},
+    {0x00B7, "$\\cdot$"},
+    {0x00BF, "?`"},
+    {0x00C5, "\\AA{}"},
+    {0x00C6, "\\AE{}"},
+    {0x00D7, "$\\times$"},
+    {0x00D8, "\\O{}"},
+    {0x00DF, "\\ss{}"},
+    {0x00E5, "\\aa{}"},
+    {0x00E6, "\\ae{}"},
+    {0x00F7, "$\\div$"},
+    {0x00F8, "\\o{}"},
+    {0x0131, "\\i{}"},
+    {0x0141, "\\L{}"},
+    {0x0142, "\\l{}"},
+    {0x0152, "\\OE{}"},
+    {0x0153, "\\oe{}"},
+    {0x0237, "\\j{}"},
+    {0x2013, "--"},
+    {0x2014, "---"},
+    {0x2018, "`"},
+    {0x2019, "'"},
+    {0x201C, "``"},
+    {0x201D, "''"},
+    {0x2020, "\\dag{}"},
+    {0x2021, "\\ddag{}"},
+    {0x2022, "$\\bullet$"},
+    {0x2026, "\\ldots{}"},
 };
 static_assert(std::is_sorted(std::begin(SymbolCommands), std::end(SymbolCommands),
                              [](const TCharText& a, const TCharText& b) { return a.Code < b.Code; }));
@@ -88,21 +116,53 @@ static_assert(std::is_sorted(std::begin(SymbolCommands), std::end(SymbolCommands
 bool AccentOf(char16_t Mark, bool LaTeX2e, std::string_view& Command, bool& Above) {
     Above = true;
     switch (Mark) {
-        case 0x0300: Command = "\\`"; return true;
-        case 0x0301: Command = "\\'"; return true;
-        case 0x0302: Command = "\\^"; return true;
-        case 0x0303: Command = "\\~"; return true;
-        case 0x0304: Command = "\\="; return true;
-        case 0x0306: Command = "\\u"; return true;
-        case 0x0307: Command = "\\."; return true;
-        case 0x0308: Command = "\\\""; return true;
-        case 0x030A: Command = LaTeX2e ? "\\r" : "\\accent23 "; return true;
-        case 0x030B: Command = "\\H"; return true;
-        case 0x030C: Command = "\\v"; return true;
-        case 0x0323: Command = "\\d"; Above = false; return true;
-        case 0x0327: Command = "\\c"; Above = false; return true;
-        case 0x0331: Command = "\\b"; Above = false; return true;
-        default: return false;
+        case 0x0300:
+            Command = "\\`";
+            return true;
+        case 0x0301:
+            Command = "\\'";
+            return true;
+        case 0x0302:
+            Command = "\\^";
+            return true;
+        case 0x0303:
+            Command = "\\~";
+            return true;
+        case 0x0304:
+            Command = "\\=";
+            return true;
+        case 0x0306:
+            Command = "\\u";
+            return true;
+        case 0x0307:
+            Command = "\\.";
+            return true;
+        case 0x0308:
+            Command = "\\\"";
+            return true;
+        case 0x030A:
+            Command = LaTeX2e ? "\\r" : "\\accent23 ";
+            return true;
+        case 0x030B:
+            Command = "\\H";
+            return true;
+        case 0x030C:
+            Command = "\\v";
+            return true;
+        case 0x0323:
+            Command = "\\d";
+            Above = false;
+            return true;
+        case 0x0327:
+            Command = "\\c";
+            Above = false;
+            return true;
+        case 0x0331:
+            Command = "\\b";
+            Above = false;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -134,8 +194,10 @@ std::string CommandForm(char32_t Code, bool LaTeX2e) {
         std::string_view cmd;
         bool above;
         AccentOf(parts[i], LaTeX2e, cmd, above);
-        if (cmd.back() == ' ') text = "{" + std::string(cmd) + text + "}";
-        else text = std::string(cmd) + "{" + text + "}";
+        if (cmd.back() == ' ')
+            text = "{" + std::string(cmd) + text + "}";
+        else
+            text = std::string(cmd) + "{" + text + "}";
     }
     return text;
 }
@@ -183,13 +245,19 @@ bool CodePageHolds(int CodePage, char32_t Code) {
 // Pairs of characters that the fonts join into one glyph (dashes, quotes, ¡ ¿).
 bool Joins(char Prev, char Next) {
     switch (Prev) {
-        case '-': return Next == '-';
-        case '\'': return Next == '\'';
-        case '`': return Next == '`';
-        case ',': return Next == ',';
+        case '-':
+            return Next == '-';
+        case '\'':
+            return Next == '\'';
+        case '`':
+            return Next == '`';
+        case ',':
+            return Next == ',';
         case '!':
-        case '?': return Next == '`';
-        default: return false;
+        case '?':
+            return Next == '`';
+        default:
+            return false;
     }
 }
 
@@ -219,8 +287,10 @@ public:
     }
     // A blank: inside a run it stays in the run when the run goes on after it.
     void Blank() {
-        if (FRun != leT1) FBlanks.push_back(' ');
-        else Append(" ");
+        if (FRun != leT1)
+            FBlanks.push_back(' ');
+        else
+            Append(" ");
     }
     void Finish() {
         if (FRun != leT1) CloseRun();
@@ -274,7 +344,7 @@ UChar32 NextComposed(const uint8_t* Bytes, int32_t& I, int32_t Length) {
     return code;
 }
 
-} // namespace
+}  // namespace
 
 TLaTeXEncoding LaTeXEncodingOf(char32_t Code) {
     if (Code < 0x80) return leT1;
@@ -327,8 +397,10 @@ void AppendLaTeXEscaped(std::string& Out, std::string_view S, const TLaTeXTextRu
         const int32_t start = i;
         UChar32 code = bytes[i];
         const bool plain = code < 0x80 && !(i + 1 < length && bytes[i + 1] >= 0xCC && bytes[i + 1] <= 0xCD);
-        if (plain) ++i;
-        else code = NextComposed(bytes, i, length);
+        if (plain)
+            ++i;
+        else
+            code = NextComposed(bytes, i, length);
         if (code < 0) {
             // Not UTF-8: each byte of the broken sequence in its visible form.
             for (int32_t b = start; b < i; ++b) w.Put(VisibleForm(bytes[b], true, Rules.Version));
@@ -359,18 +431,34 @@ void AppendLaTeXEscaped(std::string& Out, std::string_view S, const TLaTeXTextRu
         const auto c = static_cast<uint8_t>(code);
         if (!Specials.test(c)) {
             const char ch = static_cast<char>(c);
-            if (ch == ' ') w.Blank();
-            else w.Put(std::string_view(&ch, 1));
+            if (ch == ' ')
+                w.Blank();
+            else
+                w.Put(std::string_view(&ch, 1));
             continue;
         }
         switch (c) {
-            case '\\': w.Put("\\textbackslash{}"); break;
-            case '^': w.Put("\\textasciicircum{}"); break;
-            case '~': w.Put("\\textasciitilde{}"); break;
-            case '<': w.Put("\\textless{}"); break;
-            case '>': w.Put("\\textgreater{}"); break;
-            case '|': w.Put("\\textbar{}"); break;
-            case '"': w.Put("\\char34{}"); break;
+            case '\\':
+                w.Put("\\textbackslash{}");
+                break;
+            case '^':
+                w.Put("\\textasciicircum{}");
+                break;
+            case '~':
+                w.Put("\\textasciitilde{}");
+                break;
+            case '<':
+                w.Put("\\textless{}");
+                break;
+            case '>':
+                w.Put("\\textgreater{}");
+                break;
+            case '|':
+                w.Put("\\textbar{}");
+                break;
+            case '"':
+                w.Put("\\char34{}");
+                break;
             default:
                 if (c < 32 || c == 127) {
                     w.Blank();
@@ -390,4 +478,4 @@ std::string LaTeXEscape(std::string_view S, const TLaTeXTextRules& Rules) {
     return out;
 }
 
-} // namespace mz
+}  // namespace mz

@@ -29,8 +29,10 @@ struct MZEXPORT_API TLaTeXEncodings {
     bool LGR = false;
 
     void Add(TLaTeXEncoding Encoding) {
-        if (Encoding == TLaTeXEncoding::leT2A) T2A = true;
-        else if (Encoding == TLaTeXEncoding::leLGR) LGR = true;
+        if (Encoding == TLaTeXEncoding::leT2A)
+            T2A = true;
+        else if (Encoding == TLaTeXEncoding::leLGR)
+            LGR = true;
     }
     bool Contains(const TLaTeXEncodings& Other) const { return (T2A || !Other.T2A) && (LGR || !Other.LGR); }
     bool All() const { return T2A && LGR; }
@@ -83,10 +85,10 @@ MZEXPORT_API TSpecialCharacters LaTeXSpecialCharacters();
 //   UTF-8 becomes \texttt{[0xFF]}.
 // - With OwnFonts, every character beyond ASCII is written as it is.
 MZEXPORT_API void AppendLaTeXEscaped(std::string& Out, std::string_view S, const TLaTeXTextRules& Rules,
-                        const TSpecialCharacters& Specials);
+                                     const TSpecialCharacters& Specials);
 MZEXPORT_API std::string LaTeXEscape(std::string_view S, const TLaTeXTextRules& Rules = {});
 inline std::string LaTeXEscape(std::string_view S, TLaTeXVersion Version) {
     return LaTeXEscape(S, TLaTeXTextRules{Version});
 }
 
-} // namespace mz
+}  // namespace mz

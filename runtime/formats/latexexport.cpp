@@ -13,16 +13,26 @@ namespace mz {
 
 std::string InputEncodingOption(int CodePage) {
     switch (CodePage) {
-        case CP_UTF8: return "utf8";
-        case 28591: return "latin1";
-        case 28592: return "latin2";
-        case 28593: return "latin3";
-        case 28594: return "latin4";
-        case 28599: return "latin5";
-        case 28605: return "latin9";
-        case 20127: return "ascii";
-        case 10000: return "applemac";
-        default: return "cp" + std::to_string(CodePage);
+        case CP_UTF8:
+            return "utf8";
+        case 28591:
+            return "latin1";
+        case 28592:
+            return "latin2";
+        case 28593:
+            return "latin3";
+        case 28594:
+            return "latin4";
+        case 28599:
+            return "latin5";
+        case 28605:
+            return "latin9";
+        case 20127:
+            return "ascii";
+        case 10000:
+            return "applemac";
+        default:
+            return "cp" + std::to_string(CodePage);
     }
 }
 
@@ -171,8 +181,10 @@ bool SetsUpFonts(const TStrings& Lines) {
     for (const auto& line : Lines) {
         std::string_view text = line;
         for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\\') ++i;
-            else if (text[i] == '%') text = text.substr(0, i);
+            if (text[i] == '\\')
+                ++i;
+            else if (text[i] == '%')
+                text = text.substr(0, i);
         }
         for (std::string_view word : {"fontenc", "fontspec", "CJK", "\\DeclareUnicodeCharacter"})
             if (text.find(word) != std::string_view::npos) return true;
@@ -183,9 +195,9 @@ bool SetsUpFonts(const TStrings& Lines) {
 // LaTeX 2e class options that LaTeX 2.09 does not have; its compatibility mode would
 // look for a style file of that name.
 bool IsLaTeX2eOnlyOption(std::string_view Option) {
-    static constexpr std::string_view Options[] = {"10pt",        "a4paper",     "a5paper",    "b5paper",
-                                                   "executivepaper", "final",    "landscape",  "legalpaper",
-                                                   "letterpaper", "notitlepage", "onecolumn",  "oneside"};
+    static constexpr std::string_view Options[] = {"10pt",           "a4paper",     "a5paper",   "b5paper",
+                                                   "executivepaper", "final",       "landscape", "legalpaper",
+                                                   "letterpaper",    "notitlepage", "onecolumn", "oneside"};
     return std::find(std::begin(Options), std::end(Options), Option) != std::end(Options);
 }
 
@@ -205,7 +217,7 @@ std::string LaTeX209Params(const std::string& Params) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void TMzLaTeXExport::WriteDocumentClass() {
     const TLaTeXOptions& o = *FLaTeXOptions;
@@ -248,7 +260,8 @@ void TMzLaTeXExport::Abort() {
 void TMzLaTeXExport::PrepareExport() {
     // LaTeX 2e text is written in the code page that inputenc is told; 2.09 text is ASCII.
     FRules = TextRules();
-    if (FRules.CodePage != CP_UTF8) Utf8ToCodePage("\xC3\xA9", FRules.CodePage);  // raises for a code page we cannot write
+    if (FRules.CodePage != CP_UTF8)
+        Utf8ToCodePage("\xC3\xA9", FRules.CodePage);  // raises for a code page we cannot write
 }
 
 void TMzLaTeXExport::OpenOutput() { FFile = std::make_unique<TLaTeX>(FileName(), FRules.CodePage); }
@@ -290,7 +303,8 @@ void TMzLaTeXExport::WritePreamble() {
 
 void TMzLaTeXExport::ExportRecord(std::size_t) {
     FRow.clear();
-    AppendCells(FRow, [](std::size_t, TField*) {}, [&](std::size_t, TField*, std::size_t) { FRow += " & "; });
+    AppendCells(
+        FRow, [](std::size_t, TField*) {}, [&](std::size_t, TField*, std::size_t) { FRow += " & "; });
     if (!RunFields().empty()) FRow.resize(FRow.size() - 3);
     FFile->StrWriteln(FRow);
     FFile->NewLine();
@@ -314,9 +328,9 @@ const TPropertyTable& TMzLaTeXExport::PublishedProperties() const {
         TPropertyBuilder<L>(t)
             .Object("LaTeXOptions", "TLaTeXOptions", &L::LaTeXOptions)
             .Strings("Preambula", &L::Preambula);
-        AddSharedProperties(t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "Header",
-                                    "Footer", "ShowFile", "ColHeaders", "OnRecordExported", "OnBeginExport",
-                                    "OnEndExport", "OnStopExport", "OnGetExportText"});
+        AddSharedProperties(
+            t, {"FileName", "Dataset", "UserFormats", "Formats", "Captions", "Header", "Footer", "ShowFile",
+                "ColHeaders", "OnRecordExported", "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -335,6 +349,6 @@ const TExportKindRegistration RegisterTex{ExportKindOf<TMzLaTeXExport>({
     .Documentation = "docs/latex.md",
 })};
 
-} // namespace
+}  // namespace
 
-} // namespace mz
+}  // namespace mz

@@ -35,12 +35,16 @@ public:
     TDocumentStyle DocumentStyle() const { return FDocumentStyle; }
     void SetDocumentStyle(TDocumentStyle Value) { FDocumentStyle = Value; }
     const std::string& DocumentParams() const { return FDocumentParams; }
-    void SetDocumentParams(const std::string& Value) { if (Value != FDocumentParams) FDocumentParams = Value; }
+    void SetDocumentParams(const std::string& Value) {
+        if (Value != FDocumentParams) FDocumentParams = Value;
+    }
     // 0 or a negative value stores the system's code page.
     int CodePage() const { return FCodePage; }
     void SetCodePage(int Value);
     const std::string& Languages() const { return FLanguages; }
-    void SetLanguages(const std::string& Value) { if (Value != FLanguages) FLanguages = Value; }
+    void SetLanguages(const std::string& Value) {
+        if (Value != FLanguages) FLanguages = Value;
+    }
 
     void Assign(const TPersistent* Source) override;
     const TPropertyTable& PublishedProperties() const override;
@@ -91,8 +95,8 @@ private:
     TTextWriter FWriter;  // after FStream: flushes into it when destroyed
     int FCodePage;
     bool FCanInsert;
-    std::int64_t FWritten = 0;      // bytes handed to the writer
-    std::int64_t FOptionsAt = -1;   // offset of the fontenc options while they can grow
+    std::int64_t FWritten = 0;     // bytes handed to the writer
+    std::int64_t FOptionsAt = -1;  // offset of the fontenc options while they can grow
     TLaTeXEncodings FEncodings;
 };
 
@@ -107,9 +111,13 @@ public:
     std::string NormalString(const std::string& S) const override;
 
     TLaTeXOptions* LaTeXOptions() const { return FLaTeXOptions.get(); }
-    void SetLaTeXOptions(const TLaTeXOptions* Value) { if (Value) FLaTeXOptions->Assign(Value); }
+    void SetLaTeXOptions(const TLaTeXOptions* Value) {
+        if (Value) FLaTeXOptions->Assign(Value);
+    }
     TStrings* Preambula() const { return FPreambula.get(); }
-    void SetPreambula(const TStrings* Value) { if (Value) FPreambula->Assign(Value); }
+    void SetPreambula(const TStrings* Value) {
+        if (Value) FPreambula->Assign(Value);
+    }
 
     const TPropertyTable& PublishedProperties() const override;
 
@@ -139,4 +147,4 @@ private:
     std::string FRow;
 };
 
-} // namespace mz
+}  // namespace mz

@@ -44,13 +44,21 @@ void AppendInline(std::string& Out, std::string_view S, bool Hash, bool LineStar
         }
         Out.append(S.data() + run, i - run);
         switch (c) {
-            case '<': Out += "&lt;"; break;
-            case '&': Out += "&amp;"; break;
-            case '~': Out += "&#126;"; break;
+            case '<':
+                Out += "&lt;";
+                break;
+            case '&':
+                Out += "&amp;";
+                break;
+            case '~':
+                Out += "&#126;";
+                break;
             case '\r':
                 if (i + 1 < end && p[i + 1] == '\n') ++len;
                 [[fallthrough]];
-            case '\n': Out += "<br>"; break;
+            case '\n':
+                Out += "<br>";
+                break;
             default:
                 if (c == 0 || c >= 0x80) {
                     Out += Utf8ReplacementChar;
@@ -66,7 +74,7 @@ void AppendInline(std::string& Out, std::string_view S, bool Hash, bool LineStar
     for (std::size_t k = end; k < S.size(); ++k) AppendBlankEntity(Out, S[k]);
 }
 
-} // namespace
+}  // namespace
 
 void AppendMarkdownInline(std::string& Out, std::string_view S) { AppendInline(Out, S, false); }
 
@@ -105,4 +113,4 @@ void AppendMarkdownParagraph(std::string& Out, std::string_view S) {
 
 void AppendMarkdownHeading(std::string& Out, std::string_view S) { AppendInline(Out, S, true); }
 
-} // namespace mz
+}  // namespace mz

@@ -31,4 +31,4 @@ MZEXPORT_API void AppendMarkdownParagraph(std::string& Out, std::string_view S);
 // every "#" escaped, since a trailing run of them would close the heading.
 MZEXPORT_API void AppendMarkdownHeading(std::string& Out, std::string_view S);
 
-} // namespace mz
+}  // namespace mz

@@ -11,9 +11,7 @@ TMzMarkdownExport::~TMzMarkdownExport() = default;
 
 std::string TMzMarkdownExport::NormalString(const std::string& S) const { return MarkdownInline(S); }
 
-void TMzMarkdownExport::AppendNormalString(std::string& Out, std::string_view S) const {
-    AppendMarkdownInline(Out, S);
-}
+void TMzMarkdownExport::AppendNormalString(std::string& Out, std::string_view S) const { AppendMarkdownInline(Out, S); }
 
 void TMzMarkdownExport::OpenOutput() { FFile = std::make_unique<TTextWriter>(FileName()); }
 
@@ -77,9 +75,9 @@ const TPropertyTable& TMzMarkdownExport::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable t;
         AddBaseProperties(t);
-        AddSharedProperties(t, {"FileName", "Dataset", "Title", "Formats", "UserFormats", "Header", "Footer",
-                                "Captions", "ShowFile", "ColHeaders", "OnBeginExport", "OnRecordExported",
-                                "OnEndExport", "OnStopExport", "OnGetExportText"});
+        AddSharedProperties(
+            t, {"FileName", "Dataset", "Title", "Formats", "UserFormats", "Header", "Footer", "Captions", "ShowFile",
+                "ColHeaders", "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -99,6 +97,6 @@ const TExportKindRegistration RegisterMd{ExportKindOf<TMzMarkdownExport>({
     .Documentation = "docs/markdown.md",
 })};
 
-} // namespace
+}  // namespace
 
-} // namespace mz
+}  // namespace mz

@@ -42,4 +42,4 @@ private:
     std::string FLine;
 };
 
-} // namespace mz
+}  // namespace mz

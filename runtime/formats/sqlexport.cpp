@@ -1,14 +1,14 @@
 #include "mzexport/formats/sqlexport.h"
 
 #include <algorithm>
-#include <iterator>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "mzexport/core/exportkinds.h"
-#include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/formatting/numberformat.h"
 #include "mzexport/platform/formatting/strutils.h"
 
@@ -18,56 +18,380 @@ namespace {
 
 // Reserved words, upper case and sorted. PostgreSQL: its reserved keywords (also those
 // allowed as function or type names, which a column name cannot be).
-constexpr std::string_view PostgreSQLReserved[] = {
-    "ALL", "ANALYSE", "ANALYZE", "AND", "ANY", "ARRAY", "AS", "ASC", "ASYMMETRIC", "AUTHORIZATION",
-    "BINARY", "BOTH", "CASE", "CAST", "CHECK", "COLLATE", "COLLATION", "COLUMN", "CONCURRENTLY",
-    "CONSTRAINT", "CREATE", "CROSS", "CURRENT_CATALOG", "CURRENT_DATE", "CURRENT_ROLE",
-    "CURRENT_SCHEMA", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "DEFAULT", "DEFERRABLE",
-    "DESC", "DISTINCT", "DO", "ELSE", "END", "EXCEPT", "FALSE", "FETCH", "FOR", "FOREIGN", "FREEZE",
-    "FROM", "FULL", "GRANT", "GROUP", "HAVING", "ILIKE", "IN", "INITIALLY", "INNER", "INTERSECT",
-    "INTO", "IS", "ISNULL", "JOIN", "LATERAL", "LEADING", "LEFT", "LIKE", "LIMIT", "LOCALTIME",
-    "LOCALTIMESTAMP", "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON", "ONLY", "OR", "ORDER",
-    "OUTER", "OVERLAPS", "PLACING", "PRIMARY", "REFERENCES", "RETURNING", "RIGHT", "SELECT",
-    "SESSION_USER", "SIMILAR", "SOME", "SYMMETRIC", "TABLE", "TABLESAMPLE", "THEN", "TO", "TRAILING",
-    "TRUE", "UNION", "UNIQUE", "USER", "USING", "VARIADIC", "VERBOSE", "WHEN", "WHERE", "WINDOW",
-    "WITH"};
+constexpr std::string_view PostgreSQLReserved[] = {"ALL",
+                                                   "ANALYSE",
+                                                   "ANALYZE",
+                                                   "AND",
+                                                   "ANY",
+                                                   "ARRAY",
+                                                   "AS",
+                                                   "ASC",
+                                                   "ASYMMETRIC",
+                                                   "AUTHORIZATION",
+                                                   "BINARY",
+                                                   "BOTH",
+                                                   "CASE",
+                                                   "CAST",
+                                                   "CHECK",
+                                                   "COLLATE",
+                                                   "COLLATION",
+                                                   "COLUMN",
+                                                   "CONCURRENTLY",
+                                                   "CONSTRAINT",
+                                                   "CREATE",
+                                                   "CROSS",
+                                                   "CURRENT_CATALOG",
+                                                   "CURRENT_DATE",
+                                                   "CURRENT_ROLE",
+                                                   "CURRENT_SCHEMA",
+                                                   "CURRENT_TIME",
+                                                   "CURRENT_TIMESTAMP",
+                                                   "CURRENT_USER",
+                                                   "DEFAULT",
+                                                   "DEFERRABLE",
+                                                   "DESC",
+                                                   "DISTINCT",
+                                                   "DO",
+                                                   "ELSE",
+                                                   "END",
+                                                   "EXCEPT",
+                                                   "FALSE",
+                                                   "FETCH",
+                                                   "FOR",
+                                                   "FOREIGN",
+                                                   "FREEZE",
+                                                   "FROM",
+                                                   "FULL",
+                                                   "GRANT",
+                                                   "GROUP",
+                                                   "HAVING",
+                                                   "ILIKE",
+                                                   "IN",
+                                                   "INITIALLY",
+                                                   "INNER",
+                                                   "INTERSECT",
+                                                   "INTO",
+                                                   "IS",
+                                                   "ISNULL",
+                                                   "JOIN",
+                                                   "LATERAL",
+                                                   "LEADING",
+                                                   "LEFT",
+                                                   "LIKE",
+                                                   "LIMIT",
+                                                   "LOCALTIME",
+                                                   "LOCALTIMESTAMP",
+                                                   "NATURAL",
+                                                   "NOT",
+                                                   "NOTNULL",
+                                                   "NULL",
+                                                   "OFFSET",
+                                                   "ON",
+                                                   "ONLY",
+                                                   "OR",
+                                                   "ORDER",
+                                                   "OUTER",
+                                                   "OVERLAPS",
+                                                   "PLACING",
+                                                   "PRIMARY",
+                                                   "REFERENCES",
+                                                   "RETURNING",
+                                                   "RIGHT",
+                                                   "SELECT",
+                                                   "SESSION_USER",
+                                                   "SIMILAR",
+                                                   "SOME",
+                                                   "SYMMETRIC",
+                                                   "TABLE",
+                                                   "TABLESAMPLE",
+                                                   "THEN",
+                                                   "TO",
+                                                   "TRAILING",
+                                                   "TRUE",
+                                                   "UNION",
+                                                   "UNIQUE",
+                                                   "USER",
+                                                   "USING",
+                                                   "VARIADIC",
+                                                   "VERBOSE",
+                                                   "WHEN",
+                                                   "WHERE",
+                                                   "WINDOW",
+                                                   "WITH"};
 
 // SQLite: every keyword of its parser.
-constexpr std::string_view SQLiteKeywords[] = {
-    "ABORT", "ACTION", "ADD", "AFTER", "ALL", "ALTER", "ALWAYS", "ANALYZE", "AND", "AS", "ASC",
-    "ATTACH", "AUTOINCREMENT", "BEFORE", "BEGIN", "BETWEEN", "BY", "CASCADE", "CASE", "CAST",
-    "CHECK", "COLLATE", "COLUMN", "COMMIT", "CONFLICT", "CONSTRAINT", "CREATE", "CROSS", "CURRENT",
-    "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DATABASE", "DEFAULT", "DEFERRABLE",
-    "DEFERRED", "DELETE", "DESC", "DETACH", "DISTINCT", "DO", "DROP", "EACH", "ELSE", "END", "ESCAPE",
-    "EXCEPT", "EXCLUDE", "EXCLUSIVE", "EXISTS", "EXPLAIN", "FAIL", "FILTER", "FIRST", "FOLLOWING",
-    "FOR", "FOREIGN", "FROM", "FULL", "GENERATED", "GLOB", "GROUP", "GROUPS", "HAVING", "IF",
-    "IGNORE", "IMMEDIATE", "IN", "INDEX", "INDEXED", "INITIALLY", "INNER", "INSERT", "INSTEAD",
-    "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LAST", "LEFT", "LIKE", "LIMIT", "MATCH",
-    "MATERIALIZED", "NATURAL", "NO", "NOT", "NOTHING", "NOTNULL", "NULL", "NULLS", "OF", "OFFSET",
-    "ON", "OR", "ORDER", "OTHERS", "OUTER", "OVER", "PARTITION", "PLAN", "PRAGMA", "PRECEDING",
-    "PRIMARY", "QUERY", "RAISE", "RANGE", "RECURSIVE", "REFERENCES", "REGEXP", "REINDEX", "RELEASE",
-    "RENAME", "REPLACE", "RESTRICT", "RETURNING", "RIGHT", "ROLLBACK", "ROW", "ROWS", "SAVEPOINT",
-    "SELECT", "SET", "TABLE", "TEMP", "TEMPORARY", "THEN", "TIES", "TO", "TRANSACTION", "TRIGGER",
-    "UNBOUNDED", "UNION", "UNIQUE", "UPDATE", "USING", "VACUUM", "VALUES", "VIEW", "VIRTUAL", "WHEN",
-    "WHERE", "WINDOW", "WITH", "WITHOUT"};
+constexpr std::string_view SQLiteKeywords[] = {"ABORT",
+                                               "ACTION",
+                                               "ADD",
+                                               "AFTER",
+                                               "ALL",
+                                               "ALTER",
+                                               "ALWAYS",
+                                               "ANALYZE",
+                                               "AND",
+                                               "AS",
+                                               "ASC",
+                                               "ATTACH",
+                                               "AUTOINCREMENT",
+                                               "BEFORE",
+                                               "BEGIN",
+                                               "BETWEEN",
+                                               "BY",
+                                               "CASCADE",
+                                               "CASE",
+                                               "CAST",
+                                               "CHECK",
+                                               "COLLATE",
+                                               "COLUMN",
+                                               "COMMIT",
+                                               "CONFLICT",
+                                               "CONSTRAINT",
+                                               "CREATE",
+                                               "CROSS",
+                                               "CURRENT",
+                                               "CURRENT_DATE",
+                                               "CURRENT_TIME",
+                                               "CURRENT_TIMESTAMP",
+                                               "DATABASE",
+                                               "DEFAULT",
+                                               "DEFERRABLE",
+                                               "DEFERRED",
+                                               "DELETE",
+                                               "DESC",
+                                               "DETACH",
+                                               "DISTINCT",
+                                               "DO",
+                                               "DROP",
+                                               "EACH",
+                                               "ELSE",
+                                               "END",
+                                               "ESCAPE",
+                                               "EXCEPT",
+                                               "EXCLUDE",
+                                               "EXCLUSIVE",
+                                               "EXISTS",
+                                               "EXPLAIN",
+                                               "FAIL",
+                                               "FILTER",
+                                               "FIRST",
+                                               "FOLLOWING",
+                                               "FOR",
+                                               "FOREIGN",
+                                               "FROM",
+                                               "FULL",
+                                               "GENERATED",
+                                               "GLOB",
+                                               "GROUP",
+                                               "GROUPS",
+                                               "HAVING",
+                                               "IF",
+                                               "IGNORE",
+                                               "IMMEDIATE",
+                                               "IN",
+                                               "INDEX",
+                                               "INDEXED",
+                                               "INITIALLY",
+                                               "INNER",
+                                               "INSERT",
+                                               "INSTEAD",
+                                               "INTERSECT",
+                                               "INTO",
+                                               "IS",
+                                               "ISNULL",
+                                               "JOIN",
+                                               "KEY",
+                                               "LAST",
+                                               "LEFT",
+                                               "LIKE",
+                                               "LIMIT",
+                                               "MATCH",
+                                               "MATERIALIZED",
+                                               "NATURAL",
+                                               "NO",
+                                               "NOT",
+                                               "NOTHING",
+                                               "NOTNULL",
+                                               "NULL",
+                                               "NULLS",
+                                               "OF",
+                                               "OFFSET",
+                                               "ON",
+                                               "OR",
+                                               "ORDER",
+                                               "OTHERS",
+                                               "OUTER",
+                                               "OVER",
+                                               "PARTITION",
+                                               "PLAN",
+                                               "PRAGMA",
+                                               "PRECEDING",
+                                               "PRIMARY",
+                                               "QUERY",
+                                               "RAISE",
+                                               "RANGE",
+                                               "RECURSIVE",
+                                               "REFERENCES",
+                                               "REGEXP",
+                                               "REINDEX",
+                                               "RELEASE",
+                                               "RENAME",
+                                               "REPLACE",
+                                               "RESTRICT",
+                                               "RETURNING",
+                                               "RIGHT",
+                                               "ROLLBACK",
+                                               "ROW",
+                                               "ROWS",
+                                               "SAVEPOINT",
+                                               "SELECT",
+                                               "SET",
+                                               "TABLE",
+                                               "TEMP",
+                                               "TEMPORARY",
+                                               "THEN",
+                                               "TIES",
+                                               "TO",
+                                               "TRANSACTION",
+                                               "TRIGGER",
+                                               "UNBOUNDED",
+                                               "UNION",
+                                               "UNIQUE",
+                                               "UPDATE",
+                                               "USING",
+                                               "VACUUM",
+                                               "VALUES",
+                                               "VIEW",
+                                               "VIRTUAL",
+                                               "WHEN",
+                                               "WHERE",
+                                               "WINDOW",
+                                               "WITH",
+                                               "WITHOUT"};
 
 // The reserved words of standard SQL (SQL-92) that neither list above has.
-constexpr std::string_view StandardReserved[] = {
-    "ABSOLUTE", "ALLOCATE", "ARE", "ASSERTION", "AT", "AVG", "BIT", "BIT_LENGTH", "CASCADED",
-    "CATALOG", "CHAR", "CHARACTER", "CHARACTER_LENGTH", "CHAR_LENGTH", "CLOSE", "COALESCE",
-    "CONNECT", "CONNECTION", "CONSTRAINTS", "CONTINUE", "CONVERT", "CORRESPONDING", "COUNT",
-    "CURSOR", "DATE", "DAY", "DEALLOCATE", "DEC", "DECIMAL", "DECLARE", "DESCRIBE", "DESCRIPTOR",
-    "DIAGNOSTICS", "DISCONNECT", "DOMAIN", "DOUBLE", "END-EXEC", "EXCEPTION", "EXEC", "EXECUTE",
-    "EXTERNAL", "EXTRACT", "FLOAT", "FOUND", "GET", "GLOBAL", "GO", "GOTO", "HOUR", "IDENTITY",
-    "INDICATOR", "INPUT", "INSENSITIVE", "INT", "INTEGER", "INTERVAL", "ISOLATION", "LANGUAGE",
-    "LEVEL", "LOCAL", "LOWER", "MAX", "MIN", "MINUTE", "MODULE", "MONTH", "NAMES", "NATIONAL",
-    "NCHAR", "NEXT", "NULLIF", "NUMERIC", "OCTET_LENGTH", "OPEN", "OPTION", "OUTPUT", "PAD",
-    "PARTIAL", "POSITION", "PRECISION", "PREPARE", "PRESERVE", "PRIOR", "PRIVILEGES", "PROCEDURE",
-    "PUBLIC", "READ", "REAL", "RELATIVE", "REVOKE", "SCHEMA", "SCROLL", "SECOND", "SECTION",
-    "SESSION", "SIZE", "SMALLINT", "SPACE", "SQL", "SQLCODE", "SQLERROR", "SQLSTATE", "SUBSTRING",
-    "SUM", "SYSTEM_USER", "TIME", "TIMESTAMP", "TIMEZONE_HOUR", "TIMEZONE_MINUTE", "TRANSLATE",
-    "TRANSLATION", "TRIM", "UNKNOWN", "UPPER", "USAGE", "VALUE", "VARCHAR", "VARYING", "WHENEVER",
-    "WORK", "WRITE", "YEAR", "ZONE"};
+constexpr std::string_view StandardReserved[] = {"ABSOLUTE",
+                                                 "ALLOCATE",
+                                                 "ARE",
+                                                 "ASSERTION",
+                                                 "AT",
+                                                 "AVG",
+                                                 "BIT",
+                                                 "BIT_LENGTH",
+                                                 "CASCADED",
+                                                 "CATALOG",
+                                                 "CHAR",
+                                                 "CHARACTER",
+                                                 "CHARACTER_LENGTH",
+                                                 "CHAR_LENGTH",
+                                                 "CLOSE",
+                                                 "COALESCE",
+                                                 "CONNECT",
+                                                 "CONNECTION",
+                                                 "CONSTRAINTS",
+                                                 "CONTINUE",
+                                                 "CONVERT",
+                                                 "CORRESPONDING",
+                                                 "COUNT",
+                                                 "CURSOR",
+                                                 "DATE",
+                                                 "DAY",
+                                                 "DEALLOCATE",
+                                                 "DEC",
+                                                 "DECIMAL",
+                                                 "DECLARE",
+                                                 "DESCRIBE",
+                                                 "DESCRIPTOR",
+                                                 "DIAGNOSTICS",
+                                                 "DISCONNECT",
+                                                 "DOMAIN",
+                                                 "DOUBLE",
+                                                 "END-EXEC",
+                                                 "EXCEPTION",
+                                                 "EXEC",
+                                                 "EXECUTE",
+                                                 "EXTERNAL",
+                                                 "EXTRACT",
+                                                 "FLOAT",
+                                                 "FOUND",
+                                                 "GET",
+                                                 "GLOBAL",
+                                                 "GO",
+                                                 "GOTO",
+                                                 "HOUR",
+                                                 "IDENTITY",
+                                                 "INDICATOR",
+                                                 "INPUT",
+                                                 "INSENSITIVE",
+                                                 "INT",
+                                                 "INTEGER",
+                                                 "INTERVAL",
+                                                 "ISOLATION",
+                                                 "LANGUAGE",
+                                                 "LEVEL",
+                                                 "LOCAL",
+                                                 "LOWER",
+                                                 "MAX",
+                                                 "MIN",
+                                                 "MINUTE",
+                                                 "MODULE",
+                                                 "MONTH",
+                                                 "NAMES",
+                                                 "NATIONAL",
+                                                 "NCHAR",
+                                                 "NEXT",
+                                                 "NULLIF",
+                                                 "NUMERIC",
+                                                 "OCTET_LENGTH",
+                                                 "OPEN",
+                                                 "OPTION",
+                                                 "OUTPUT",
+                                                 "PAD",
+                                                 "PARTIAL",
+                                                 "POSITION",
+                                                 "PRECISION",
+                                                 "PREPARE",
+                                                 "PRESERVE",
+                                                 "PRIOR",
+                                                 "PRIVILEGES",
+                                                 "PROCEDURE",
+                                                 "PUBLIC",
+                                                 "READ",
+                                                 "REAL",
+                                                 "RELATIVE",
+                                                 "REVOKE",
+                                                 "SCHEMA",
+                                                 "SCROLL",
+                                                 "SECOND",
+                                                 "SECTION",
+                                                 "SESSION",
+                                                 "SIZE",
+                                                 "SMALLINT",
+                                                 "SPACE",
+                                                 "SQL",
+                                                 "SQLCODE",
+                                                 "SQLERROR",
+                                                 "SQLSTATE",
+                                                 "SUBSTRING",
+                                                 "SUM",
+                                                 "SYSTEM_USER",
+                                                 "TIME",
+                                                 "TIMESTAMP",
+                                                 "TIMEZONE_HOUR",
+                                                 "TIMEZONE_MINUTE",
+                                                 "TRANSLATE",
+                                                 "TRANSLATION",
+                                                 "TRIM",
+                                                 "UNKNOWN",
+                                                 "UPPER",
+                                                 "USAGE",
+                                                 "VALUE",
+                                                 "VARCHAR",
+                                                 "VARYING",
+                                                 "WHENEVER",
+                                                 "WORK",
+                                                 "WRITE",
+                                                 "YEAR",
+                                                 "ZONE"};
 
 static_assert(std::is_sorted(std::begin(PostgreSQLReserved), std::end(PostgreSQLReserved)));
 static_assert(std::is_sorted(std::begin(SQLiteKeywords), std::end(SQLiteKeywords)));
@@ -87,9 +411,12 @@ bool IsReserved(std::string_view Name, TSQLDialect Dialect) {
     }
     std::string_view upper(buf, Name.size());
     switch (Dialect) {
-        case TSQLDialect::sdPostgreSQL: return InSorted(PostgreSQLReserved, upper);
-        case TSQLDialect::sdSQLite: return InSorted(SQLiteKeywords, upper);
-        case TSQLDialect::sdDefault: break;
+        case TSQLDialect::sdPostgreSQL:
+            return InSorted(PostgreSQLReserved, upper);
+        case TSQLDialect::sdSQLite:
+            return InSorted(SQLiteKeywords, upper);
+        case TSQLDialect::sdDefault:
+            break;
     }
     return InSorted(PostgreSQLReserved, upper) || InSorted(SQLiteKeywords, upper) || InSorted(StandardReserved, upper);
 }
@@ -127,8 +454,10 @@ void AppendFloat(std::string& Out, double Value, TSQLDialect Dialect) {
     }
     if (Dialect == TSQLDialect::sdSQLite) {
         // SQLite reads an overflowing literal as infinity and stores NaN as NULL.
-        if (std::isnan(Value)) Out += "NULL";
-        else Out += Value > 0 ? "9e999" : "-9e999";
+        if (std::isnan(Value))
+            Out += "NULL";
+        else
+            Out += Value > 0 ? "9e999" : "-9e999";
         return;
     }
     Out += std::isnan(Value) ? "'NaN'" : Value > 0 ? "'Infinity'" : "'-Infinity'";
@@ -183,8 +512,10 @@ bool IsBinaryType(TFieldType T) {
         case TFieldType::ftParadoxOle:
         case TFieldType::ftDBaseOle:
         case TFieldType::ftTypedBinary:
-        case TFieldType::ftOraBlob: return true;
-        default: return false;
+        case TFieldType::ftOraBlob:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -193,7 +524,7 @@ std::string SizedType(const char* Name, int Size) {
     return std::string(Name) + "(" + std::to_string(Size) + ")";
 }
 
-} // namespace
+}  // namespace
 
 // ---- escapers -----------------------------------------------------------------------------
 
@@ -206,7 +537,8 @@ void AppendSQLString(std::string& Out, std::string_view S, TSQLDialect Dialect, 
             Out += "' AS TEXT)";
             return;
         }
-        std::string what = FieldName.empty() ? std::string("A text") : "The value of field '" + std::string(FieldName) + "'";
+        std::string what =
+            FieldName.empty() ? std::string("A text") : "The value of field '" + std::string(FieldName) + "'";
         throw EConvertError(what + " contains a NUL character, which an SQL string literal cannot hold");
     }
     const bool escape = Dialect == TSQLDialect::sdPostgreSQL && S.find('\\') != std::string_view::npos;
@@ -282,7 +614,7 @@ std::size_t QuotedIdentifierEnd(std::string_view Name, std::size_t Start) {
     return std::string_view::npos;
 }
 
-} // namespace
+}  // namespace
 
 std::string SQLTableName(std::string_view Name, TSQLDialect Dialect) {
     std::string out;
@@ -310,40 +642,53 @@ std::string SQLTypeName(const TField& Field, TSQLDialect Dialect) {
     const TFieldType t = Field.DataType();
     if (Dialect == TSQLDialect::sdDefault) {
         switch (t) {
-            case TFieldType::ftString: return "CHAR[" + std::to_string(Field.DataSize()) + "]";
+            case TFieldType::ftString:
+                return "CHAR[" + std::to_string(Field.DataSize()) + "]";
             case TFieldType::ftSmallint:
             case TFieldType::ftInteger:
             case TFieldType::ftWord:
             case TFieldType::ftBoolean:
             case TFieldType::ftAutoInc:
-            case TFieldType::ftLargeint: return "INTEGER";
+            case TFieldType::ftLargeint:
+                return "INTEGER";
             case TFieldType::ftFloat:
             case TFieldType::ftCurrency:
-            case TFieldType::ftBCD: return "DOUBLE PRECISION";
+            case TFieldType::ftBCD:
+                return "DOUBLE PRECISION";
             case TFieldType::ftDate:
             case TFieldType::ftTime:
-            case TFieldType::ftDateTime: return "DATE";
+            case TFieldType::ftDateTime:
+                return "DATE";
             case TFieldType::ftBlob:
             case TFieldType::ftMemo:
             case TFieldType::ftGraphic:
-            case TFieldType::ftFmtMemo: return "BLOB";
-            default: return "UNKNOWN";
+            case TFieldType::ftFmtMemo:
+                return "BLOB";
+            default:
+                return "UNKNOWN";
         }
     }
     const bool pg = Dialect == TSQLDialect::sdPostgreSQL;
     switch (t) {
         case TFieldType::ftString:
         case TFieldType::ftWideString:
-        case TFieldType::ftGuid: return SizedType("VARCHAR", Field.Size());
-        case TFieldType::ftFixedChar: return SizedType("CHAR", Field.Size());
-        case TFieldType::ftSmallint: return "SMALLINT";
+        case TFieldType::ftGuid:
+            return SizedType("VARCHAR", Field.Size());
+        case TFieldType::ftFixedChar:
+            return SizedType("CHAR", Field.Size());
+        case TFieldType::ftSmallint:
+            return "SMALLINT";
         case TFieldType::ftInteger:
         case TFieldType::ftWord:
-        case TFieldType::ftAutoInc: return "INTEGER";
-        case TFieldType::ftLargeint: return "BIGINT";
-        case TFieldType::ftBoolean: return "BOOLEAN";
+        case TFieldType::ftAutoInc:
+            return "INTEGER";
+        case TFieldType::ftLargeint:
+            return "BIGINT";
+        case TFieldType::ftBoolean:
+            return "BOOLEAN";
         case TFieldType::ftFloat:
-        case TFieldType::ftCurrency: return pg ? "DOUBLE PRECISION" : "REAL";
+        case TFieldType::ftCurrency:
+            return pg ? "DOUBLE PRECISION" : "REAL";
         case TFieldType::ftBCD: {
             const auto* bcd = dynamic_cast<const TBCDField*>(&Field);
             if (bcd && bcd->Precision() >= 1 && bcd->Precision() <= 1000 && bcd->Scale() >= 0 &&
@@ -351,10 +696,14 @@ std::string SQLTypeName(const TField& Field, TSQLDialect Dialect) {
                 return "NUMERIC(" + std::to_string(bcd->Precision()) + "," + std::to_string(bcd->Scale()) + ")";
             return "NUMERIC";
         }
-        case TFieldType::ftDate: return "DATE";
-        case TFieldType::ftTime: return "TIME";
-        case TFieldType::ftDateTime: return pg ? "TIMESTAMP" : "DATETIME";
-        default: return IsBinaryType(t) ? (pg ? "BYTEA" : "BLOB") : "TEXT";
+        case TFieldType::ftDate:
+            return "DATE";
+        case TFieldType::ftTime:
+            return "TIME";
+        case TFieldType::ftDateTime:
+            return pg ? "TIMESTAMP" : "DATETIME";
+        default:
+            return IsBinaryType(t) ? (pg ? "BYTEA" : "BLOB") : "TEXT";
     }
 }
 
@@ -365,8 +714,10 @@ TSQLFile::TSQLFile(const std::string& FileName, int CodePage) : FWriter(FileName
 TSQLFile::~TSQLFile() = default;
 
 void TSQLFile::StrWrite(std::string_view S) {
-    if (FCodePage == CP_UTF8) FWriter.Write(S);
-    else FWriter.Write(Utf8ToCodePage(S, FCodePage));
+    if (FCodePage == CP_UTF8)
+        FWriter.Write(S);
+    else
+        FWriter.Write(Utf8ToCodePage(S, FCodePage));
 }
 
 void TSQLFile::StrWriteLn(std::string_view S) {
@@ -442,9 +793,15 @@ void TMzSQLExport::AppendValue(TField* Field) {
         case TFieldType::ftBoolean: {
             const bool b = Field->AsBoolean();
             switch (FSQLDialect) {
-                case TSQLDialect::sdDefault: out += b ? Formats()->BooleanTrue() : Formats()->BooleanFalse(); break;
-                case TSQLDialect::sdSQLite: out.push_back(b ? '1' : '0'); break;
-                case TSQLDialect::sdPostgreSQL: out += b ? "TRUE" : "FALSE"; break;
+                case TSQLDialect::sdDefault:
+                    out += b ? Formats()->BooleanTrue() : Formats()->BooleanFalse();
+                    break;
+                case TSQLDialect::sdSQLite:
+                    out.push_back(b ? '1' : '0');
+                    break;
+                case TSQLDialect::sdPostgreSQL:
+                    out += b ? "TRUE" : "FALSE";
+                    break;
             }
             break;
         }
@@ -452,10 +809,16 @@ void TMzSQLExport::AppendValue(TField* Field) {
         case TFieldType::ftInteger:
         case TFieldType::ftWord:
         case TFieldType::ftAutoInc:
-        case TFieldType::ftLargeint: AppendNumber(out, Field->AsLargeInt()); break;
+        case TFieldType::ftLargeint:
+            AppendNumber(out, Field->AsLargeInt());
+            break;
         case TFieldType::ftFloat:
-        case TFieldType::ftCurrency: AppendFloat(out, Field->AsFloat(), FSQLDialect); break;
-        case TFieldType::ftBCD: AppendCurrency(out, Field->AsCurrency()); break;
+        case TFieldType::ftCurrency:
+            AppendFloat(out, Field->AsFloat(), FSQLDialect);
+            break;
+        case TFieldType::ftBCD:
+            AppendCurrency(out, Field->AsCurrency());
+            break;
         case TFieldType::ftDate:
             out.push_back('\'');
             AppendIsoDate(out, Field->AsDateTime());
@@ -478,12 +841,16 @@ void TMzSQLExport::AppendValue(TField* Field) {
         case TFieldType::ftBlob:
         case TFieldType::ftGraphic:
             // The classic script writes BLOB contents as text.
-            if (FSQLDialect == TSQLDialect::sdDefault) AppendSQLString(out, Field->AsString(), FSQLDialect, Field->FieldName());
-            else AppendSQLBinary(out, Field->AsString(), FSQLDialect);
+            if (FSQLDialect == TSQLDialect::sdDefault)
+                AppendSQLString(out, Field->AsString(), FSQLDialect, Field->FieldName());
+            else
+                AppendSQLBinary(out, Field->AsString(), FSQLDialect);
             break;
         default:
-            if (IsBinaryType(Field->DataType())) AppendSQLBinary(out, Field->AsString(), FSQLDialect);
-            else AppendSQLString(out, Field->AsString(), FSQLDialect, Field->FieldName());
+            if (IsBinaryType(Field->DataType()))
+                AppendSQLBinary(out, Field->AsString(), FSQLDialect);
+            else
+                AppendSQLString(out, Field->AsString(), FSQLDialect, Field->FieldName());
             break;
     }
     if (event) {
@@ -545,8 +912,7 @@ void TMzSQLExport::ExportRecord(std::size_t) {
 }
 
 void TMzSQLExport::AfterRowEvent(std::size_t, int RecNo) {
-    if (FCommitRecCount > 0 && RecNo % FCommitRecCount == 0 && !FCommitStatement.empty())
-        WriteCommit(true);
+    if (FCommitRecCount > 0 && RecNo % FCommitRecCount == 0 && !FCommitStatement.empty()) WriteCommit(true);
 }
 
 void TMzSQLExport::WriteClosing() {
@@ -571,7 +937,7 @@ const TPropertyTable& TMzSQLExport::PublishedProperties() const {
             .Char("StatementTerm", &S::StatementTerm, &S::SetStatementTerm, ';')
             .Enum("SQLDialect", &S::SQLDialect, &S::SetSQLDialect, TSQLDialect::sdDefault);
         AddSharedProperties(t, {"FileName", "Dataset", "ShowFile", "Header", "Footer", "OnRecordExported",
-                                    "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"});
+                                "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -590,6 +956,6 @@ const TExportKindRegistration RegisterSql{ExportKindOf<TMzSQLExport>({
     .Documentation = "docs/sql.md",
 })};
 
-} // namespace
+}  // namespace
 
-} // namespace mz
+}  // namespace mz

@@ -32,7 +32,7 @@ struct TEnumInfo<TSQLDialect> {
 // literal as LF). A NUL character is an EConvertError in the other dialects (no SQL
 // text can hold it); FieldName names the field in that message.
 MZEXPORT_API void AppendSQLString(std::string& Out, std::string_view S, TSQLDialect Dialect,
-                     std::string_view FieldName = {});
+                                  std::string_view FieldName = {});
 MZEXPORT_API std::string SQLString(std::string_view S, TSQLDialect Dialect);
 
 // A binary literal: X'0A1B' (standard, SQLite) or E'\\x0a1b' (PostgreSQL bytea).
@@ -144,4 +144,4 @@ private:
     bool FPendingSinceCommit = false;
 };
 
-} // namespace mz
+}  // namespace mz

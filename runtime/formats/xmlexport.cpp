@@ -81,7 +81,7 @@ bool IsVersionNum(std::string_view S) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -93,7 +93,7 @@ constexpr std::array<unsigned char, 256> AttributeByteClass = [] {
     return t;
 }();
 
-} // namespace
+}  // namespace
 
 void XMLEscapeAttribute(std::string_view S, std::string& Out) {
     const auto* p = reinterpret_cast<const unsigned char*>(S.data());
@@ -117,14 +117,29 @@ void XMLEscapeAttribute(std::string_view S, std::string& Out) {
             replacement = Utf8ReplacementChar.data();
         } else {
             switch (c) {
-                case '"': replacement = "&quot;"; break;
-                case '&': replacement = "&amp;"; break;
-                case '<': replacement = "&lt;"; break;
-                case '>': replacement = "&gt;"; break;
-                case '\t': replacement = "&#9;"; break;
-                case '\n': replacement = "&#10;"; break;
-                case '\r': replacement = "&#13;"; break;
-                default: replacement = Utf8ReplacementChar.data();
+                case '"':
+                    replacement = "&quot;";
+                    break;
+                case '&':
+                    replacement = "&amp;";
+                    break;
+                case '<':
+                    replacement = "&lt;";
+                    break;
+                case '>':
+                    replacement = "&gt;";
+                    break;
+                case '\t':
+                    replacement = "&#9;";
+                    break;
+                case '\n':
+                    replacement = "&#10;";
+                    break;
+                case '\r':
+                    replacement = "&#13;";
+                    break;
+                default:
+                    replacement = Utf8ReplacementChar.data();
             }
         }
         Out.append(S.data() + run, i - run);
@@ -176,8 +191,10 @@ std::string XMLNameFromFieldName(std::string_view Name) {
             (Name[1] == 'm' || Name[1] == 'M') && (Name[2] == 'l' || Name[2] == 'L'))
             keep = false;
         if (keep && cp == '_' && StartsEscapeForm(Name, i)) keep = false;
-        if (keep) out.append(Name.data() + i, len);
-        else AppendNameEscape(cp, out);
+        if (keep)
+            out.append(Name.data() + i, len);
+        else
+            AppendNameEscape(cp, out);
         i += len;
     }
     return out;
@@ -259,7 +276,8 @@ std::unique_ptr<TXMLEncoder> TXMLEncoder::Create(const std::string& Encoding) {
                         "\": it must start with a letter and hold only letters, digits, \".\", \"_\" and \"-\"");
     if (SameText(Encoding, "UTF-8") || SameText(Encoding, "UTF8")) return nullptr;
     iconv_t cd = iconv_open(Encoding.c_str(), "UTF-8");
-    if (cd == NoConverter) throw Exception("The XML encoding \"" + Encoding + "\" is not supported: no converter from UTF-8");
+    if (cd == NoConverter)
+        throw Exception("The XML encoding \"" + Encoding + "\" is not supported: no converter from UTF-8");
     iconv_t check = iconv_open(Encoding.c_str(), "UTF-8");
     if (check == NoConverter) {
         iconv_close(cd);
@@ -270,7 +288,8 @@ std::unique_ptr<TXMLEncoder> TXMLEncoder::Create(const std::string& Encoding) {
     for (char c = 0x20; c < 0x7F; ++c) markup.push_back(c);
     markup += "\r\n\t";
     if (!e->CanEncode(markup))
-        throw Exception("The XML encoding \"" + Encoding + "\" cannot be used: it lacks ASCII characters of the markup");
+        throw Exception("The XML encoding \"" + Encoding +
+                        "\" cannot be used: it lacks ASCII characters of the markup");
     return e;
 }
 
@@ -452,7 +471,8 @@ void TMzXMLExport::WriteMetadata() {
 void TMzXMLExport::PrepareExport() {
     const TXMLOptions& o = *FXMLOptions;
     if (!IsVersionNum(o.Version()))
-        throw Exception("Invalid XML version \"" + o.Version() + "\": it must be \"1.\" followed by digits, such as 1.0");
+        throw Exception("Invalid XML version \"" + o.Version() +
+                        "\": it must be \"1.\" followed by digits, such as 1.0");
     FEncoder = TXMLEncoder::Create(o.Encoding());
     const auto& fields = RunFields();
     std::vector<std::string> fieldNames;
@@ -462,8 +482,8 @@ void TMzXMLExport::PrepareExport() {
     if (FEncoder)
         for (std::size_t i = 0; i < fields.size(); ++i)
             if (!FEncoder->CanEncode(FAttributeNames[i]))
-                throw Exception("The field name \"" + fields[i]->FieldName() + "\" cannot be written in the XML encoding \"" +
-                                o.Encoding() + "\"");
+                throw Exception("The field name \"" + fields[i]->FieldName() +
+                                "\" cannot be written in the XML encoding \"" + o.Encoding() + "\"");
     FPrefixes.clear();
     for (const auto& name : FAttributeNames) FPrefixes.push_back(" " + name + "=\"");
     // The rows start at the first record when GoToFirstRecord is set (again, after the
@@ -507,9 +527,8 @@ const TPropertyTable& TMzXMLExport::PublishedProperties() const {
         AddBaseProperties(t);
         using X = TMzXMLExport;
         TPropertyBuilder<X>(t).Object("XMLOptions", "TXMLOptions", &X::XMLOptions);
-        AddSharedProperties(t, {"Dataset", "FileName", "Formats", "UserFormats", "Captions", "ColHeaders",
-                                    "ShowFile", "OnBeginExport", "OnRecordExported", "OnEndExport",
-                                    "OnStopExport", "OnGetExportText"});
+        AddSharedProperties(t, {"Dataset", "FileName", "Formats", "UserFormats", "Captions", "ColHeaders", "ShowFile",
+                                "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -528,6 +547,6 @@ const TExportKindRegistration RegisterXml{ExportKindOf<TMzXMLExport>({
     .Documentation = "docs/xml.md",
 })};
 
-} // namespace
+}  // namespace
 
-} // namespace mz
+}  // namespace mz

@@ -115,7 +115,9 @@ public:
     std::string NormalString(const std::string& S) const override;
 
     TXMLOptions* XMLOptions() const { return FXMLOptions.get(); }
-    void SetXMLOptions(const TXMLOptions* Value) { if (Value) FXMLOptions->Assign(Value); }
+    void SetXMLOptions(const TXMLOptions* Value) {
+        if (Value) FXMLOptions->Assign(Value);
+    }
 
     // The attribute name of each exported field in the current run (XMLAttributeNames).
     const std::vector<std::string>& AttributeNames() const { return FAttributeNames; }
@@ -139,7 +141,7 @@ private:
     std::unique_ptr<TXMLFile> FFile;
     std::unique_ptr<TXMLEncoder> FEncoder;  // checked before the file exists, then the file's
     std::vector<std::string> FAttributeNames;
-    std::vector<std::string> FPrefixes;     // ` NAME="` of each attribute
+    std::vector<std::string> FPrefixes;  // ` NAME="` of each attribute
     std::string FLine;
 };
 
@@ -171,4 +173,4 @@ MZEXPORT_API std::vector<std::string> XMLAttributeNames(const std::vector<std::s
 // that it is, or specialises (a data set's own string field reports TStringField).
 MZEXPORT_API std::string FieldClassName(const TField* Field);
 
-} // namespace mz
+}  // namespace mz

@@ -104,8 +104,8 @@ private:
                 case TPropKind::pkObject: {
                     TPersistent* child = p.GetObject ? p.GetObject(Obj) : nullptr;
                     if (!child) break;
-                    WriteProperties(*child, Fresh ? p.GetObject(*Fresh) : nullptr, Probe ? p.GetObject(*Probe) : nullptr,
-                                    path + ".", Owner);
+                    WriteProperties(*child, Fresh ? p.GetObject(*Fresh) : nullptr,
+                                    Probe ? p.GetObject(*Probe) : nullptr, path + ".", Owner);
                     break;
                 }
                 case TPropKind::pkStrings: {
@@ -145,10 +145,14 @@ private:
 
     static std::string ValueText(const TPropInfo& P, const std::string& Value) {
         switch (P.Kind) {
-            case TPropKind::pkString: return QuotedString(Value);
-            case TPropKind::pkChar: return Value.size() > 1 && Value[0] == '#' ? Value : QuotedString(Value);
-            case TPropKind::pkSet: return SetText(Value);
-            default: return Value;  // numbers, True/False, identifiers, colours
+            case TPropKind::pkString:
+                return QuotedString(Value);
+            case TPropKind::pkChar:
+                return Value.size() > 1 && Value[0] == '#' ? Value : QuotedString(Value);
+            case TPropKind::pkSet:
+                return SetText(Value);
+            default:
+                return Value;  // numbers, True/False, identifiers, colours
         }
     }
 
@@ -156,7 +160,7 @@ private:
     std::string FOut;
 };
 
-} // namespace
+}  // namespace
 
 std::string FormToText(TForm& Form) { return TWriter(Form).Run(); }
 
@@ -303,8 +307,8 @@ enum class TValueKind { String, Number, Ident, Set, List };
 
 struct TValue {
     TValueKind Kind;
-    std::string Text;                // String, Number, Ident
-    std::vector<TToken> Items;       // Set (identifiers), List (strings)
+    std::string Text;           // String, Number, Ident
+    std::vector<TToken> Items;  // Set (identifiers), List (strings)
     int Line;
 };
 
@@ -319,11 +323,16 @@ struct TReference {
 
 const char* KindWord(TValueKind K) {
     switch (K) {
-        case TValueKind::String: return "a string";
-        case TValueKind::Number: return "a number";
-        case TValueKind::Ident: return "an identifier";
-        case TValueKind::Set: return "a set";
-        case TValueKind::List: return "a list";
+        case TValueKind::String:
+            return "a string";
+        case TValueKind::Number:
+            return "a number";
+        case TValueKind::Ident:
+            return "an identifier";
+        case TValueKind::Set:
+            return "a set";
+        case TValueKind::List:
+            return "a list";
     }
     return "";
 }
@@ -380,9 +389,12 @@ private:
 
     static std::string Describe(const TToken& T) {
         switch (T.Kind) {
-            case TTok::End: return "the end of the file";
-            case TTok::String: return "a string";
-            default: return "'" + T.Text + "'";
+            case TTok::End:
+                return "the end of the file";
+            case TTok::String:
+                return "a string";
+            default:
+                return "'" + T.Text + "'";
         }
     }
 
@@ -417,8 +429,7 @@ private:
         while (!IsKeyword(FLex.Peek(), "end")) {
             const TToken& t = FLex.Peek();
             if (t.Kind == TTok::End) FLex.Fail(t.Line, "'end' of " + name.Text + " is missing");
-            if (IsKeyword(t, "object"))
-                FLex.Fail(t.Line, "a " + clsName.Text + " cannot hold other components");
+            if (IsKeyword(t, "object")) FLex.Fail(t.Line, "a " + clsName.Text + " cannot hold other components");
             ReadProperty(*c, clsName.Text);
         }
         FLex.Take();
@@ -428,9 +439,14 @@ private:
         TToken t = FLex.Take();
         TValue v{TValueKind::String, t.Text, {}, t.Line};
         switch (t.Kind) {
-            case TTok::String: return v;
-            case TTok::Number: v.Kind = TValueKind::Number; return v;
-            case TTok::Ident: v.Kind = TValueKind::Ident; return v;
+            case TTok::String:
+                return v;
+            case TTok::Number:
+                v.Kind = TValueKind::Number;
+                return v;
+            case TTok::Ident:
+                v.Kind = TValueKind::Ident;
+                return v;
             case TTok::Symbol:
                 if (t.Text == "[") {
                     v.Kind = TValueKind::Set;
@@ -455,7 +471,8 @@ private:
                     return v;
                 }
                 [[fallthrough]];
-            default: FLex.Fail(t.Line, "a value expected, found " + Describe(t));
+            default:
+                FLex.Fail(t.Line, "a value expected, found " + Describe(t));
         }
     }
 
@@ -532,7 +549,8 @@ private:
         if (listForm) mismatch("a single value");
         if (!info->SetText) FLex.Fail(line, "property '" + path + "' of " + ClassName + " is read-only");
         if (info->Kind == TPropKind::pkChar && value.Text.size() != 1)
-            FLex.Fail(line, "property '" + path + "' of " + ClassName + " needs one character, found '" + value.Text + "'");
+            FLex.Fail(line,
+                      "property '" + path + "' of " + ClassName + " needs one character, found '" + value.Text + "'");
         try {
             info->SetText(*holder, value.Text);
         } catch (const Exception& e) {
@@ -544,7 +562,7 @@ private:
     std::vector<TReference> FRefs;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<TForm> ReadForm(const std::string& Text, const std::string& SourceName,
                                 const TFormReadOptions& Options) {
@@ -561,4 +579,4 @@ std::unique_ptr<TForm> LoadFormFromFile(const std::string& FileName, const TForm
     return ReadForm(text, FileName, Options);
 }
 
-} // namespace mz
+}  // namespace mz

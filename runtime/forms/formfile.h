@@ -80,7 +80,7 @@ struct TFormReadOptions {
 // with the line for a syntax error, an unknown class, property or component, a value
 // that does not fit its property, or a duplicate name; nothing is kept then.
 MZEXPORT_API std::unique_ptr<TForm> ReadForm(const std::string& Text, const std::string& SourceName,
-                                const TFormReadOptions& Options = {});
+                                             const TFormReadOptions& Options = {});
 // Reads a form file; raises EFOpenError when it cannot be read.
 MZEXPORT_API std::unique_ptr<TForm> LoadFormFromFile(const std::string& FileName, const TFormReadOptions& Options = {});
 
@@ -88,4 +88,4 @@ MZEXPORT_API std::unique_ptr<TForm> LoadFormFromFile(const std::string& FileName
 // underscores.
 MZEXPORT_API bool IsValidComponentName(const std::string& Name);
 
-} // namespace mz
+}  // namespace mz

@@ -9,11 +9,16 @@ namespace {
 // The entity of one of the four markup characters, or an empty text.
 inline std::string_view EntityOf(char C) {
     switch (C) {
-        case '"': return "&quot;";
-        case '&': return "&amp;";
-        case '<': return "&lt;";
-        case '>': return "&gt;";
-        default: return {};
+        case '"':
+            return "&quot;";
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        default:
+            return {};
     }
 }
 
@@ -27,7 +32,7 @@ constexpr auto TextSpecial = [] {
     return t;
 }();
 
-} // namespace
+}  // namespace
 
 void AppendHtmlText(std::string& Out, std::string_view S) {
     std::size_t run = 0;  // start of the bytes not copied yet
@@ -115,4 +120,4 @@ std::string CssString(std::string_view S) {
     return out;
 }
 
-} // namespace mz
+}  // namespace mz

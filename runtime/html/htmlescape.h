@@ -32,4 +32,4 @@ MZEXPORT_API std::string UrlEncodePath(std::string_view Path);
 // every other byte stay.
 MZEXPORT_API std::string CssString(std::string_view S);
 
-} // namespace mz
+}  // namespace mz

@@ -6,11 +6,11 @@
 
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/html/htmlescape.h"
-#include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/files/filenames.h"
-#include "mzexport/platform/formatting/strutils.h"
 #include "mzexport/platform/files/textwriter.h"
+#include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
 
@@ -90,7 +90,7 @@ constexpr const char* CRLF = "\r\n";
 // Font names compared without regard to case; equal bytes need no folding.
 bool SameFontName(const std::string& A, const std::string& B) { return A == B || SameText(A, B); }
 
-} // namespace
+}  // namespace
 
 int HTMLPageNumberOf(const std::string& FileName, const std::string& Candidate) {
     const std::string base = AbsolutePath(FileName).string(), name = AbsolutePath(Candidate).string();
@@ -202,7 +202,7 @@ void TMzHTMLExport::SetHTMLTemplate(THTMLTemplate Value) {
 namespace {
 constexpr const char* SecHTML = "HTML options";
 constexpr const char* SecTable = "Table options";
-} // namespace
+}  // namespace
 
 void TMzHTMLExport::LoadTemplateFromFile(const std::string& FileName) {
     TIniFile ini(FileName);
@@ -254,8 +254,10 @@ void TMzHTMLExport::BuildAlignments() {
     for (int i = 0; i < ds->FieldCount(); ++i) {
         TField* f = ds->Fields(i);
         TAlign a = TAlign::alNone;
-        if (dynamic_cast<TNumericField*>(f)) a = TAlign::alRight;
-        else if (FBoolAsCheckBox && dynamic_cast<TBooleanField*>(f)) a = TAlign::alCenter;
+        if (dynamic_cast<TNumericField*>(f))
+            a = TAlign::alRight;
+        else if (FBoolAsCheckBox && dynamic_cast<TBooleanField*>(f))
+            a = TAlign::alCenter;
         FAlignments.AddValue(static_cast<std::int32_t>(a));
     }
     std::string name, word;
@@ -263,12 +265,17 @@ void TMzHTMLExport::BuildAlignments() {
         if (!SplitNameValue(line, name, word)) continue;
         word = UpperCase(word);
         TAlign a;
-        if (word == "L" || word == "LEFT" || word == "ALLEFT") a = TAlign::alLeft;
-        else if (word == "R" || word == "RIGHT" || word == "ALRIGHT") a = TAlign::alRight;
-        else if (word == "C" || word == "CENTER" || word == "ALCENTER") a = TAlign::alCenter;
-        else continue;
+        if (word == "L" || word == "LEFT" || word == "ALLEFT")
+            a = TAlign::alLeft;
+        else if (word == "R" || word == "RIGHT" || word == "ALRIGHT")
+            a = TAlign::alRight;
+        else if (word == "C" || word == "CENTER" || word == "ALCENTER")
+            a = TAlign::alCenter;
+        else
+            continue;
         for (int i = 0; i < ds->FieldCount(); ++i)
-            if (SameNameAscii(name, ds->Fields(i)->DisplayName())) FAlignments.SetValue(i, static_cast<std::int32_t>(a));
+            if (SameNameAscii(name, ds->Fields(i)->DisplayName()))
+                FAlignments.SetValue(i, static_cast<std::int32_t>(a));
     }
 }
 
@@ -288,27 +295,28 @@ void TMzHTMLExport::BuildStyleRules() {
             r.push_back(line + "pt;");
         }
     };
-    r.push_back("  BODY { background: " + HTMLColorText(h.BackgroundColor()) + "; color: " +
-                HTMLColorText(font.Color()) + ";");
+    r.push_back("  BODY { background: " + HTMLColorText(h.BackgroundColor()) +
+                "; color: " + HTMLColorText(font.Color()) + ";");
     fontLines(9);
-    if (!h.BackgroundFileName().empty()) r.push_back("background-image: url(" + CssString(h.BackgroundFileName()) + ")");
+    if (!h.BackgroundFileName().empty())
+        r.push_back("background-image: url(" + CssString(h.BackgroundFileName()) + ")");
     r.push_back("  }");
     r.push_back("  A:link { color: " + HTMLColorText(h.LinkColor()) + " }");
     r.push_back("  A:visited { color: " + HTMLColorText(h.VLinkColor()) + " }");
     r.push_back("  A:active { color: " + HTMLColorText(h.ALinkColor()) + " }");
     if (ColHeaders()) {
-        r.push_back("  .ThRows { background-color: " + HTMLColorText(t.HeadersRowBgColor()) + ";  color: " +
-                    HTMLColorText(t.HeadersRowFontColor()) + ";");
+        r.push_back("  .ThRows { background-color: " + HTMLColorText(t.HeadersRowBgColor()) +
+                    ";  color: " + HTMLColorText(t.HeadersRowFontColor()) + ";");
         r.push_back(std::string(12, ' ') + "font-weight: bold; text-align: center;");
         fontLines(12);
         r.push_back("  }");
     }
-    r.push_back("  .TrRows { background-color: " + HTMLColorText(t.TableBgColor()) + ";  color: " +
-                HTMLColorText(t.TableFontColor()) + ";");
+    r.push_back("  .TrRows { background-color: " + HTMLColorText(t.TableBgColor()) +
+                ";  color: " + HTMLColorText(t.TableFontColor()) + ";");
     fontLines(12);
     r.push_back("  }");
-    r.push_back("  .TrOdd  { background-color: " + HTMLColorText(t.OddRowBgColor()) + ";  color: " +
-                HTMLColorText(t.TableFontColor()) + ";");
+    r.push_back("  .TrOdd  { background-color: " + HTMLColorText(t.OddRowBgColor()) +
+                ";  color: " + HTMLColorText(t.TableFontColor()) + ";");
     fontLines(12);
     r.push_back("  }");
     if (WrapperOn()) r.push_back("  .TrBC { background-color: " + HTMLColorText(t.BorderColor()) + " }");
@@ -404,8 +412,10 @@ void TMzHTMLExport::AppendCellStyle(std::string& Row, TColor Background, TColor 
     if (FCellFont.Color() != textFont.Color()) style += "color: " + HTMLColorText(FCellFont.Color()) + "; ";
     auto styleItem = [&](TFontStyle fs, const char* on, const char* off) {
         bool cell = FCellFont.Style().Contains(fs), page = textFont.Style().Contains(fs);
-        if (cell && !page) style += on;
-        else if (page && !cell) style += off;
+        if (cell && !page)
+            style += on;
+        else if (page && !cell)
+            style += off;
     };
     styleItem(TFontStyle::fsBold, "font-weight: bold; ", "font-weight: normal; ");
     styleItem(TFontStyle::fsItalic, "font-style: italic; ", "font-style: normal; ");
@@ -516,8 +526,7 @@ void TMzHTMLExport::PrepareExport() {
     BuildStyleRules();
     FCellFontChanged = true;
     FColumns.clear();
-    for (TField* f : RunFields())
-        FColumns.push_back({f, static_cast<TAlign>(FAlignments.GetValue(f->Index()))});
+    for (TField* f : RunFields()) FColumns.push_back({f, static_cast<TAlign>(FAlignments.GetValue(f->Index()))});
     // The rows start at the first record; the stop request is looked at after the move.
     SetPasses({{.Rewind = true, .Next = TNextRecord::nrBeforeStop}});
     FOdd = true;
@@ -640,13 +649,14 @@ const TExportKindRegistration RegisterHtml{[] {
     k.StreamRefusal = [](const TMzExport& e) {
         const auto& h = static_cast<const TMzHTMLExport&>(e);
         if (h.MaxRecords() > 0 || h.UsingCSS() == TUsingCSS::usExternal)
-            return std::string("writes only one page with an internal style block to standard output; "
-                               "give a file name for MaxRecords or UsingCSS=usExternal");
+            return std::string(
+                "writes only one page with an internal style block to standard output; "
+                "give a file name for MaxRecords or UsingCSS=usExternal");
         return std::string();
     };
     return k;
 }()};
 
-} // namespace
+}  // namespace
 
-} // namespace mz
+}  // namespace mz

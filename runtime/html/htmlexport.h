@@ -40,9 +40,7 @@ struct TEnumInfo<TDefaultOption> {
 
 // Swaps the low and the third byte and drops the high byte: TColor (red low) to the
 // RGB order of HTML (red high) and back. Defined for plain RGB values.
-constexpr TColor D2HTMLColor(TColor C) {
-    return (C & 0xFF00) | ((C & 0xFF) << 16) | ((C >> 16) & 0xFF);
-}
+constexpr TColor D2HTMLColor(TColor C) { return (C & 0xFF00) | ((C & 0xFF) << 16) | ((C >> 16) & 0xFF); }
 constexpr TColor HTML2DColor(TColor C) { return D2HTMLColor(C); }
 
 // A colour as it is written in a page: "#" and six upper-case hexadecimal digits, red
@@ -74,7 +72,9 @@ public:
     // Extra attributes of the data table's tag, one per line, written as they stand.
     TStrings* AdvancedAttributes() { return &FAdvancedAttributes; }
     const TStrings* AdvancedAttributes() const { return &FAdvancedAttributes; }
-    void SetAdvancedAttributes(const TStrings* Value) { if (Value) FAdvancedAttributes.Assign(Value); }
+    void SetAdvancedAttributes(const TStrings* Value) {
+        if (Value) FAdvancedAttributes.Assign(Value);
+    }
     TColor HeadersRowBgColor() const { return FHeadersRowBgColor; }
     void SetHeadersRowBgColor(TColor Value) { FHeadersRowBgColor = Value; }
     TColor HeadersRowFontColor() const { return FHeadersRowFontColor; }
@@ -114,7 +114,9 @@ public:
     TColor BackgroundColor() const { return FBackgroundColor; }
     void SetBackgroundColor(TColor Value) { FBackgroundColor = Value; }
     const std::string& BackgroundFileName() const { return FBackgroundFileName; }
-    void SetBackgroundFileName(const std::string& Value) { if (Value != FBackgroundFileName) FBackgroundFileName = Value; }
+    void SetBackgroundFileName(const std::string& Value) {
+        if (Value != FBackgroundFileName) FBackgroundFileName = Value;
+    }
     TColor LinkColor() const { return FLinkColor; }
     void SetLinkColor(TColor Value) { FLinkColor = Value; }
     TColor VLinkColor() const { return FVLinkColor; }
@@ -125,11 +127,15 @@ public:
     // against which each cell's font is compared.
     TFont* TextFont() { return &FTextFont; }
     const TFont* TextFont() const { return &FTextFont; }
-    void SetTextFont(const TFont* Value) { if (Value) FTextFont.Assign(Value); }
+    void SetTextFont(const TFont* Value) {
+        if (Value) FTextFont.Assign(Value);
+    }
     // Extra attributes of the page's BODY tag, one per line, written as they stand.
     TStrings* AdvancedAttributes() { return &FAdvancedAttributes; }
     const TStrings* AdvancedAttributes() const { return &FAdvancedAttributes; }
-    void SetAdvancedAttributes(const TStrings* Value) { if (Value) FAdvancedAttributes.Assign(Value); }
+    void SetAdvancedAttributes(const TStrings* Value) {
+        if (Value) FAdvancedAttributes.Assign(Value);
+    }
     TDefaultOptions DefaultOptions() const { return FDefaultOptions; }
     void SetDefaultOptions(TDefaultOptions Value) { FDefaultOptions = Value; }
 
@@ -166,7 +172,8 @@ public:
 };
 
 // The line that declares the page's character set; every page and the index carry it.
-inline constexpr const char* HTMLCharsetLine = R"( <meta http-equiv="Content-Type" content="text/html; charset=utf-8">)";
+inline constexpr const char* HTMLCharsetLine =
+    R"( <meta http-equiv="Content-Type" content="text/html; charset=utf-8">)";
 
 class MZEXPORT_API TMzHTMLExport : public TMzExport {
 public:
@@ -180,19 +187,27 @@ public:
     TUsingCSS UsingCSS() const { return FUsingCSS; }
     void SetUsingCSS(TUsingCSS Value) { FUsingCSS = Value; }
     TTableOptions* TableOptions() const { return FTableOptions.get(); }
-    void SetTableOptions(const TTableOptions* Value) { if (Value) FTableOptions->Assign(Value); }
+    void SetTableOptions(const TTableOptions* Value) {
+        if (Value) FTableOptions->Assign(Value);
+    }
     THTMLOptions* HTMLOptions() const { return FHTMLOptions.get(); }
-    void SetHTMLOptions(const THTMLOptions* Value) { if (Value) FHTMLOptions->Assign(Value); }
+    void SetHTMLOptions(const THTMLOptions* Value) {
+        if (Value) FHTMLOptions->Assign(Value);
+    }
     THTMLTemplate HTMLTemplate() const { return FHTMLTemplate; }
     // Stores the template and, for every value but htCustom, copies its record into the
     // options. Selecting the current template again changes nothing.
     void SetHTMLTemplate(THTMLTemplate Value);
     // The style sheet of usExternal; filled in with FileName's name and ".css" when empty.
     const std::string& CSSFileName() const { return FCSSFileName; }
-    void SetCSSFileName(const std::string& Value) { if (Value != FCSSFileName) FCSSFileName = Value; }
+    void SetCSSFileName(const std::string& Value) {
+        if (Value != FCSSFileName) FCSSFileName = Value;
+    }
     // Lines "name=alignment" (L, LEFT, ALLEFT, R, RIGHT, ALRIGHT, C, CENTER, ALCENTER).
     TStrings* ColumnsAllign() const { return FColumnsAllign.get(); }
-    void SetColumnsAllign(const TStrings* Value) { if (Value) FColumnsAllign->Assign(Value); }
+    void SetColumnsAllign(const TStrings* Value) {
+        if (Value) FColumnsAllign->Assign(Value);
+    }
     // Data rows per page; 0 writes one page to FileName. Negative values store 0.
     int MaxRecords() const { return FMaxRecords; }
     void SetMaxRecords(int Value) { FMaxRecords = Value < 0 ? 0 : Value; }
@@ -275,7 +290,7 @@ private:
     TOutputFiles* FOutputFiles = nullptr;
 
     // State of one export.
-    TOutputFiles* FFiles = nullptr;  // where the run's files are staged
+    TOutputFiles* FFiles = nullptr;           // where the run's files are staged
     std::unique_ptr<TOutputFiles> FOwnFiles;  // the export's own set, while it runs
     TIntegerList FAlignments;
     std::vector<std::string> FStyleRules;
@@ -290,10 +305,10 @@ private:
     // The exported fields of the run in data-set order, with what each cell needs.
     struct TColumn {
         TField* Field;
-        TAlign Align;    // from the alignment table
+        TAlign Align;  // from the alignment table
     };
     std::vector<TColumn> FColumns;
     std::string FRow, FStyle;
 };
 
-} // namespace mz
+}  // namespace mz

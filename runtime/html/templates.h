@@ -11,14 +11,24 @@ namespace mz {
 
 // The colour template of an HTML export; htCustom selects none.
 enum class THTMLTemplate : unsigned char {
-    htCustom, htBW, htClassic, htColorFul, htGray, htMS_Money, htMurky, htOlive, htPlain, htSimple
+    htCustom,
+    htBW,
+    htClassic,
+    htColorFul,
+    htGray,
+    htMS_Money,
+    htMurky,
+    htOlive,
+    htPlain,
+    htSimple
 };
 inline constexpr int HTMLTemplateCount = 10;
 template <>
 struct TEnumInfo<THTMLTemplate> {
     static constexpr std::string_view TypeName = "THTMLTemplate";
-    static constexpr std::array<std::string_view, 10> Identifiers{
-        "htCustom", "htBW", "htClassic", "htColorFul", "htGray", "htMS_Money", "htMurky", "htOlive", "htPlain", "htSimple"};
+    static constexpr std::array<std::string_view, 10> Identifiers{"htCustom", "htBW",       "htClassic", "htColorFul",
+                                                                  "htGray",   "htMS_Money", "htMurky",   "htOlive",
+                                                                  "htPlain",  "htSimple"};
 };
 
 // The values a template sets: five page values, the text font's name and five table
@@ -62,4 +72,4 @@ MZEXPORT_API const RHTMLTemplate* TemplateRecord(THTMLTemplate Template);
 // The identifiers of the template values, by ordinal ("htCustom" ... "htSimple").
 MZEXPORT_API std::string_view TemplateIdentifier(THTMLTemplate Template);
 
-} // namespace mz
+}  // namespace mz

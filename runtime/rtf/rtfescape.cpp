@@ -52,8 +52,10 @@ void AppendCodePoint(std::string& Out, char32_t Cp) {
         return;
     }
     AppendUnicodeUnit(Out, Cp);
-    if (unsigned char b = Cp1252Byte(Cp)) AppendHexByte(Out, b);
-    else Out.push_back('?');
+    if (unsigned char b = Cp1252Byte(Cp))
+        AppendHexByte(Out, b);
+    else
+        Out.push_back('?');
 }
 
 // Escapes the non-ASCII sequence that starts at S[I] and advances I past it.
@@ -64,8 +66,10 @@ void AppendNonAscii(std::string& Out, std::string_view S, std::size_t& I) {
     bool valid = len != 0 && I + static_cast<std::size_t>(len) <= S.size();
     for (int k = 1; valid && k < len; ++k) {
         auto c = static_cast<unsigned char>(S[I + static_cast<std::size_t>(k)]);
-        if ((c & 0xC0) != 0x80) valid = false;
-        else cp = (cp << 6) | (c & 0x3F);
+        if ((c & 0xC0) != 0x80)
+            valid = false;
+        else
+            cp = (cp << 6) | (c & 0x3F);
     }
     // Overlong forms, surrogates and values beyond U+10FFFF are not valid UTF-8.
     constexpr char32_t MinOf[] = {0, 0, 0x80, 0x800, 0x10000};
@@ -108,7 +112,7 @@ void Append(std::string& Out, std::string_view S) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void AppendRTFText(std::string& Out, std::string_view Text) { Append<true>(Out, Text); }
 
@@ -128,4 +132,4 @@ std::string RTFRaw(std::string_view Raw) {
     return out;
 }
 
-} // namespace mz
+}  // namespace mz

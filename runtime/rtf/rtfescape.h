@@ -25,4 +25,4 @@ MZEXPORT_API std::string RTFText(std::string_view Text);
 MZEXPORT_API void AppendRTFRaw(std::string& Out, std::string_view Raw);
 MZEXPORT_API std::string RTFRaw(std::string_view Raw);
 
-} // namespace mz
+}  // namespace mz

@@ -3,9 +3,9 @@
 #include <charconv>
 
 #include "mzexport/core/exportkinds.h"
+#include "mzexport/platform/desktop/textmeasure.h"
 #include "mzexport/platform/formatting/integers.h"
 #include "mzexport/platform/formatting/strutils.h"
-#include "mzexport/platform/desktop/textmeasure.h"
 #include "mzexport/rtf/rtfescape.h"
 
 namespace mz {
@@ -30,10 +30,14 @@ TFontStyles Union(TFontStyles A, TFontStyles B) { return TFontStyles::FromBits(A
 
 const char* AlignWord(TRTFAlign Align) {
     switch (Align) {
-        case TRTFAlign::alLeft: return "\\ql";
-        case TRTFAlign::alRight: return "\\qr";
-        case TRTFAlign::alCenter: return "\\qc";
-        case TRTFAlign::alNone: break;
+        case TRTFAlign::alLeft:
+            return "\\ql";
+        case TRTFAlign::alRight:
+            return "\\qr";
+        case TRTFAlign::alCenter:
+            return "\\qc";
+        case TRTFAlign::alNone:
+            break;
     }
     return "";
 }
@@ -41,7 +45,7 @@ const char* AlignWord(TRTFAlign Align) {
 constexpr const char* CellStart = "\\pard\\intbl\\li30\\ri30";
 constexpr const char* CellBorders = "\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth";
 
-} // namespace
+}  // namespace
 
 // ---- TRTFOptions ------------------------------------------------------------------------
 
@@ -228,9 +232,9 @@ const TPropertyTable& TMzRTFExport::PublishedProperties() const {
             .Object("RTFOptions", "TRTFOptions", &R::RTFOptions)
             .Strings("ColumnsWidth", &R::ColumnsWidth)
             .Event("OnGetRTFCellParams", "TGetRTFCellParams");
-        AddSharedProperties(t, {"FileName", "Dataset", "Formats", "UserFormats", "Header", "Footer",
-                                    "Captions", "ShowFile", "ColHeaders", "OnBeginExport",
-                                    "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
+        AddSharedProperties(
+            t, {"FileName", "Dataset", "Formats", "UserFormats", "Header", "Footer", "Captions", "ShowFile",
+                "ColHeaders", "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         return t;
     }();
     return table;
@@ -264,6 +268,6 @@ const TExportKindRegistration RegisterRtf{ExportKindOf<TMzRTFExport>({
     .Documentation = "docs/rtf.md",
 })};
 
-} // namespace
+}  // namespace
 
-} // namespace mz
+}  // namespace mz

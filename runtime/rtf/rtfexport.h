@@ -28,10 +28,14 @@ public:
 
     // Font of the data cells; font 1 of the document.
     TFont* DefaultFont() const { return FDefaultFont.get(); }
-    void SetDefaultFont(const TFont* Value) { if (Value) FDefaultFont->Assign(Value); }
+    void SetDefaultFont(const TFont* Value) {
+        if (Value) FDefaultFont->Assign(Value);
+    }
     // Font of the caption row and of the column-width measurement; font 0 of the document.
     TFont* HeaderFont() const { return FHeaderFont.get(); }
-    void SetHeaderFont(const TFont* Value) { if (Value) FHeaderFont->Assign(Value); }
+    void SetHeaderFont(const TFont* Value) {
+        if (Value) FHeaderFont->Assign(Value);
+    }
 
     void Assign(const TPersistent* Source) override;
     const TPropertyTable& PublishedProperties() const override;
@@ -52,10 +56,14 @@ public:
     std::string NormalString(const std::string& S) const override;
 
     TRTFOptions* RTFOptions() const { return FRTFOptions.get(); }
-    void SetRTFOptions(const TRTFOptions* Value) { if (Value) FRTFOptions->Assign(Value); }
+    void SetRTFOptions(const TRTFOptions* Value) {
+        if (Value) FRTFOptions->Assign(Value);
+    }
     // Lines "fieldname=width": the column's width in widths of the letter "W".
     TStrings* ColumnsWidth() const { return FColumnsWidth.get(); }
-    void SetColumnsWidth(const TStrings* Value) { if (Value) FColumnsWidth->Assign(Value); }
+    void SetColumnsWidth(const TStrings* Value) {
+        if (Value) FColumnsWidth->Assign(Value);
+    }
 
     TGetRTFCellParams OnGetRTFCellParams;
 
@@ -88,11 +96,11 @@ private:
     std::unique_ptr<TRTFOptions> FRTFOptions;
     std::unique_ptr<TStrings> FColumnsWidth;
     std::unique_ptr<TRTF> FRTF;  // exists while Execute runs
-    TFont FCellFont;              // the working font of a data cell
+    TFont FCellFont;             // the working font of a data cell
     std::string FRow;
     std::string FFontText;
-    std::string FFormat;  // font, colour and style words of a data cell
+    std::string FFormat;         // font, colour and style words of a data cell
     std::vector<char> FNumeric;  // per column of the run
 };
 
-} // namespace mz
+}  // namespace mz

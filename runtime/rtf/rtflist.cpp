@@ -22,7 +22,7 @@ int DecimalLength(int Value) {
     return static_cast<int>(std::to_chars(buf, buf + sizeof buf, Value).ptr - buf);
 }
 
-} // namespace
+}  // namespace
 
 // ---- TRTFHeader -----------------------------------------------------------------------
 
@@ -145,9 +145,7 @@ void TRTFColorTable::FreeAll() {
 
 // ---- TRTF -----------------------------------------------------------------------------
 
-TRTF::TRTF(const std::string& FileName) : TMzExportStream(FileName), FHeader(1, "ansi", 0, 720) {
-    StrWrite("{");
-}
+TRTF::TRTF(const std::string& FileName) : TMzExportStream(FileName), FHeader(1, "ansi", 0, 720) { StrWrite("{"); }
 
 TRTF::~TRTF() {
     if (FClosed) return;
@@ -284,4 +282,4 @@ std::string TRTF::GetColorText(TColor Color, bool Background) {
     return s;
 }
 
-} // namespace mz
+}  // namespace mz

@@ -55,11 +55,17 @@ public:
     TRTFFontTableItem(int FontNumber, std::string FontFamily, std::string FontName);
 
     int FontNumber() const { return FFontNumber; }
-    void SetFontNumber(int Value) { if (Value != FFontNumber) FFontNumber = Value; }
+    void SetFontNumber(int Value) {
+        if (Value != FFontNumber) FFontNumber = Value;
+    }
     const std::string& FontFamily() const { return FFontFamily; }
-    void SetFontFamily(const std::string& Value) { if (Value != FFontFamily) FFontFamily = Value; }
+    void SetFontFamily(const std::string& Value) {
+        if (Value != FFontFamily) FFontFamily = Value;
+    }
     const std::string& FontName() const { return FFontName; }
-    void SetFontName(const std::string& Value) { if (Value != FFontName) FFontName = Value; }
+    void SetFontName(const std::string& Value) {
+        if (Value != FFontName) FFontName = Value;
+    }
 
     // The entry's text; a name with characters above 127 has them escaped.
     std::string GetAsText() const;
@@ -102,7 +108,11 @@ public:
     int Red() const { return FRed; }
     int Green() const { return FGreen; }
     int Blue() const { return FBlue; }
-    void SetRGB(int Red, int Green, int Blue) { FRed = Red; FGreen = Green; FBlue = Blue; }
+    void SetRGB(int Red, int Green, int Blue) {
+        FRed = Red;
+        FGreen = Green;
+        FBlue = Blue;
+    }
 
     std::string GetAsText() const;
     int GetSize() const { return static_cast<int>(GetAsText().size()); }
@@ -197,4 +207,4 @@ private:
     bool FClosed = false;
 };
 
-} // namespace mz
+}  // namespace mz

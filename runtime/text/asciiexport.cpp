@@ -31,7 +31,7 @@ void AppendQuoted(std::string& Line, std::string_view Text) {
     Line.push_back('"');
 }
 
-} // namespace
+}  // namespace
 
 // ---- TTxtOptions -------------------------------------------------------------------------
 
@@ -53,8 +53,7 @@ const TPropertyTable& TTxtOptions::PublishedProperties() const {
 
 // ---- TMzASCIIExport ----------------------------------------------------------------------
 
-TMzASCIIExport::TMzASCIIExport(TComponent* AOwner)
-    : TMzExport(AOwner), FTxtOptions(std::make_unique<TTxtOptions>()) {
+TMzASCIIExport::TMzASCIIExport(TComponent* AOwner) : TMzExport(AOwner), FTxtOptions(std::make_unique<TTxtOptions>()) {
     FTxtOptions->SetAutoCalc(true);
     FTxtOptions->SetSpacing(1);
 }
@@ -68,8 +67,10 @@ std::string TMzASCIIExport::NormalString(const std::string& S) const {
 }
 
 void TMzASCIIExport::AppendNormalString(std::string& Out, std::string_view S) const {
-    if (FExportType != TASCIIExportType::etCSV) Out.append(S);
-    else AppendQuoted(Out, S);
+    if (FExportType != TASCIIExportType::etCSV)
+        Out.append(S);
+    else
+        AppendQuoted(Out, S);
 }
 
 int TMzASCIIExport::TextCodePage() const {
@@ -177,8 +178,10 @@ void TMzASCIIExport::PrepareExport() {
             bool measure = FTxtOptions->AutoCalc();
             for (int i = 0; i < FColumnWidths.Count() && !measure; ++i)
                 if (FColumnWidths.GetValue(i) == 0) measure = true;
-            if (measure) SetPasses({{.Rewind = true, .Measuring = true}, data});
-            else SetPasses({data});
+            if (measure)
+                SetPasses({{.Rewind = true, .Measuring = true}, data});
+            else
+                SetPasses({data});
             break;
         }
         case TASCIIExportType::etDIF:
@@ -186,7 +189,9 @@ void TMzASCIIExport::PrepareExport() {
             SetPasses({{.Measuring = true}, data});
             break;
         case TASCIIExportType::etCSV:
-        case TASCIIExportType::etSYLK: SetPasses({data}); break;
+        case TASCIIExportType::etSYLK:
+            SetPasses({data});
+            break;
     }
 }
 
@@ -196,8 +201,7 @@ TCellOrder TMzASCIIExport::CellOrder(std::size_t Pass, const TField* Field) cons
     // fixed-width form as it is, so its measuring pass leaves it out too, unless a
     // descendant may have its own. A text cell to be neutralized is made by
     // NeutralizedCell.
-    if (FRunType == TASCIIExportType::etTxt &&
-        (IsWritingPass(Pass) || typeid(*this) == typeid(TMzASCIIExport)))
+    if (FRunType == TASCIIExportType::etTxt && (IsWritingPass(Pass) || typeid(*this) == typeid(TMzASCIIExport)))
         return TCellOrder::coEvent;
     if (Neutralizes(Field)) return TCellOrder::coOwn;
     return dynamic_cast<const TStringField*>(Field) ? TCellOrder::coNormalThenEvent : TCellOrder::coEvent;
@@ -232,7 +236,9 @@ void TMzASCIIExport::WritePreamble() {
             }
             break;
         case TASCIIExportType::etDIF:
-        case TASCIIExportType::etSYLK: WriteDifSylkPreamble(); break;
+        case TASCIIExportType::etSYLK:
+            WriteDifSylkPreamble();
+            break;
     }
 }
 
@@ -273,7 +279,10 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
         case TASCIIExportType::etCSV:
             FLine.clear();
             AppendCells(
-                FLine, [&](std::size_t i, TField*) { if (i > 0) FLine.push_back(FCSVComma); },
+                FLine,
+                [&](std::size_t i, TField*) {
+                    if (i > 0) FLine.push_back(FCSVComma);
+                },
                 [&](std::size_t i, TField* f, std::size_t cell) {
                     if (FNeutralize[i]) FLine += NeutralizedCell(i, f);
                     // A value of another type whose text would break the record (the
@@ -288,7 +297,9 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
             FFile->WriteLn(FLine);  // converted cell by cell
             break;
         case TASCIIExportType::etDIF:
-        case TASCIIExportType::etSYLK: ExportDifSylkRecord(Pass); break;
+        case TASCIIExportType::etSYLK:
+            ExportDifSylkRecord(Pass);
+            break;
     }
 }
 
@@ -302,9 +313,12 @@ void TMzASCIIExport::WriteClosing() {
             StrWriteln("");
             for (const auto& line : *Footer()) StrWriteln(line);
             break;
-        case TASCIIExportType::etCSV: break;
+        case TASCIIExportType::etCSV:
+            break;
         case TASCIIExportType::etDIF:
-        case TASCIIExportType::etSYLK: WriteDifSylkClosing(); break;
+        case TASCIIExportType::etSYLK:
+            WriteDifSylkClosing();
+            break;
     }
 }
 
@@ -321,8 +335,8 @@ const TPropertyTable& TMzASCIIExport::PublishedProperties() const {
             .Object("TxtOptions", "TTxtOptions", &A::TxtOptions)
             .Event("OnRecordFetched", "TRecordExportedEvent");
         AddSharedProperties(t, {"FileName", "Dataset", "Title", "Formats", "UserFormats", "Header", "Footer",
-                                    "Captions", "ShowFile", "ColHeaders", "CodePage", "OnBeginExport",
-                                    "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
+                                "Captions", "ShowFile", "ColHeaders", "CodePage", "OnBeginExport", "OnRecordExported",
+                                "OnEndExport", "OnStopExport", "OnGetExportText"});
         // Beyond the classic properties, after them.
         TPropertyBuilder<A>(t).Boolean("NeutralizeFormulas", &A::NeutralizeFormulas, &A::SetNeutralizeFormulas, false);
         return t;
@@ -378,6 +392,6 @@ const TExportKindRegistration RegisterSlk{ExportKindOf<TMzASCIIExport>({
     .Documentation = "docs/difsylk.md",
 })};
 
-} // namespace
+}  // namespace
 
-} // namespace mz
+}  // namespace mz

@@ -7,8 +7,8 @@
 #include "mzexport/api.h"
 #include "mzexport/core/export.h"
 #include "mzexport/platform/components/enuminfo.h"
-#include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/files/textwriter.h"
+#include "mzexport/platform/formatting/codepage.h"
 
 namespace mz {
 
@@ -30,7 +30,9 @@ public:
     void SetSpacing(int Value) { FSpacing = Value; }
     TStrings* ColumnsWidth() { return &FColumnsWidth; }
     const TStrings* ColumnsWidth() const { return &FColumnsWidth; }
-    void SetColumnsWidth(const TStrings* Value) { if (Value) FColumnsWidth.Assign(Value); }
+    void SetColumnsWidth(const TStrings* Value) {
+        if (Value) FColumnsWidth.Assign(Value);
+    }
 
     void Assign(const TPersistent* Source) override;
     const TPropertyTable& PublishedProperties() const override;
@@ -57,7 +59,9 @@ public:
     char CSVComma() const { return FCSVComma; }
     void SetCSVComma(char Value) { FCSVComma = Value; }
     TTxtOptions* TxtOptions() const { return FTxtOptions.get(); }
-    void SetTxtOptions(const TTxtOptions* Value) { if (Value) FTxtOptions->Assign(Value); }
+    void SetTxtOptions(const TTxtOptions* Value) {
+        if (Value) FTxtOptions->Assign(Value);
+    }
     TExportState ExportState() const { return FExportState; }
     // CSV, DIF and SYLK: a text cell that a spreadsheet program would run as a formula
     // gets a "'" in front (text/formulacells.h). Off by default, so that the data stay
@@ -71,7 +75,9 @@ public:
 
 protected:
     void Abort() override;
-    void RecordFetched(int RecNo) override { if (OnRecordFetched) OnRecordFetched(this, RecNo); }
+    void RecordFetched(int RecNo) override {
+        if (OnRecordFetched) OnRecordFetched(this, RecNo);
+    }
 
     void PrepareExport() override;
     void OpenOutput() override;
@@ -129,10 +135,10 @@ private:
     std::string FLine;
 
     // State of one run.
-    TASCIIExportType FRunType = TASCIIExportType::etTxt;  // the type the run writes
+    TASCIIExportType FRunType = TASCIIExportType::etTxt;   // the type the run writes
     std::vector<char> FIsString, FIsNumeric, FNeutralize;  // per column
-    int FDifCount = 0;                                    // records counted for DIF
-    int FSylkRow = 1;                                     // row of the next SYLK record
+    int FDifCount = 0;                                     // records counted for DIF
+    int FSylkRow = 1;                                      // row of the next SYLK record
 };
 
-} // namespace mz
+}  // namespace mz

@@ -18,15 +18,17 @@ void AppendRightAligned(std::string& Row, const std::string& Text, std::int32_t 
     if (Width > len) Row.append(static_cast<std::size_t>(Width - len), ' ');
     Row += Text;
 }
-} // namespace
+}  // namespace
 
 TMzClipboardExport::TMzClipboardExport(TComponent* AOwner) : TMzExport(AOwner) { SetFileName("Clipboard"); }
 
 TClipboard* TMzClipboardExport::Clipboard() const { return FClipboard ? FClipboard : &mz::Clipboard(); }
 
 void TMzClipboardExport::Place() {
-    if (!FPlaced) FTarget->SetText(FPending);
-    else FTarget->AppendText(FPending);
+    if (!FPlaced)
+        FTarget->SetText(FPending);
+    else
+        FTarget->AppendText(FPending);
     FPlaced = true;
     FPending.clear();
 }
@@ -49,7 +51,8 @@ void TMzClipboardExport::PrepareExport() {
     if (Fixed())
         SetPasses({{.Measuring = true, .Next = TNextRecord::nrBeforeStop},
                    {.Rewind = true, .StopTest = false, .Next = TNextRecord::nrBeforeStop}});
-    else SetPasses({rows});
+    else
+        SetPasses({rows});
 }
 
 // The run's text exists only during the run, on every way out.
@@ -110,7 +113,10 @@ void TMzClipboardExport::BeginPass(std::size_t Pass) {
 void TMzClipboardExport::ExportRecord(std::size_t Pass) {
     if (!Fixed()) {
         AppendCells(
-            FPending, [&](std::size_t i, TField*) { if (i > 0) FPending.push_back(FSeparator); },
+            FPending,
+            [&](std::size_t i, TField*) {
+                if (i > 0) FPending.push_back(FSeparator);
+            },
             [&](std::size_t, TField* f, std::size_t) {
                 if (Neutralizes(f)) FPending += NeutralizedCell(f);
             });
@@ -152,7 +158,8 @@ std::string ViewerDirectory(const std::string& Program) {
 }
 
 std::string TMzClipboardExport::ViewerPath() const {
-    if (SameNameAscii(FClipboardViewer, "Clipbrd.exe")) return ViewerDirectory(FClipboardViewer) + "/" + FClipboardViewer;
+    if (SameNameAscii(FClipboardViewer, "Clipbrd.exe"))
+        return ViewerDirectory(FClipboardViewer) + "/" + FClipboardViewer;
     return FClipboardViewer;
 }
 
@@ -174,8 +181,9 @@ const TPropertyTable& TMzClipboardExport::PublishedProperties() const {
             .Integer("Spacing", &C::Spacing, &C::SetSpacing, 2)
             .String("ClipboardViewer", &C::ClipboardViewer, &C::SetClipboardViewer)
             .Event("OnRecordFetched", "TRecordExportedEvent");
-        AddSharedProperties(t, {"Dataset", "Title", "Formats", "UserFormats", "Header", "Footer", "Captions",
-                                "ColHeaders", "ShowFile", "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
+        AddSharedProperties(
+            t, {"Dataset", "Title", "Formats", "UserFormats", "Header", "Footer", "Captions", "ColHeaders", "ShowFile",
+                "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText"});
         // Beyond the classic properties, after them.
         TPropertyBuilder<C>(t).Boolean("NeutralizeFormulas", &C::NeutralizeFormulas, &C::SetNeutralizeFormulas, false);
         return t;
@@ -197,6 +205,6 @@ const TExportKindRegistration RegisterClipboard{ExportKindOf<TMzClipboardExport>
     .Documentation = "docs/clipboard.md",
 })};
 
-} // namespace
+}  // namespace
 
-} // namespace mz
+}  // namespace mz

@@ -60,7 +60,9 @@ public:
 
 protected:
     void Abort() override { TMzExport::Abort(); }
-    void RecordFetched(int RecNo) override { if (OnRecordFetched) OnRecordFetched(this, RecNo); }
+    void RecordFetched(int RecNo) override {
+        if (OnRecordFetched) OnRecordFetched(this, RecNo);
+    }
     void TryShowFile() override;
 
     void CheckBeforeBegin() override;
@@ -105,4 +107,4 @@ private:
 // /usr/bin.
 MZEXPORT_API std::string ViewerDirectory(const std::string& Program);
 
-} // namespace mz
+}  // namespace mz

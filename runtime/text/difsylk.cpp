@@ -35,9 +35,12 @@ bool DifNumber(std::string_view Text, const TFormatSettings& FS, std::string& Ou
     }
     Out.clear();
     for (char c : s) {
-        if (c == FS.DecimalSeparator) Out.push_back('.');
-        else if (c == FS.ThousandSeparator && FS.ThousandSeparator != FS.DecimalSeparator) continue;
-        else Out.push_back(c);
+        if (c == FS.DecimalSeparator)
+            Out.push_back('.');
+        else if (c == FS.ThousandSeparator && FS.ThousandSeparator != FS.DecimalSeparator)
+            continue;
+        else
+            Out.push_back(c);
     }
     // [+-] digits [. digits] [e [+-] digits], with at least one digit before the exponent.
     std::size_t i = 0;
@@ -89,7 +92,7 @@ void AppendSylkCell(std::string& Line, std::size_t Col, int Row, std::string_vie
     Line += "\"\r\n";
 }
 
-} // namespace
+}  // namespace
 
 void TMzASCIIExport::AppendDifCell(bool Numeric, const std::string& Text) {
     // Numeric cells only for numbers; dates, Booleans, nulls and every other text are
@@ -203,4 +206,4 @@ void TMzASCIIExport::WriteDifSylkClosing() {
     }
 }
 
-} // namespace mz
+}  // namespace mz

@@ -10,8 +10,10 @@ bool StartsLikeFormula(std::string_view Text) {
         case '-':
         case '@':
         case '\t':
-        case '\r': return true;
-        default: return false;
+        case '\r':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -23,4 +25,4 @@ bool IsTextField(const TField* Field) {
     return dynamic_cast<const TStringField*>(Field) != nullptr || dynamic_cast<const TMemoField*>(Field) != nullptr;
 }
 
-} // namespace mz
+}  // namespace mz

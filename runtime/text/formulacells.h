@@ -23,4 +23,4 @@ MZEXPORT_API void NeutralizeFormula(std::string& Text);
 // Whether Field holds text: a string field (or a descendant) or a memo.
 MZEXPORT_API bool IsTextField(const TField* Field);
 
-} // namespace mz
+}  // namespace mz

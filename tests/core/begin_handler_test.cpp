@@ -16,11 +16,11 @@
 #include "mzexport/html/htmlexport.h"
 #include "mzexport/platform/desktop/clipboard.h"
 #include "mzexport/rtf/rtfexport.h"
+#include "mzexport/text/asciiexport.h"
+#include "mzexport/text/clipboardexport.h"
 #include "support/files.h"
 #include "support/readers.h"
 #include "support/run.h"
-#include "mzexport/text/asciiexport.h"
-#include "mzexport/text/clipboardexport.h"
 
 using namespace mz;
 using namespace mztest;
@@ -85,8 +85,10 @@ std::string CompiledText(const fs::path& Tex) {
         std::string flat;
         for (char c : line) {
             bool blank = c == ' ' || c == '\t' || c == '\f';
-            if (!blank) flat += c;
-            else if (!flat.empty() && flat.back() != ' ') flat += ' ';
+            if (!blank)
+                flat += c;
+            else if (!flat.empty() && flat.back() != ' ')
+                flat += ' ';
         }
         while (!flat.empty() && flat.back() == ' ') flat.pop_back();
         out += flat + "\n";
@@ -109,11 +111,11 @@ std::string SQLiteTable(const fs::path& Script, const std::string& Table) {
 
 struct KindCase {
     const char* Kind;
-    std::string HeaderLine;                         // the line the handler adds to Header
-    std::function<void(TMzExport&)> Before;         // the component as the program set it up
-    std::function<void(TMzExport&)> Option;         // the format option the handler sets
+    std::string HeaderLine;                                        // the line the handler adds to Header
+    std::function<void(TMzExport&)> Before;                        // the component as the program set it up
+    std::function<void(TMzExport&)> Option;                        // the format option the handler sets
     std::function<std::string(const fs::path&, TMzExport&)> Read;  // what the reader sees
-    std::vector<std::string> Expected;              // lines the reader must see
+    std::vector<std::string> Expected;                             // lines the reader must see
 };
 
 template <class T>
@@ -142,13 +144,22 @@ std::string Document(const fs::path& File, TMzExport&) {
 }
 
 const KindCase Cases[] = {
-    {"txt", Header, Nothing, [](TMzExport& e) { As<TMzASCIIExport>(e).TxtOptions()->SetSpacing(4); },
+    {"txt",
+     Header,
+     Nothing,
+     [](TMzExport& e) { As<TMzASCIIExport>(e).TxtOptions()->SetSpacing(4); },
      [](const fs::path& f, TMzExport&) { return ReadFile(f); },
-     {Header, "    Customer     PRICE       QTY", "         Ann     2.063     7 pcs", "         Bob    10.500    12 pcs"}},
+     {Header, "    Customer     PRICE       QTY", "         Ann     2.063     7 pcs",
+      "         Bob    10.500    12 pcs"}},
     {"csv", Header, Nothing, [](TMzExport& e) { As<TMzASCIIExport>(e).SetCSVComma(','); },
-     [](const fs::path& f, TMzExport&) { return ReadBack({"csv", f, ","}); }, FormattedRows},
+     [](const fs::path& f, TMzExport&) {
+         return ReadBack({"csv", f, ","});
+     },
+     FormattedRows},
     // The handler turns a CSV export into DIF, and a text export into SYLK.
-    {"dif", Header, [](TMzExport& e) { As<TMzASCIIExport>(e).SetExportType(TASCIIExportType::etCSV); },
+    {"dif",
+     Header,
+     [](TMzExport& e) { As<TMzASCIIExport>(e).SetExportType(TASCIIExportType::etCSV); },
      [](TMzExport& e) { As<TMzASCIIExport>(e).SetExportType(TASCIIExportType::etDIF); },
      [](const fs::path& f, TMzExport&) {
          TempDir dir("tsv");
@@ -164,19 +175,25 @@ const KindCase Cases[] = {
          return ReadBack({"tsv", dir / "slk.csv"});
      },
      FormattedRows},
-    {"html", Header, Nothing, [](TMzExport& e) { As<TMzHTMLExport>(e).SetHTMLTemplate(THTMLTemplate::htMurky); },
-     Html, With(FormattedRows, {"# text " + Header, "# style BODY { background: #317676; color: #FFFFFF;"})},
+    {"html", Header, Nothing, [](TMzExport& e) { As<TMzHTMLExport>(e).SetHTMLTemplate(THTMLTemplate::htMurky); }, Html,
+     With(FormattedRows, {"# text " + Header, "# style BODY { background: #317676; color: #FFFFFF;"})},
     {"rtf", Header, Nothing,
      [](TMzExport& e) { As<TMzRTFExport>(e).RTFOptions()->DefaultFont()->SetName("Courier New"); }, Document,
      With(FormattedRows, {"# text " + Header, "# face Courier New"})},
     {"doc", Header, Nothing,
      [](TMzExport& e) { As<TMzRTFExport>(e).RTFOptions()->DefaultFont()->SetName("Courier New"); }, Document,
      With(FormattedRows, {"# text " + Header, "# face Courier New"})},
-    {"tex", Header, Nothing, [](TMzExport& e) { As<TMzLaTeXExport>(e).LaTeXOptions()->SetDocumentParams("a5paper"); },
+    {"tex",
+     Header,
+     Nothing,
+     [](TMzExport& e) { As<TMzLaTeXExport>(e).LaTeXOptions()->SetDocumentParams("a5paper"); },
      [](const fs::path& f, TMzExport&) { return CompiledText(f); },
-     {"# class \\documentclass[a5paper]{article}", Header, "Customer PRICE QTY", "Ann 2.063 7 pcs", "Bob 10.500 12 pcs"}},
+     {"# class \\documentclass[a5paper]{article}", Header, "Customer PRICE QTY", "Ann 2.063 7 pcs",
+      "Bob 10.500 12 pcs"}},
     // Scripts take the values from the fields themselves: user and float formats play no part.
-    {"sql", "-- " + Header, Nothing,
+    {"sql",
+     "-- " + Header,
+     Nothing,
      [](TMzExport& e) {
          auto& s = As<TMzSQLExport>(e);
          s.SetSQLDialect(TSQLDialect::sdSQLite);
@@ -188,18 +205,36 @@ const KindCase Cases[] = {
          return script.substr(0, script.find("\r\n")) + "\n" + SQLiteTable(f, "Begin T");
      },
      {"-- " + Header, "# columns NAME PRICE QTY", "Ann | 2.0625 | 7", "Bob | 10.5 | 12"}},
-    {"xml", Header, Nothing, [](TMzExport& e) { As<TMzXMLExport>(e).XMLOptions()->SetEncoding("ISO-8859-1"); },
-     [](const fs::path& f, TMzExport&) { return ReadBack({"xml", f}); },
+    {"xml",
+     Header,
+     Nothing,
+     [](TMzExport& e) { As<TMzXMLExport>(e).XMLOptions()->SetEncoding("ISO-8859-1"); },
+     [](const fs::path& f, TMzExport&) {
+         return ReadBack({"xml", f});
+     },
      {"# encoding ISO-8859-1", "# field NAME Customer", "# field PRICE PRICE", "# field QTY QTY",
       "NAME=Ann | PRICE=2.063 | QTY=7 pcs", "NAME=Bob | PRICE=10.500 | QTY=12 pcs"}},
-    {"dbf", Header, Nothing, Nothing, [](const fs::path& f, TMzExport&) { return ReadBack({"dbf", f}); },
+    {"dbf",
+     Header,
+     Nothing,
+     Nothing,
+     [](const fs::path& f, TMzExport&) {
+         return ReadBack({"dbf", f});
+     },
      {"# fields NAME PRICE QTY", "Ann | 2.0625 | 7", "Bob | 10.5 | 12"}},
-    {"xls", Header, Nothing,
+    {"xls",
+     Header,
+     Nothing,
      [](TMzExport& e) { As<TMzExcelExport>(e).ExcelOptions()->SetRowHeaderFontColor(TExcelColor::eclRed); },
-     [](const fs::path& f, TMzExport&) { return ReadBack({"xls", f}); },
-     {Header + " |  | ", "Customer | PRICE | QTY", "Ann | 2.0625 | 7.0", "Bob | 10.5 | 12.0", "# format 1 0 [Red]General",
-      "# format 1 2 [Red]General", "# format 2 1 0.000", "# format 2 2 0 \"pcs\"", "# format 3 1 0.000"}},
-    {"clipboard", Header, [](TMzExport& e) { As<TMzClipboardExport>(e).SetSeparator(';'); },
+     [](const fs::path& f, TMzExport&) {
+         return ReadBack({"xls", f});
+     },
+     {Header + " |  | ", "Customer | PRICE | QTY", "Ann | 2.0625 | 7.0", "Bob | 10.5 | 12.0",
+      "# format 1 0 [Red]General", "# format 1 2 [Red]General", "# format 2 1 0.000", "# format 2 2 0 \"pcs\"",
+      "# format 3 1 0.000"}},
+    {"clipboard",
+     Header,
+     [](TMzExport& e) { As<TMzClipboardExport>(e).SetSeparator(';'); },
      [](TMzExport& e) { As<TMzClipboardExport>(e).SetSeparator('|'); },
      [](const fs::path&, TMzExport& e) { return As<TMzClipboardExport>(e).Clipboard()->GetText(); },
      {Header, "", "Customer|PRICE|QTY", "Ann|2.063|7 pcs", "Bob|10.500|12 pcs"}},
@@ -211,7 +246,7 @@ class BeginHandler : public ::testing::TestWithParam<KindCase> {};
 
 std::string CaseName(const ::testing::TestParamInfo<KindCase>& Info) { return Info.param.Kind; }
 
-} // namespace
+}  // namespace
 
 TEST_P(BeginHandler, EveryChangeIsInTheFile) {
     const KindCase& c = GetParam();

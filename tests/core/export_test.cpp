@@ -61,18 +61,33 @@ std::unique_ptr<TMemoryDataSet> People() {
     return ds;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ExportBase, SharedChecksInOrderBeforeAnythingHappens) {
     TRecordingExport e;
     int begun = 0;
     e.OnBeginExport = [&](TObject*) { ++begun; };
-    try { e.Execute(); FAIL(); } catch (const Exception& x) { EXPECT_EQ(x.Message(), "Invalid file name!"); }
+    try {
+        e.Execute();
+        FAIL();
+    } catch (const Exception& x) {
+        EXPECT_EQ(x.Message(), "Invalid file name!");
+    }
     e.SetFileName("out.x");
-    try { e.Execute(); FAIL(); } catch (const Exception& x) { EXPECT_EQ(x.Message(), "Dataset not assigned!"); }
+    try {
+        e.Execute();
+        FAIL();
+    } catch (const Exception& x) {
+        EXPECT_EQ(x.Message(), "Dataset not assigned!");
+    }
     TMemoryDataSet closed;
     e.SetDataset(&closed);
-    try { e.Execute(); FAIL(); } catch (const Exception& x) { EXPECT_EQ(x.Message(), "Dataset not active!"); }
+    try {
+        e.Execute();
+        FAIL();
+    } catch (const Exception& x) {
+        EXPECT_EQ(x.Message(), "Dataset not active!");
+    }
     EXPECT_EQ(begun, 0);
 }
 
@@ -85,7 +100,12 @@ TEST(ExportBase, FreeingTheDatasetClearsTheReference) {
         EXPECT_EQ(e.Dataset(), ds.get());
     }
     EXPECT_EQ(e.Dataset(), nullptr);
-    try { e.Execute(); FAIL(); } catch (const Exception& x) { EXPECT_EQ(x.Message(), "Dataset not assigned!"); }
+    try {
+        e.Execute();
+        FAIL();
+    } catch (const Exception& x) {
+        EXPECT_EQ(x.Message(), "Dataset not assigned!");
+    }
 }
 
 TEST(ExportBase, CaptionsChainTrimAndMatchAsciiCaseOnly) {
@@ -98,8 +118,8 @@ TEST(ExportBase, CaptionsChainTrimAndMatchAsciiCaseOnly) {
     e.Captions()->Add(" name = Customer name ");
     e.Captions()->Add("no equals sign");
     e.Captions()->Add("NR=A");
-    e.Captions()->Add("a=B");        // chains from the caption set by the line before
-    e.Captions()->Add("GRÖSSE=x");   // non-ASCII letters match only in the same case
+    e.Captions()->Add("a=B");       // chains from the caption set by the line before
+    e.Captions()->Add("GRÖSSE=x");  // non-ASCII letters match only in the same case
     e.Captions()->Add("amount=Sum");
     e.Captions()->Add("AMOUNT=Total");  // compared with "Sum" by now: no match
     e.Execute();
@@ -149,9 +169,9 @@ TEST(ExportBase, ValueTextsByTypeAndUserFormat) {
     ds.AddFieldDef("S", TFieldType::ftString, 10);
     ds.AddFieldDef("L", TFieldType::ftLargeint);
     TDateTime when = EncodeDate(2000, 2, 29) + EncodeTime(13, 5, 0, 0);
-    ds.AppendRecord({std::int64_t{1234567}, 1234.567, Currency::FromDouble(12.5), TDateTimeValue{EncodeDate(2000, 2, 29)},
-                     TDateTimeValue{EncodeTime(13, 5, 0, 0)}, TDateTimeValue{when}, true, std::string("#0.0"),
-                     std::int64_t{9000000000}});
+    ds.AppendRecord({std::int64_t{1234567}, 1234.567, Currency::FromDouble(12.5),
+                     TDateTimeValue{EncodeDate(2000, 2, 29)}, TDateTimeValue{EncodeTime(13, 5, 0, 0)},
+                     TDateTimeValue{when}, true, std::string("#0.0"), std::int64_t{9000000000}});
     ds.Open();
     TRecordingExport e;
     e.SetFormatSettings(&fs);
@@ -168,12 +188,12 @@ TEST(ExportBase, ValueTextsByTypeAndUserFormat) {
     EXPECT_EQ(text("S"), "#0.0");
     EXPECT_EQ(text("L"), "9000000000");  // no integer format for large integers
 
-    e.UserFormats()->Add("f = #0.0");    // trimmed, any letter case of a-z
-    e.UserFormats()->Add("F=0.000");     // the first matching line wins
-    e.UserFormats()->Add("s=0.00");      // strings keep their own text
-    e.UserFormats()->Add("L=0.00");      // as do large integers
+    e.UserFormats()->Add("f = #0.0");  // trimmed, any letter case of a-z
+    e.UserFormats()->Add("F=0.000");   // the first matching line wins
+    e.UserFormats()->Add("s=0.00");    // strings keep their own text
+    e.UserFormats()->Add("L=0.00");    // as do large integers
     e.UserFormats()->Add("DT=yyyy-mm-dd hh:nn");
-    e.UserFormats()->Add("I=");          // an empty pattern goes to the formatter as it is
+    e.UserFormats()->Add("I=");  // an empty pattern goes to the formatter as it is
     EXPECT_EQ(text("F"), "1234.6");
     EXPECT_EQ(text("S"), "#0.0");
     EXPECT_EQ(text("L"), "9000000000");

@@ -87,7 +87,7 @@ std::vector<std::string> Names(const std::vector<const TExportKind*>& Kinds) {
     return names;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ExportKinds, TheLibraryHasTheDialogsKindsInOrdinalOrder) {
     const auto& kinds = ExportKinds();
@@ -141,8 +141,8 @@ TEST(ExportKinds, ExtensionLookupIgnoresCaseAndTheDot) {
         const char* Ext;
         const char* Kind;  // nullptr: none
     } cases[] = {
-        {".csv", "csv"}, {"csv", "csv"}, {".CSV", "csv"}, {".htm", "html"}, {"HTML", "html"}, {".Doc", "doc"},
-        {".pdf", nullptr}, {"", nullptr}, {".", nullptr}, {".cs", nullptr}, {".csvx", nullptr},
+        {".csv", "csv"},   {"csv", "csv"}, {".CSV", "csv"}, {".htm", "html"}, {"HTML", "html"},   {".Doc", "doc"},
+        {".pdf", nullptr}, {"", nullptr},  {".", nullptr},  {".cs", nullptr}, {".csvx", nullptr},
     };
     for (const auto& c : cases) {
         const TExportKind* k = FindExportKindByExtension(c.Ext);
@@ -254,17 +254,17 @@ TEST(ExportKinds, SuggestionsForMistypedNames) {
         const char* Typed;
         const char* Nearest;  // "" for none
     } cases[] = {
-        {"cvs", "csv"},             // transposition
-        {"CSV", "csv"},             // letter case
+        {"cvs", "csv"},  // transposition
+        {"CSV", "csv"},  // letter case
         {"htlm", "html"},
-        {"htm", "html"},            // the extension for the name
+        {"htm", "html"},  // the extension for the name
         {".csv", "csv"},
-        {"text", "txt"},            // as near to tex: the earlier kind wins
+        {"text", "txt"},  // as near to tex: the earlier kind wins
         {"xslx", "xlsx"},
         {"xsl", "xls"},
         {"clipbord", "clipboard"},  // longer names allow two edits
         {"clpbord", "clipboard"},
-        {"pdf", ""},                // two edits from dbf: too far for a short name
+        {"pdf", ""},  // two edits from dbf: too far for a short name
         {"excel", ""},
         {"", ""},
     };

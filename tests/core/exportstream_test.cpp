@@ -13,7 +13,6 @@ using namespace mz;
 namespace fs = std::filesystem;
 using mztest::ReadFile;
 
-
 TEST(ExportStream, TextWritingIsByteExact) {
     auto p = (mztest::TestDir() / "a.txt");
     {

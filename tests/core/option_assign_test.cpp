@@ -24,18 +24,25 @@ namespace {
 // A value of the property's type that differs from Current.
 std::string OtherValue(const TPropInfo& Info, const std::string& Current) {
     switch (Info.Kind) {
-    case TPropKind::pkString: return Current + "-changed";
-    case TPropKind::pkInteger: return std::to_string(std::stoi(Current) + 3);
-    case TPropKind::pkBoolean: return Current == "True" ? "False" : "True";
-    case TPropKind::pkChar: return Current == "#" ? "%" : "#";
-    case TPropKind::pkColor: return Current == "clLime" ? "clNavy" : "clLime";
-    case TPropKind::pkEnum: {
-        for (std::size_t i = 0; i < Info.Identifiers.size(); ++i)
-            if (Info.Identifiers[i] == Current) return Info.Identifiers[(i + 1) % Info.Identifiers.size()];
-        return Info.Identifiers.front();
-    }
-    case TPropKind::pkSet: return Current == "[]" ? "[" + Info.Identifiers.front() + "]" : "[]";
-    default: return Current;
+        case TPropKind::pkString:
+            return Current + "-changed";
+        case TPropKind::pkInteger:
+            return std::to_string(std::stoi(Current) + 3);
+        case TPropKind::pkBoolean:
+            return Current == "True" ? "False" : "True";
+        case TPropKind::pkChar:
+            return Current == "#" ? "%" : "#";
+        case TPropKind::pkColor:
+            return Current == "clLime" ? "clNavy" : "clLime";
+        case TPropKind::pkEnum: {
+            for (std::size_t i = 0; i < Info.Identifiers.size(); ++i)
+                if (Info.Identifiers[i] == Current) return Info.Identifiers[(i + 1) % Info.Identifiers.size()];
+            return Info.Identifiers.front();
+        }
+        case TPropKind::pkSet:
+            return Current == "[]" ? "[" + Info.Identifiers.front() + "]" : "[]";
+        default:
+            return Current;
     }
 }
 
@@ -52,8 +59,10 @@ TEST_P(OptionAssign, CopiesEveryPublishedPropertyAndIgnoresOtherSources) {
     auto to = GetParam().Make();
     const auto fresh = ListProperties(*to);
     for (const auto& p : ListProperties(*from)) {
-        if (p.Info->Kind == TPropKind::pkStrings) AppendToListProperty(*from, p.Path, "line=" + p.Path);
-        else if (p.Info->SetText) SetPropertyByPath(*from, p.Path, OtherValue(*p.Info, p.Value));
+        if (p.Info->Kind == TPropKind::pkStrings)
+            AppendToListProperty(*from, p.Path, "line=" + p.Path);
+        else if (p.Info->SetText)
+            SetPropertyByPath(*from, p.Path, OtherValue(*p.Info, p.Value));
     }
     const auto changed = ListProperties(*from);
     ASSERT_EQ(changed.size(), fresh.size());

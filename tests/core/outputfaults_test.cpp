@@ -16,14 +16,14 @@
 #include "mzexport/excel/xlsxexport.h"
 #include "mzexport/formats/dbfexport.h"
 #include "mzexport/html/htmlexport.h"
-#include "mzexport/platform/desktop/clipboard.h"
-#include "mzexport/platform/files/iofaults.h"
 #include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/desktop/clipboard.h"
 #include "mzexport/platform/desktop/shell.h"
+#include "mzexport/platform/files/iofaults.h"
 #include "mzexport/rtf/rtfexport.h"
+#include "mzexport/text/clipboardexport.h"
 #include "support/files.h"
 #include "support/shell.h"
-#include "mzexport/text/clipboardexport.h"
 
 using namespace mz;
 using mztest::ReadFile;
@@ -114,7 +114,7 @@ void ExpectCleanFailure(const TExportKind& Kind, const Export& X, const fs::path
 
 class OutputFaults : public ::testing::TestWithParam<std::tuple<std::string, FaultMode>> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(OutputFaults, EveryWriteFlushAndCloseThatFailsEndsTheRunWithAClearError) {
     const TExportKind& kind = *FindExportKind(std::get<0>(GetParam()));
@@ -162,7 +162,8 @@ TEST_P(OutputFaults, EveryWriteFlushAndCloseThatFailsEndsTheRunWithAClearError) 
     EXPECT_GE(failures, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, OutputFaults, ::testing::Combine(::testing::ValuesIn(FileKinds()), ::testing::ValuesIn(Modes)),
+INSTANTIATE_TEST_SUITE_P(EveryKind, OutputFaults,
+                         ::testing::Combine(::testing::ValuesIn(FileKinds()), ::testing::ValuesIn(Modes)),
                          [](const auto& Info) { return std::get<0>(Info.param) + "_" + std::get<1>(Info.param).Name; });
 
 TEST(OutputFaults, EveryFileOfAMultiFileHtmlRunKeepsItsPreviousContent) {
@@ -225,8 +226,14 @@ namespace {
 class TFailingClipboard : public TMemoryClipboard {
 public:
     explicit TFailingClipboard(int FailAt) : FFailAt(FailAt) { TMemoryClipboard::SetText("before"); }
-    void SetText(std::string_view Text) override { Step(); TMemoryClipboard::SetText(Text); }
-    void AppendText(std::string_view Text) override { Step(); TMemoryClipboard::AppendText(Text); }
+    void SetText(std::string_view Text) override {
+        Step();
+        TMemoryClipboard::SetText(Text);
+    }
+    void AppendText(std::string_view Text) override {
+        Step();
+        TMemoryClipboard::AppendText(Text);
+    }
     void Flush() override { Step(); }
     bool Fired = false;
 
@@ -240,7 +247,7 @@ private:
     int FFailAt, FCount = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST(OutputFaults, AClipboardThatFailsEndsTheRunWithItsError) {
     for (const char* type : {"etSeparated", "etFixed"}) {
@@ -282,11 +289,16 @@ bool ThrowFrom(const std::string& Name, const TExportKind& Kind, TMzExport& E, i
         ++Calls;
         throw HandlerError(Name);
     };
-    if (Name == "OnBeginExport") E.OnBeginExport = [fail](TObject*) { fail(); };
-    else if (Name == "OnRecordExported") E.OnRecordExported = [fail](TObject*, int) { fail(); };
-    else if (Name == "OnEndExport") E.OnEndExport = [fail](TObject*) { fail(); };
-    else if (Name == "OnStopExport") E.OnStopExport = [fail](TObject*) { fail(); };
-    else if (Name == "OnGetExportText") E.OnGetExportText = [fail](TObject*, TField*, std::string&) { fail(); };
+    if (Name == "OnBeginExport")
+        E.OnBeginExport = [fail](TObject*) { fail(); };
+    else if (Name == "OnRecordExported")
+        E.OnRecordExported = [fail](TObject*, int) { fail(); };
+    else if (Name == "OnEndExport")
+        E.OnEndExport = [fail](TObject*) { fail(); };
+    else if (Name == "OnStopExport")
+        E.OnStopExport = [fail](TObject*) { fail(); };
+    else if (Name == "OnGetExportText")
+        E.OnGetExportText = [fail](TObject*, TField*, std::string&) { fail(); };
     else if (Name == "OnRecordFetched") {
         if (!Kind.SetOnRecordFetched) return false;
         Kind.SetOnRecordFetched(E, [fail](TObject*, int) { fail(); });
@@ -305,7 +317,7 @@ bool ThrowFrom(const std::string& Name, const TExportKind& Kind, TMzExport& E, i
 const char* const Events[] = {"OnBeginExport",   "OnRecordExported", "OnEndExport",         "OnStopExport",
                               "OnGetExportText", "OnRecordFetched",  "OnGetHTMLCellParams", "OnGetRTFCellParams"};
 
-} // namespace
+}  // namespace
 
 TEST(HandlerFaults, AnExceptionFromEveryEventHandlerLeavesExecuteAndTheFileClosed) {
     for (const TExportKind* kind : ExportKinds()) {

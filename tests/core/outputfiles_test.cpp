@@ -21,7 +21,6 @@ using mztest::WriteFile;
 
 namespace {
 
-
 std::vector<std::string> Names(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -30,12 +29,12 @@ std::vector<std::string> Names(const fs::path& dir) {
 }
 
 unsigned Mode(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
     return st.st_mode & 07777;
 }
 
-} // namespace
+}  // namespace
 
 TEST(OutputFiles, StagedFilesReplaceTheirTargetsOnlyOnCommit) {
     TempDir dir;
@@ -167,7 +166,8 @@ TEST(OutputFiles, TargetsThatCannotBeWrittenAreRefusedByName) {
         files.Add((dir / "sub" / ".." / "a.html").string());
         ADD_FAILURE() << "a file added twice was accepted";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "The file \"" + (dir / "sub" / ".." / "a.html").string() + "\" is written twice in one export");
+        EXPECT_EQ(e.Message(),
+                  "The file \"" + (dir / "sub" / ".." / "a.html").string() + "\" is written twice in one export");
     }
     EXPECT_EQ(files.Count(), 1u);
 }
@@ -176,7 +176,8 @@ TEST(OutputFiles, ACommitThatFailsMidwayNamesTheFileAndKeepsTheRestStaged) {
     TempDir dir;
     WriteFile(dir / "c.html", "old c");
     TOutputFiles files;
-    for (auto name : {"a.html", "b.html", "c.html"}) WriteFile(files.Add((dir / name).string()), std::string("new ") + name);
+    for (auto name : {"a.html", "b.html", "c.html"})
+        WriteFile(files.Add((dir / name).string()), std::string("new ") + name);
     // A directory takes b.html's place after it was staged: its rename fails.
     fs::create_directories(dir / "b.html" / "inside");
     try {
@@ -184,7 +185,8 @@ TEST(OutputFiles, ACommitThatFailsMidwayNamesTheFileAndKeepsTheRestStaged) {
         ADD_FAILURE() << "the commit succeeded";
     } catch (const EFCreateError& e) {
         EXPECT_EQ(e.FileName(), (dir / "b.html").string());
-        EXPECT_EQ(e.Message().rfind("Cannot replace file \"" + (dir / "b.html").string() + "\": ", 0), 0u) << e.Message();
+        EXPECT_EQ(e.Message().rfind("Cannot replace file \"" + (dir / "b.html").string() + "\": ", 0), 0u)
+            << e.Message();
     }
     EXPECT_EQ(ReadFile(dir / "a.html"), "new a.html") << "renamed before the failure";
     EXPECT_EQ(ReadFile(dir / "c.html"), "old c") << "not reached";

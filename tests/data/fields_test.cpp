@@ -47,14 +47,12 @@ constexpr TDateTime At143205 = (14 * 3600 + 32 * 60 + 5) / 86400.0;
 }  // namespace
 
 TEST(FieldTypeName, AllThirtySixNamesInDeclarationOrder) {
-    const char* names[] = {"ftUnknown",   "ftString",    "ftSmallint",   "ftInteger",     "ftWord",
-                           "ftBoolean",   "ftFloat",     "ftCurrency",   "ftBCD",         "ftDate",
-                           "ftTime",      "ftDateTime",  "ftBytes",      "ftVarBytes",    "ftAutoInc",
-                           "ftBlob",      "ftMemo",      "ftGraphic",    "ftFmtMemo",     "ftParadoxOle",
-                           "ftDBaseOle",  "ftTypedBinary", "ftCursor",   "ftFixedChar",   "ftWideString",
-                           "ftLargeint",  "ftADT",       "ftArray",      "ftReference",   "ftDataSet",
-                           "ftOraBlob",   "ftOraClob",   "ftVariant",    "ftInterface",   "ftIDispatch",
-                           "ftGuid"};
+    const char* names[] = {"ftUnknown",    "ftString",     "ftSmallint", "ftInteger",     "ftWord",      "ftBoolean",
+                           "ftFloat",      "ftCurrency",   "ftBCD",      "ftDate",        "ftTime",      "ftDateTime",
+                           "ftBytes",      "ftVarBytes",   "ftAutoInc",  "ftBlob",        "ftMemo",      "ftGraphic",
+                           "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor",    "ftFixedChar",
+                           "ftWideString", "ftLargeint",   "ftADT",      "ftArray",       "ftReference", "ftDataSet",
+                           "ftOraBlob",    "ftOraClob",    "ftVariant",  "ftInterface",   "ftIDispatch", "ftGuid"};
     static_assert(sizeof names / sizeof names[0] == FieldTypeCount);
     for (int i = 0; i < FieldTypeCount; ++i) EXPECT_STREQ(FieldTypeName(static_cast<FT>(i)), names[i]) << i;
 }
@@ -115,8 +113,8 @@ TEST(CreateField, ClassSizesAndBlobnessPerType) {
 }
 
 TEST(CreateField, TypesWithoutAFieldClassAreRejectedByName) {
-    for (FT t : {FT::ftUnknown, FT::ftCursor, FT::ftADT, FT::ftArray, FT::ftReference, FT::ftDataSet,
-                 FT::ftVariant, FT::ftInterface, FT::ftIDispatch}) {
+    for (FT t : {FT::ftUnknown, FT::ftCursor, FT::ftADT, FT::ftArray, FT::ftReference, FT::ftDataSet, FT::ftVariant,
+                 FT::ftInterface, FT::ftIDispatch}) {
         try {
             CreateField(nullptr, "OBJ", t);
             ADD_FAILURE() << FieldTypeName(t);
@@ -180,8 +178,8 @@ TEST(FieldAsString, RendersEachTypeAsTheFrameworkDoesAlsoWhenAppended) {
 }
 
 TEST(FieldAsString, NullReadsAsEmptyAndZero) {
-    for (FT t : {FT::ftString, FT::ftSmallint, FT::ftInteger, FT::ftLargeint, FT::ftFloat, FT::ftCurrency,
-                 FT::ftBCD, FT::ftBoolean, FT::ftDate, FT::ftTime, FT::ftDateTime, FT::ftBlob, FT::ftMemo}) {
+    for (FT t : {FT::ftString, FT::ftSmallint, FT::ftInteger, FT::ftLargeint, FT::ftFloat, FT::ftCurrency, FT::ftBCD,
+                 FT::ftBoolean, FT::ftDate, FT::ftTime, FT::ftDateTime, FT::ftBlob, FT::ftMemo}) {
         SCOPED_TRACE(FieldTypeName(t));
         OneValue one(t, std::monostate{});
         EXPECT_TRUE(one.f().IsNull());
@@ -265,7 +263,7 @@ TEST(FieldConversions, StringFieldsConvertTheirText) {
 }
 
 TEST(FieldConversions, StringAsBooleanByFirstCharacter) {
-    const std::pair<const char*, bool> good[] = {{"True", true}, {"t", true}, {"Yes", true}, {"y", true},
+    const std::pair<const char*, bool> good[] = {{"True", true},   {"t", true},  {"Yes", true}, {"y", true},
                                                  {"FALSE", false}, {"f", false}, {"No", false}, {"n", false}};
     for (auto [text, expected] : good) {
         OneValue s(FT::ftString, std::string(text), 10);
@@ -322,12 +320,18 @@ TEST(FieldConversions, IntegerFieldsRangeCheckEveryRead) {
         bool Fits;
     };
     const Case cases[] = {
-        {FT::ftSmallint, -32768, true},       {FT::ftSmallint, 32767, true},
-        {FT::ftSmallint, 32768, false},       {FT::ftSmallint, -32769, false},
-        {FT::ftWord, 0, true},                {FT::ftWord, 65535, true},
-        {FT::ftWord, -1, false},              {FT::ftWord, 65536, false},
-        {FT::ftInteger, INT32_MIN, true},     {FT::ftInteger, INT32_MAX, true},
-        {FT::ftInteger, 2147483648LL, false}, {FT::ftInteger, -2147483649LL, false},
+        {FT::ftSmallint, -32768, true},
+        {FT::ftSmallint, 32767, true},
+        {FT::ftSmallint, 32768, false},
+        {FT::ftSmallint, -32769, false},
+        {FT::ftWord, 0, true},
+        {FT::ftWord, 65535, true},
+        {FT::ftWord, -1, false},
+        {FT::ftWord, 65536, false},
+        {FT::ftInteger, INT32_MIN, true},
+        {FT::ftInteger, INT32_MAX, true},
+        {FT::ftInteger, 2147483648LL, false},
+        {FT::ftInteger, -2147483649LL, false},
         {FT::ftAutoInc, 5000000000LL, false},
     };
     for (const Case& c : cases) {

@@ -107,8 +107,10 @@ TEST_F(PgDataSet, EveryMappedTypeReadsBackWithItsFieldClassAndValue) {
          [](const TField& f) { EXPECT_EQ(f.AsInteger(), -32768); }},
         {"c_integer", "integer", "2147483647", FT::ftInteger, "TIntegerField",
          [](const TField& f) { EXPECT_EQ(f.AsInteger(), 2147483647); }},
-        {"c_domain", "posint", "5", FT::ftInteger, "TIntegerField", [](const TField& f) { EXPECT_EQ(f.AsInteger(), 5); }},
-        {"c_serial", "serial", "DEFAULT", FT::ftAutoInc, "TAutoIncField", [](const TField& f) { EXPECT_EQ(f.AsInteger(), 1); }},
+        {"c_domain", "posint", "5", FT::ftInteger, "TIntegerField",
+         [](const TField& f) { EXPECT_EQ(f.AsInteger(), 5); }},
+        {"c_serial", "serial", "DEFAULT", FT::ftAutoInc, "TAutoIncField",
+         [](const TField& f) { EXPECT_EQ(f.AsInteger(), 1); }},
         {"c_identity", "smallint GENERATED ALWAYS AS IDENTITY", "DEFAULT", FT::ftAutoInc, "TAutoIncField",
          [](const TField& f) { EXPECT_EQ(f.AsInteger(), 1); }},
         {"c_bigint", "bigint", "9007199254740993", FT::ftLargeint, "TLargeintField",
@@ -143,7 +145,8 @@ TEST_F(PgDataSet, EveryMappedTypeReadsBackWithItsFieldClassAndValue) {
              EXPECT_EQ(f.AsCurrency().Raw, -12345678900LL);
              EXPECT_EQ(f.AsFloat(), -1234567.89);
          }},
-        {"c_bool", "boolean", "true", FT::ftBoolean, "TBooleanField", [](const TField& f) { EXPECT_TRUE(f.AsBoolean()); }},
+        {"c_bool", "boolean", "true", FT::ftBoolean, "TBooleanField",
+         [](const TField& f) { EXPECT_TRUE(f.AsBoolean()); }},
         {"c_date", "date", "'1899-06-01'", FT::ftDate, "TDateField",
          [](const TField& f) { EXPECT_EQ(Stamp(f.AsDateTime()), "1899-06-01 00:00:00.000"); }},
         {"c_time", "time", "'23:59:59.999999'", FT::ftTime, "TTimeField",
@@ -198,9 +201,11 @@ TEST_F(PgDataSet, EveryMappedTypeReadsBackWithItsFieldClassAndValue) {
          [](const TField& f) { EXPECT_EQ(f.AsString(), "1 day 02:03:04"); }},
         {"c_timetz", "time with time zone", "'10:00:00+02'", FT::ftString, "TStringField",
          [](const TField& f) { EXPECT_EQ(f.AsString(), "10:00:00+02"); }},
-        {"c_enum", "mood", "'happy'", FT::ftString, "TStringField", [](const TField& f) { EXPECT_EQ(f.AsString(), "happy"); }},
+        {"c_enum", "mood", "'happy'", FT::ftString, "TStringField",
+         [](const TField& f) { EXPECT_EQ(f.AsString(), "happy"); }},
     };
-    std::string create = "CREATE TABLE types (", first = "INSERT INTO types VALUES (", second = "INSERT INTO types VALUES (";
+    std::string create = "CREATE TABLE types (", first = "INSERT INTO types VALUES (",
+                second = "INSERT INTO types VALUES (";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const bool server = std::string(cases[i].Literal) == "DEFAULT";
         create += std::string(i ? ", " : "") + cases[i].Column + " " + cases[i].SqlType;
@@ -237,10 +242,11 @@ TEST_F(PgDataSet, EveryMappedTypeReadsBackWithItsFieldClassAndValue) {
 }
 
 TEST_F(PgDataSet, NumericScalesAndValuesBeyondTheFieldRaiseNamingTheField) {
-    S->Exec("CREATE TABLE n (big numeric(30,2), nan2 numeric(10,2), nan numeric, huge numeric, tiny numeric,"
-            " inf double precision, m money, neg numeric(5,-2));"
-            "INSERT INTO n VALUES (123456789012345678.00, 'NaN', 'NaN', 1e400, 1e-400, '-Infinity',"
-            " '92233720368547758.07', 12345);");
+    S->Exec(
+        "CREATE TABLE n (big numeric(30,2), nan2 numeric(10,2), nan numeric, huge numeric, tiny numeric,"
+        " inf double precision, m money, neg numeric(5,-2));"
+        "INSERT INTO n VALUES (123456789012345678.00, 'NaN', 'NaN', 1e400, 1e-400, '-Infinity',"
+        " '92233720368547758.07', 12345);");
     auto ds = Open("n");
     try {
         ds->FieldByName("big")->AsCurrency();
@@ -266,7 +272,9 @@ TEST_F(PgDataSet, NumericScalesAndValuesBeyondTheFieldRaiseNamingTheField) {
 }
 
 TEST_F(PgDataSet, TimestampsWithTimeZoneReadInTheSessionsZone) {
-    S->Exec("CREATE TABLE tz (t timestamptz); INSERT INTO tz VALUES ('2024-01-15 20:00:00+00'), ('1890-01-01 00:00:00+00');");
+    S->Exec(
+        "CREATE TABLE tz (t timestamptz); INSERT INTO tz VALUES ('2024-01-15 20:00:00+00'), ('1890-01-01 "
+        "00:00:00+00');");
     struct Case {
         const char* Zone;
         const char* Recent;
@@ -293,9 +301,10 @@ TEST_F(PgDataSet, TimestampsWithTimeZoneReadInTheSessionsZone) {
 }
 
 TEST_F(PgDataSet, DatesOutsideTheCalendarRaiseWhenReadNamingFieldAndValue) {
-    S->Exec("CREATE TABLE d (id int, ts timestamp, dt date);"
-            "INSERT INTO d VALUES (1, 'infinity', '0044-03-15 BC'), (2, '-infinity', '10000-01-01'),"
-            " (3, '0001-01-01 00:00:00', '9999-12-31');");
+    S->Exec(
+        "CREATE TABLE d (id int, ts timestamp, dt date);"
+        "INSERT INTO d VALUES (1, 'infinity', '0044-03-15 BC'), (2, '-infinity', '10000-01-01'),"
+        " (3, '0001-01-01 00:00:00', '9999-12-31');");
     auto ds = Open("d");
     EXPECT_EQ(ds->FieldByName("id")->AsInteger(), 1);
     EXPECT_FALSE(ds->FieldByName("ts")->IsNull());
@@ -310,16 +319,18 @@ TEST_F(PgDataSet, DatesOutsideTheCalendarRaiseWhenReadNamingFieldAndValue) {
     ds->Next();
     EXPECT_THROW(ds->FieldByName("ts")->AsDateTime(), EConvertError);
     EXPECT_THAT([&] { ds->FieldByName("dt")->AsDateTime(); },
-                ::testing::ThrowsMessage<EConvertError>(HasSubstr("'10000-01-01' is not a valid date-time value for field 'dt'")));
+                ::testing::ThrowsMessage<EConvertError>(
+                    HasSubstr("'10000-01-01' is not a valid date-time value for field 'dt'")));
     ds->Next();
     EXPECT_EQ(Stamp(ds->FieldByName("ts")->AsDateTime()), "0001-01-01 00:00:00.000");
     EXPECT_EQ(Stamp(ds->FieldByName("dt")->AsDateTime()), "9999-12-31 00:00:00.000");
 }
 
 TEST_F(PgDataSet, StringSizesFitTheLongestValueAndAreMeasuredWithoutLosingThePlace) {
-    S->Exec("CREATE TABLE s (id int, t text, v varchar(8), j jsonb);"
-            "INSERT INTO s SELECT i, repeat('x', i % 7), 'v', NULL FROM generate_series(1, 40) i;"
-            "INSERT INTO s VALUES (41, 'Ωmega ☃ long ★ line', NULL, '[1]'), (42, NULL, NULL, NULL);");
+    S->Exec(
+        "CREATE TABLE s (id int, t text, v varchar(8), j jsonb);"
+        "INSERT INTO s SELECT i, repeat('x', i % 7), 'v', NULL FROM generate_series(1, 40) i;"
+        "INSERT INTO s VALUES (41, 'Ωmega ☃ long ★ line', NULL, '[1]'), (42, NULL, NULL, NULL);");
     // Asked for mid-way, while the COPY occupies the connection.
     auto ds = Open("s");
     std::vector<int> ids;
@@ -353,8 +364,9 @@ TEST_F(PgDataSet, TheCopyDeliversEveryRecordWhateverTheRowWidth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string sql = "SELECT i AS id, " + std::string(c.Pad) + " AS pad, i * 2 AS twice FROM generate_series(1, " +
-                                std::to_string(c.Rows) + ") i ORDER BY i";
+        const std::string sql = "SELECT i AS id, " + std::string(c.Pad) +
+                                " AS pad, i * 2 AS twice FROM generate_series(1, " + std::to_string(c.Rows) +
+                                ") i ORDER BY i";
         auto ds = Query(sql);
         auto check = Query("SELECT sum(length(" + std::string(c.Pad) + ")) FROM generate_series(1, " +
                            std::to_string(c.Rows) + ") i");
@@ -464,12 +476,15 @@ TEST_F(PgDataSet, FirstAfterAPartialReadRunsTheQueryAgainInTheSameSnapshot) {
 TEST_F(PgDataSet, ClosingBeforeTheEndStopsTheQueryOnTheServer) {
     // The rows after the fifth take a minute each; each row fills the server's send buffer,
     // so the first ones arrive at once.
-    S->Exec("CREATE FUNCTION slow(i int) RETURNS int LANGUAGE plpgsql AS"
-            " $$ BEGIN IF i > 5 THEN PERFORM pg_sleep(60); END IF; RETURN i; END $$;");
+    S->Exec(
+        "CREATE FUNCTION slow(i int) RETURNS int LANGUAGE plpgsql AS"
+        " $$ BEGIN IF i > 5 THEN PERFORM pg_sleep(60); END IF; RETURN i; END $$;");
     const std::string marker = "early_stop_" + S->Name;
     auto running = [&] {
-        auto q = Query("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND pid <> pg_backend_pid()"
-                       " AND query LIKE '%" + marker + "%' AND query NOT LIKE '%pg_stat_activity%'");
+        auto q = Query(
+            "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND pid <> pg_backend_pid()"
+            " AND query LIKE '%" +
+            marker + "%' AND query NOT LIKE '%pg_stat_activity%'");
         return q->Fields(0)->AsInteger();
     };
     for (int reads : {1, 3}) {
@@ -545,12 +560,16 @@ TEST_F(PgDataSet, FirstRunsTheQueryAgainWithinTheSameSnapshot) {
 }
 
 TEST_F(PgDataSet, TableNamesAreReadAsSqlReadsThemAndNeverPastedIntoSql) {
-    S->Exec("CREATE TABLE plain (v text); INSERT INTO plain VALUES ('plain');"
-            "CREATE TABLE \"Mixed Case\" (v text); INSERT INTO \"Mixed Case\" VALUES ('mixed');"
-            "CREATE TABLE \"a.b\" (v text); INSERT INTO \"a.b\" VALUES ('dotted');"
-            "CREATE TABLE \"q\"\"uote\" (v text); INSERT INTO \"q\"\"uote\" VALUES ('quote');"
-            "CREATE SCHEMA " + S->Name + "_other; CREATE TABLE " + S->Name + "_other.plain (v text);"
-            "INSERT INTO " + S->Name + "_other.plain VALUES ('other');");
+    S->Exec(
+        "CREATE TABLE plain (v text); INSERT INTO plain VALUES ('plain');"
+        "CREATE TABLE \"Mixed Case\" (v text); INSERT INTO \"Mixed Case\" VALUES ('mixed');"
+        "CREATE TABLE \"a.b\" (v text); INSERT INTO \"a.b\" VALUES ('dotted');"
+        "CREATE TABLE \"q\"\"uote\" (v text); INSERT INTO \"q\"\"uote\" VALUES ('quote');"
+        "CREATE SCHEMA " +
+        S->Name + "_other; CREATE TABLE " + S->Name +
+        "_other.plain (v text);"
+        "INSERT INTO " +
+        S->Name + "_other.plain VALUES ('other');");
     struct Case {
         std::string Name, Value;
     };
@@ -577,7 +596,8 @@ TEST_F(PgDataSet, TableNamesAreReadAsSqlReadsThemAndNeverPastedIntoSql) {
         {"nosuch." + S->Name, "PostgreSQL table 'nosuch." + S->Name + "' does not exist ("},
         {"plain; DROP TABLE plain", "invalid PostgreSQL table name 'plain; DROP TABLE plain': invalid name syntax ("},
         {"plain\" ; DROP TABLE plain; --", "invalid PostgreSQL table name"},
-        {"x.y.z.w", "invalid PostgreSQL table name 'x.y.z.w': improper relation name (too many dotted names): x.y.z.w ("},
+        {"x.y.z.w",
+         "invalid PostgreSQL table name 'x.y.z.w': improper relation name (too many dotted names): x.y.z.w ("},
     };
     for (const Case& c : missing) {
         SCOPED_TRACE(c.Name);
@@ -588,19 +608,24 @@ TEST_F(PgDataSet, TableNamesAreReadAsSqlReadsThemAndNeverPastedIntoSql) {
 }
 
 TEST_F(PgDataSet, QueriesCannotChangeTheDatabase) {
-    S->Exec("CREATE TABLE keep (id int); INSERT INTO keep VALUES (1), (2);"
-            "CREATE FUNCTION sneaky() RETURNS int LANGUAGE sql AS 'DELETE FROM keep RETURNING 0';");
+    S->Exec(
+        "CREATE TABLE keep (id int); INSERT INTO keep VALUES (1), (2);"
+        "CREATE FUNCTION sneaky() RETURNS int LANGUAGE sql AS 'DELETE FROM keep RETURNING 0';");
     struct Case {
         const char* Sql;
         const char* Message;
     };
     const Case cases[] = {
-        {"DELETE FROM keep", "PostgreSQL query failed: syntax error at or near \"DELETE\" at character 1 of the query ("},
-        {"SELECT 1; DELETE FROM keep", "PostgreSQL query failed: cannot insert multiple commands into a prepared statement ("},
+        {"DELETE FROM keep",
+         "PostgreSQL query failed: syntax error at or near \"DELETE\" at character 1 of the query ("},
+        {"SELECT 1; DELETE FROM keep",
+         "PostgreSQL query failed: cannot insert multiple commands into a prepared statement ("},
         {"SELECT sneaky()", "PostgreSQL query failed: cannot execute DELETE in a read-only transaction ("},
         {"WITH d AS (DELETE FROM keep RETURNING id) SELECT * FROM d", "PostgreSQL query failed: "},
-        {"SELECT * FROM keep FORM x", "PostgreSQL query failed: syntax error at or near \"x\" at character 25 of the query ("},
-        {"SELECT nosuch FROM keep", "PostgreSQL query failed: column \"nosuch\" does not exist at character 8 of the query ("},
+        {"SELECT * FROM keep FORM x",
+         "PostgreSQL query failed: syntax error at or near \"x\" at character 25 of the query ("},
+        {"SELECT nosuch FROM keep",
+         "PostgreSQL query failed: column \"nosuch\" does not exist at character 8 of the query ("},
         {"  ;  ", "The SQL query is empty"},
     };
     for (const Case& c : cases) {
@@ -610,8 +635,7 @@ TEST_F(PgDataSet, QueriesCannotChangeTheDatabase) {
         ds.SetSQL(c.Sql);
         try {
             ds.Open();
-            for (; !ds.Eof(); ds.Next()) {
-            }
+            for (; !ds.Eof(); ds.Next()) {}
             ADD_FAILURE() << "no error";
         } catch (const EDatabaseError& e) {
             EXPECT_THAT(e.Message(), HasSubstr(c.Message));
@@ -634,9 +658,10 @@ TEST_F(PgDataSet, ConnectionErrorsNameHostPortDatabaseAndUserButNoPassword) {
         ds.Open();
         ADD_FAILURE() << "no error";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), "cannot connect to PostgreSQL (host " + host + ", port " + port + ", database mztest, user " +
-                                   role + "): password authentication failed for user \"" + role + "\"");
+        EXPECT_EQ(e.Message(), "cannot connect to PostgreSQL (host " + host + ", port " + port +
+                                   ", database mztest, user " + role + "): password authentication failed for user \"" +
+                                   role + "\"");
     }
 }
 
-} // namespace
+}  // namespace

@@ -23,11 +23,11 @@ inline std::string Env(const char* Name) {
 }
 
 // Skips the test when the service is not running (scripts/test starts it).
-#define MZ_REQUIRE_PG()                                                                          \
-    do {                                                                                         \
-        if (pgtest::Env("MZ_PG_CONNINFO").empty())                                               \
-            GTEST_SKIP() << "MZ_PG_CONNINFO is not set: start scripts/services/postgres "         \
-                            "(scripts/test does) and export the lines it prints";                \
+#define MZ_REQUIRE_PG()                                                                   \
+    do {                                                                                  \
+        if (pgtest::Env("MZ_PG_CONNINFO").empty())                                        \
+            GTEST_SKIP() << "MZ_PG_CONNINFO is not set: start scripts/services/postgres " \
+                            "(scripts/test does) and export the lines it prints";         \
     } while (0)
 
 // A connection string with libpq's "options" added (command-line options for the server
@@ -36,7 +36,8 @@ inline std::string WithOptions(const std::string& ConnInfo, const std::string& O
     if (ConnInfo.rfind("postgresql://", 0) == 0 || ConnInfo.rfind("postgres://", 0) == 0) {
         std::string enc;
         for (unsigned char c : Options) {
-            if (std::isalnum(c) || c == '-' || c == '_' || c == '.') enc += static_cast<char>(c);
+            if (std::isalnum(c) || c == '-' || c == '_' || c == '.')
+                enc += static_cast<char>(c);
             else {
                 static const char* hex = "0123456789ABCDEF";
                 enc += '%';
@@ -68,9 +69,10 @@ public:
     ~Schema() {
         std::string pattern;
         for (char c : Name + "_") pattern += c == '_' ? std::string("\\_") : std::string(1, c);
-        Psql("DROP SCHEMA IF EXISTS " + Name + " CASCADE;"
-             "DO $$ DECLARE s text; BEGIN FOR s IN SELECT nspname FROM pg_namespace WHERE nspname LIKE '" + pattern +
-                 "%' LOOP EXECUTE format('DROP SCHEMA %I CASCADE', s); END LOOP; END $$;",
+        Psql("DROP SCHEMA IF EXISTS " + Name +
+                 " CASCADE;"
+                 "DO $$ DECLARE s text; BEGIN FOR s IN SELECT nspname FROM pg_namespace WHERE nspname LIKE '" +
+                 pattern + "%' LOOP EXECUTE format('DROP SCHEMA %I CASCADE', s); END LOOP; END $$;",
              false);
     }
     Schema(const Schema&) = delete;
@@ -95,4 +97,4 @@ private:
     }
 };
 
-} // namespace pgtest
+}  // namespace pgtest

@@ -15,11 +15,11 @@
 #include "support/files.h"
 #include "support/run.h"
 
-using ::testing::HasSubstr;
-using ::testing::Not;
-using pgtest::Env;
 using mztest::ReadFile;
 using mztest::RunResult;
+using pgtest::Env;
+using ::testing::HasSubstr;
+using ::testing::Not;
 using Args = std::vector<std::string>;
 using EnvVars = std::vector<std::pair<std::string, std::string>>;
 
@@ -36,21 +36,25 @@ protected:
         Role = Env("MZ_PG_PASSWORD_ROLE");
         Passfile = Env("MZ_PG_PASSFILE");
         if (Host.empty() || Role.empty() || Passfile.empty())
-            GTEST_SKIP() << "MZ_PG_HOST, MZ_PG_PASSWORD_ROLE or MZ_PG_PASSFILE is not set (scripts/services/postgres prints them)";
+            GTEST_SKIP() << "MZ_PG_HOST, MZ_PG_PASSWORD_ROLE or MZ_PG_PASSFILE is not set (scripts/services/postgres "
+                            "prints them)";
         // The password file's line is *:*:*:ROLE:PASSWORD.
         const std::string line = ReadFile(Passfile);
         Password = line.substr(line.rfind(':') + 1);
         while (!Password.empty() && (Password.back() == '\n' || Password.back() == '\r')) Password.pop_back();
         ASSERT_FALSE(Password.empty());
         S = std::make_unique<pgtest::Schema>();
-        S->Exec("CREATE TABLE items (id int, name text);"
-                "INSERT INTO items SELECT i, 'item ' || i FROM generate_series(1, 30) i;"
-                "GRANT USAGE ON SCHEMA " + S->Name + " TO " + Role + "; GRANT SELECT ON items TO " + Role + ";");
+        S->Exec(
+            "CREATE TABLE items (id int, name text);"
+            "INSERT INTO items SELECT i, 'item ' || i FROM generate_series(1, 30) i;"
+            "GRANT USAGE ON SCHEMA " +
+            S->Name + " TO " + Role + "; GRANT SELECT ON items TO " + Role + ";");
     }
 
     // The tool with the given arguments; a fixed environment of libpq variables comes first.
     RunResult Tool(const Args& A, const EnvVars& Env = {}) {
-        auto o = mztest::RunOptions().InDir(Dir).WithEnv("PGPASSWORD", std::nullopt).WithEnv("PGPASSFILE", "/nonexistent");
+        auto o =
+            mztest::RunOptions().InDir(Dir).WithEnv("PGPASSWORD", std::nullopt).WithEnv("PGPASSFILE", "/nonexistent");
         for (const auto& [name, value] : Env) o.WithEnv(name, value);
         return mztest::Mzexport(A, o);
     }
@@ -77,14 +81,17 @@ TEST_F(PgTool, ErrorsAreOneLineNamingWhatIsWrongAndNoPassword) {
         {"wrong password",
          {"--pg", base + " dbname=mztest user=" + Role + " password=" + wrong, "--table", "items"},
          "cannot connect to PostgreSQL " + Where(Role) + ": password authentication failed for user \"" + Role + "\""},
-        {"no password", {"--pg", base + " dbname=mztest user=" + Role, "--table", "items"},
+        {"no password",
+         {"--pg", base + " dbname=mztest user=" + Role, "--table", "items"},
          "cannot connect to PostgreSQL " + Where(Role) + ": fe_sendauth: no password supplied"},
         {"right password, unknown database",
          {"--pg", base + " dbname=nosuch user=" + Role + " password=" + Password, "--table", "items"},
          "cannot connect to PostgreSQL " + Where(Role, "nosuch") + ": database \"nosuch\" does not exist"},
-        {"unknown table", {"--pg", mine, "--table", "nosuch"},
+        {"unknown table",
+         {"--pg", mine, "--table", "nosuch"},
          "PostgreSQL table 'nosuch' does not exist " + Where("mztest")},
-        {"syntax error", {"--pg", mine, "--query", "SELECT id, FROM items"},
+        {"syntax error",
+         {"--pg", mine, "--query", "SELECT id, FROM items"},
          "PostgreSQL query failed: syntax error at or near \"FROM\" at character 12 of the query " + Where("mztest")},
         {"no server",
          {"--pg", "host=/nonexistent/dir port=" + Port + " dbname=mztest user=u password=" + wrong, "--table", "items"},
@@ -95,9 +102,11 @@ TEST_F(PgTool, ErrorsAreOneLineNamingWhatIsWrongAndNoPassword) {
          {"--pg", "postgresql://" + Role + ":" + wrong + "@[::1/mztest", "--table", "items"},
          "invalid PostgreSQL connection string: end of string reached when looking for matching \"]\" in IPv6 host "
          "address in URI: \"...\""},
-        {"pass phrase with blanks", {"--pg", base + " password=correct " + wrong + " staple", "--table", "items"},
+        {"pass phrase with blanks",
+         {"--pg", base + " password=correct " + wrong + " staple", "--table", "items"},
          "invalid PostgreSQL connection string: missing \"=\" after \"...\" in connection info string"},
-        {"misspelt option", {"--pg", base + " dbnmae=mztest", "--table", "items"},
+        {"misspelt option",
+         {"--pg", base + " dbnmae=mztest", "--table", "items"},
          "invalid PostgreSQL connection string: invalid connection option \"dbnmae\""},
     };
     for (const Case& c : cases) {
@@ -123,16 +132,22 @@ TEST_F(PgTool, ConnectionStringFormsEnvironmentAndPasswordFileAreHonoured) {
     };
     const std::vector<Case> cases = {
         {"key=value", {}, S->Conninfo()},
-        {"URI", {}, pgtest::WithOptions("postgresql:///mztest?host=" + Host + "&port=" + Port + "&user=mztest", search)},
+        {"URI",
+         {},
+         pgtest::WithOptions("postgresql:///mztest?host=" + Host + "&port=" + Port + "&user=mztest", search)},
         {"environment only",
          {{"PGHOST", Host}, {"PGPORT", Port}, {"PGDATABASE", "mztest"}, {"PGUSER", "mztest"}, {"PGOPTIONS", search}},
          "postgresql://"},
-        {"password file", {{"PGPASSFILE", Passfile}},
+        {"password file",
+         {{"PGPASSFILE", Passfile}},
          pgtest::WithOptions("host=" + Host + " port=" + Port + " dbname=mztest user=" + Role, search)},
-        {"PGPASSWORD", {{"PGPASSWORD", Password}},
+        {"PGPASSWORD",
+         {{"PGPASSWORD", Password}},
          pgtest::WithOptions("host=" + Host + " port=" + Port + " dbname=mztest user=" + Role, search)},
-        {"password in the URI", {},
-         pgtest::WithOptions("postgresql://" + Role + ":" + Password + "@/mztest?host=" + Host + "&port=" + Port, search)},
+        {"password in the URI",
+         {},
+         pgtest::WithOptions("postgresql://" + Role + ":" + Password + "@/mztest?host=" + Host + "&port=" + Port,
+                             search)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -169,27 +184,28 @@ std::string PgType(std::string Decl, bool PrimaryKey) {
 
 std::string Literal(sqlite3_stmt* St, int I) {
     switch (sqlite3_column_type(St, I)) {
-    case SQLITE_NULL: return "NULL";
-    case SQLITE_FLOAT: {
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(St, I));  // shortest exact text
-        return "'" + std::string(buf, r.ptr) + "'";
-    }
-    case SQLITE_BLOB: {
-        const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(St, I));
-        std::string s = "'\\x";
-        static const char* hex = "0123456789abcdef";
-        for (int k = 0; k < sqlite3_column_bytes(St, I); ++k) s += {hex[p[k] >> 4], hex[p[k] & 15]};
-        return s + "'";
-    }
-    default: {
-        std::string s = "'";
-        for (const char* p = reinterpret_cast<const char*>(sqlite3_column_text(St, I)); *p; ++p) {
-            if (*p == '\'') s += '\'';
-            s += *p;
+        case SQLITE_NULL:
+            return "NULL";
+        case SQLITE_FLOAT: {
+            char buf[64];
+            auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(St, I));  // shortest exact text
+            return "'" + std::string(buf, r.ptr) + "'";
         }
-        return s + "'";
-    }
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(St, I));
+            std::string s = "'\\x";
+            static const char* hex = "0123456789abcdef";
+            for (int k = 0; k < sqlite3_column_bytes(St, I); ++k) s += {hex[p[k] >> 4], hex[p[k] & 15]};
+            return s + "'";
+        }
+        default: {
+            std::string s = "'";
+            for (const char* p = reinterpret_cast<const char*>(sqlite3_column_text(St, I)); *p; ++p) {
+                if (*p == '\'') s += '\'';
+                s += *p;
+            }
+            return s + "'";
+        }
     }
 }
 
@@ -285,4 +301,4 @@ TEST_F(PgTool, ExportsOfTheSampleTablesEqualTheSqliteExportsFormatByFormat) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -91,4 +91,4 @@ TEST(PgCopy, ValuesReadAsTheirTypeOrGiveTheReason) {
     EXPECT_EQ(v.Curr.Raw, -19999900);
 }
 
-} // namespace
+}  // namespace

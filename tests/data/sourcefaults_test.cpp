@@ -16,13 +16,13 @@
 #include "support/files.h"
 #include "support/run.h"
 
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using mztest::ReadFile;
 using mztest::RunOptions;
 using mztest::RunResult;
 using mztest::TempDir;
 using mztest::WriteFile;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 namespace fs = std::filesystem;
 
 namespace {
@@ -72,7 +72,7 @@ private:
     sqlite3* FDb = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST(SourceFaults, SqliteFilesThatCannotBeReadEndTheExportNamingWhatIsWrong) {
     TempDir dir;
@@ -96,16 +96,21 @@ TEST(SourceFaults, SqliteFilesThatCannotBeReadEndTheExportNamingWhatIsWrong) {
         std::string Message;
     };
     const std::vector<Case> cases = {
-        {"missing file", {"--db", "missing.sqlite", "--table", "t"},
+        {"missing file",
+         {"--db", "missing.sqlite", "--table", "t"},
          "cannot open database 'missing.sqlite': unable to open database file"},
-        {"not a database", {"--db", "text.sqlite", "--table", "t"},
+        {"not a database",
+         {"--db", "text.sqlite", "--table", "t"},
          "cannot open database 'text.sqlite': file is not a database"},
-        {"truncated", {"--db", "head.sqlite", "--table", "t"},
+        {"truncated",
+         {"--db", "head.sqlite", "--table", "t"},
          "cannot open database 'head.sqlite': database disk image is malformed"},
-        {"damaged in the middle", {"--db", "damaged.sqlite", "--table", "t"},
+        {"damaged in the middle",
+         {"--db", "damaged.sqlite", "--table", "t"},
          "'damaged.sqlite': database disk image is malformed"},
         {"query error", {"--db", "good.sqlite", "--query", "SELECT i, nosuch FROM t"}, "no such column: nosuch"},
-        {"value that does not convert", {"--db", "good.sqlite", "--table", "bad"},
+        {"value that does not convert",
+         {"--db", "good.sqlite", "--table", "bad"},
          "'two and a half' is not a valid integer value for field 'i'"},
     };
     for (const Case& c : cases) {
@@ -123,8 +128,9 @@ TEST(SourceFaults, SqliteFilesThatCannotBeReadEndTheExportNamingWhatIsWrong) {
 TEST(SourceFaults, PostgreSQLFaultsEndTheExportNamingWhatIsWrong) {
     MZ_REQUIRE_PG();
     pgtest::Schema s;
-    s.Exec("CREATE TABLE t (i int, d date); INSERT INTO t SELECT i, DATE '2000-01-01' + i FROM generate_series(1, 5) i;"
-           "INSERT INTO t VALUES (6, 'infinity');");
+    s.Exec(
+        "CREATE TABLE t (i int, d date); INSERT INTO t SELECT i, DATE '2000-01-01' + i FROM generate_series(1, 5) i;"
+        "INSERT INTO t VALUES (6, 'infinity');");
     TempDir dir;
     struct Case {
         std::string Name;
@@ -132,15 +138,20 @@ TEST(SourceFaults, PostgreSQLFaultsEndTheExportNamingWhatIsWrong) {
         std::string Message;
     };
     const std::vector<Case> cases = {
-        {"connection refused", {"--pg", "host=127.0.0.1 port=1 dbname=mztest user=mztest", "--table", "t"},
+        {"connection refused",
+         {"--pg", "host=127.0.0.1 port=1 dbname=mztest user=mztest", "--table", "t"},
          "cannot connect to PostgreSQL (host 127.0.0.1, port 1, database mztest, user mztest): Connection refused"},
-        {"no server on the socket", {"--pg", "host=" + dir.string() + " port=5999 dbname=mztest user=mztest", "--table", "t"},
+        {"no server on the socket",
+         {"--pg", "host=" + dir.string() + " port=5999 dbname=mztest user=mztest", "--table", "t"},
          "No such file or directory (is the server running locally and accepting connections on that socket?)"},
-        {"query error", {"--pg", s.Conninfo(), "--query", "SELECT i, nosuch FROM t"},
+        {"query error",
+         {"--pg", s.Conninfo(), "--query", "SELECT i, nosuch FROM t"},
          "PostgreSQL query failed: column \"nosuch\" does not exist"},
-        {"query error after rows", {"--pg", s.Conninfo(), "--query", "SELECT i, 10 / (i - 4) FROM t ORDER BY i"},
+        {"query error after rows",
+         {"--pg", s.Conninfo(), "--query", "SELECT i, 10 / (i - 4) FROM t ORDER BY i"},
          "PostgreSQL query failed: division by zero"},
-        {"value that does not convert", {"--pg", s.Conninfo(), "--query", "SELECT * FROM t ORDER BY i"},
+        {"value that does not convert",
+         {"--pg", s.Conninfo(), "--query", "SELECT * FROM t ORDER BY i"},
          "'infinity' is not a valid date-time value for field 'd'"},
     };
     for (const Case& c : cases) {
@@ -194,7 +205,7 @@ std::uintmax_t StagedBytes(const fs::path& Dir) {
     return n;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SourceFaults, APostgreSQLServerStoppedInTheMiddleEndsTheExport) {
     // The suite's shared server is a service that scripts/test starts; this test starts and
@@ -202,8 +213,9 @@ TEST(SourceFaults, APostgreSQLServerStoppedInTheMiddleEndsTheExport) {
     MZ_REQUIRE_PG();
     OwnCluster cluster;
     ASSERT_EQ(cluster.Error(), "") << "cannot start a PostgreSQL cluster of the test's own";
-    RunResult made = mztest::Run({"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", cluster.ConnInfo(), "-c",
-                                  "CREATE TABLE big AS SELECT i, md5(i::text) AS h FROM generate_series(1, 3000000) i"});
+    RunResult made =
+        mztest::Run({"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", cluster.ConnInfo(), "-c",
+                     "CREATE TABLE big AS SELECT i, md5(i::text) AS h FROM generate_series(1, 3000000) i"});
     ASSERT_EQ(made.Status, 0) << made.Err;
     TempDir dir;
     WriteFile(dir / "big.csv", Previous);

@@ -97,28 +97,47 @@ TEST(SQLiteTypes, DeclaredTypesMapToFieldClasses) {
         std::function<bool(TField*)> Class;
     };
     const Case cases[] = {
-        {"id", FT::ftAutoInc, Is<TAutoIncField>},      {"i", FT::ftInteger, Is<TIntegerField>},
-        {"i2", FT::ftInteger, Is<TIntegerField>},      {"si", FT::ftSmallint, Is<TSmallintField>},
-        {"ti", FT::ftSmallint, Is<TSmallintField>},    {"bi", FT::ftLargeint, Is<TLargeintField>},
-        {"i8", FT::ftLargeint, Is<TLargeintField>},    {"r", FT::ftFloat, Is<TFloatField>},
-        {"d", FT::ftFloat, Is<TFloatField>},           {"dp", FT::ftFloat, Is<TFloatField>},
-        {"fl", FT::ftFloat, Is<TFloatField>},          {"n102", FT::ftBCD, Is<TBCDField>},
-        {"d84", FT::ftBCD, Is<TBCDField>},             {"n", FT::ftFloat, Is<TFloatField>},
-        {"d206", FT::ftFloat, Is<TFloatField>},        {"n10", FT::ftFloat, Is<TFloatField>},
-        {"m", FT::ftCurrency, Is<TCurrencyField>},     {"b", FT::ftBoolean, Is<TBooleanField>},
-        {"b2", FT::ftBoolean, Is<TBooleanField>},      {"dt", FT::ftDate, Is<TDateField>},
-        {"tm", FT::ftTime, Is<TTimeField>},            {"dtm", FT::ftDateTime, Is<TDateTimeField>},
-        {"ts", FT::ftDateTime, Is<TDateTimeField>},    {"c5", FT::ftString, Is<TStringField>},
-        {"vc", FT::ftString, Is<TStringField>},        {"nc", FT::ftString, Is<TStringField>},
-        {"nvc", FT::ftString, Is<TStringField>},       {"ch", FT::ftString, Is<TStringField>},
-        {"tx", FT::ftString, Is<TStringField>},        {"st", FT::ftString, Is<TStringField>},
-        {"cl", FT::ftMemo, Is<TMemoField>},            {"bl", FT::ftBlob, Is<TBlobField>},
+        {"id", FT::ftAutoInc, Is<TAutoIncField>},
+        {"i", FT::ftInteger, Is<TIntegerField>},
+        {"i2", FT::ftInteger, Is<TIntegerField>},
+        {"si", FT::ftSmallint, Is<TSmallintField>},
+        {"ti", FT::ftSmallint, Is<TSmallintField>},
+        {"bi", FT::ftLargeint, Is<TLargeintField>},
+        {"i8", FT::ftLargeint, Is<TLargeintField>},
+        {"r", FT::ftFloat, Is<TFloatField>},
+        {"d", FT::ftFloat, Is<TFloatField>},
+        {"dp", FT::ftFloat, Is<TFloatField>},
+        {"fl", FT::ftFloat, Is<TFloatField>},
+        {"n102", FT::ftBCD, Is<TBCDField>},
+        {"d84", FT::ftBCD, Is<TBCDField>},
+        {"n", FT::ftFloat, Is<TFloatField>},
+        {"d206", FT::ftFloat, Is<TFloatField>},
+        {"n10", FT::ftFloat, Is<TFloatField>},
+        {"m", FT::ftCurrency, Is<TCurrencyField>},
+        {"b", FT::ftBoolean, Is<TBooleanField>},
+        {"b2", FT::ftBoolean, Is<TBooleanField>},
+        {"dt", FT::ftDate, Is<TDateField>},
+        {"tm", FT::ftTime, Is<TTimeField>},
+        {"dtm", FT::ftDateTime, Is<TDateTimeField>},
+        {"ts", FT::ftDateTime, Is<TDateTimeField>},
+        {"c5", FT::ftString, Is<TStringField>},
+        {"vc", FT::ftString, Is<TStringField>},
+        {"nc", FT::ftString, Is<TStringField>},
+        {"nvc", FT::ftString, Is<TStringField>},
+        {"ch", FT::ftString, Is<TStringField>},
+        {"tx", FT::ftString, Is<TStringField>},
+        {"st", FT::ftString, Is<TStringField>},
+        {"cl", FT::ftMemo, Is<TMemoField>},
+        {"bl", FT::ftBlob, Is<TBlobField>},
         // Unknown names: SQLite's affinity rules (POINT contains INT).
-        {"mi", FT::ftLargeint, Is<TLargeintField>},    {"v2", FT::ftString, Is<TStringField>},
-        {"lb", FT::ftBlob, Is<TBlobField>},            {"f8", FT::ftFloat, Is<TFloatField>},
+        {"mi", FT::ftLargeint, Is<TLargeintField>},
+        {"v2", FT::ftString, Is<TStringField>},
+        {"lb", FT::ftBlob, Is<TBlobField>},
+        {"f8", FT::ftFloat, Is<TFloatField>},
         {"pt", FT::ftLargeint, Is<TLargeintField>},
         // No type, or NUMERIC affinity, with only nulls: a string field.
-        {"untyped", FT::ftString, Is<TStringField>},   {"nm", FT::ftString, Is<TStringField>},
+        {"untyped", FT::ftString, Is<TStringField>},
+        {"nm", FT::ftString, Is<TStringField>},
     };
     auto ds = db.Table("t");
     ASSERT_EQ(ds->FieldCount(), static_cast<int>(std::size(cases)));
@@ -143,11 +162,12 @@ TEST(SQLiteTypes, ColumnsWithoutTypeTakeTheFirstNonNullValue) {
     auto ds = db.Query(
         "SELECT (SELECT count(*) FROM t) AS n, 2.5 * 2 AS r, 'a' || 'b' AS s, x'00ff' AS bl, NULL AS z,"
         " (SELECT v FROM t WHERE k = 2) AS sub, k * 1 AS expr, v FROM t ORDER BY k");
-    const std::pair<const char*, FT> expected[] = {{"n", FT::ftLargeint}, {"r", FT::ftFloat}, {"s", FT::ftString},
-                                                   {"bl", FT::ftBlob},    {"z", FT::ftString}, {"sub", FT::ftLargeint},
-                                                   {"expr", FT::ftLargeint}, {"v", FT::ftLargeint}};
+    const std::pair<const char*, FT> expected[] = {
+        {"n", FT::ftLargeint}, {"r", FT::ftFloat},      {"s", FT::ftString},      {"bl", FT::ftBlob},
+        {"z", FT::ftString},   {"sub", FT::ftLargeint}, {"expr", FT::ftLargeint}, {"v", FT::ftLargeint}};
     for (auto [name, type] : expected)
-        EXPECT_EQ(ds->FieldByName(name)->DataType(), type) << name << " is " << FieldTypeName(ds->FieldByName(name)->DataType());
+        EXPECT_EQ(ds->FieldByName(name)->DataType(), type)
+            << name << " is " << FieldTypeName(ds->FieldByName(name)->DataType());
     EXPECT_EQ(ds->FieldByName("bl")->AsString(), std::string("\x00\xff", 2));
     // The typed-by-first-value column v holds text later on: a conversion error there.
     EXPECT_TRUE(ds->FieldByName("v")->IsNull());
@@ -481,20 +501,43 @@ TEST(SQLiteSample, BundledDatabaseHasEveryMappedType) {
     ASSERT_TRUE(std::filesystem::exists(MZ_SAMPLE_DB)) << MZ_SAMPLE_DB;
     const std::pair<const char*, std::vector<std::pair<const char*, FT>>> tables[] = {
         {"customers",
-         {{"id", FT::ftAutoInc}, {"name", FT::ftString}, {"email", FT::ftString}, {"street", FT::ftString},
-          {"postal_code", FT::ftString}, {"city", FT::ftString}, {"country", FT::ftString},
-          {"customer_since", FT::ftDate}, {"last_contact", FT::ftDateTime}, {"active", FT::ftBoolean},
-          {"rating", FT::ftSmallint}, {"loyalty_points", FT::ftLargeint}, {"credit_limit", FT::ftCurrency},
-          {"balance", FT::ftBCD}, {"photo", FT::ftBlob}, {"notes", FT::ftString}}},
+         {{"id", FT::ftAutoInc},
+          {"name", FT::ftString},
+          {"email", FT::ftString},
+          {"street", FT::ftString},
+          {"postal_code", FT::ftString},
+          {"city", FT::ftString},
+          {"country", FT::ftString},
+          {"customer_since", FT::ftDate},
+          {"last_contact", FT::ftDateTime},
+          {"active", FT::ftBoolean},
+          {"rating", FT::ftSmallint},
+          {"loyalty_points", FT::ftLargeint},
+          {"credit_limit", FT::ftCurrency},
+          {"balance", FT::ftBCD},
+          {"photo", FT::ftBlob},
+          {"notes", FT::ftString}}},
         {"orders",
-         {{"order_id", FT::ftAutoInc}, {"customer_id", FT::ftInteger}, {"order_date", FT::ftDate},
-          {"order_time", FT::ftTime}, {"shipped_at", FT::ftDateTime}, {"product", FT::ftString},
-          {"quantity", FT::ftSmallint}, {"unit_price", FT::ftBCD}, {"discount", FT::ftFloat},
-          {"weight_kg", FT::ftFloat}, {"paid", FT::ftBoolean}, {"tracking_no", FT::ftLargeint},
+         {{"order_id", FT::ftAutoInc},
+          {"customer_id", FT::ftInteger},
+          {"order_date", FT::ftDate},
+          {"order_time", FT::ftTime},
+          {"shipped_at", FT::ftDateTime},
+          {"product", FT::ftString},
+          {"quantity", FT::ftSmallint},
+          {"unit_price", FT::ftBCD},
+          {"discount", FT::ftFloat},
+          {"weight_kg", FT::ftFloat},
+          {"paid", FT::ftBoolean},
+          {"tracking_no", FT::ftLargeint},
           {"comment", FT::ftString}}},
         {"order_summary",
-         {{"customer_id", FT::ftAutoInc}, {"name", FT::ftString}, {"country", FT::ftString},
-          {"orders", FT::ftLargeint}, {"revenue", FT::ftFloat}, {"last_order", FT::ftString}}},
+         {{"customer_id", FT::ftAutoInc},
+          {"name", FT::ftString},
+          {"country", FT::ftString},
+          {"orders", FT::ftLargeint},
+          {"revenue", FT::ftFloat},
+          {"last_order", FT::ftString}}},
     };
     for (const auto& [table, fields] : tables) {
         SCOPED_TRACE(table);

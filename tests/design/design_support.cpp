@@ -36,7 +36,7 @@ public:
 
 [[maybe_unused]] ::testing::Environment* const Env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-} // namespace
+}  // namespace
 
 void WithModal(const std::function<void()>& Action, const std::function<void(QDialog&)>& Script) {
     // The polling outlives this call only as long as its timers: it stops once the
@@ -84,4 +84,4 @@ std::unique_ptr<TPropertyEditor> EditorFor(IDesigner* Designer, TPersistent& Com
     }
 }
 
-} // namespace designtest
+}  // namespace designtest

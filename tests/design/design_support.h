@@ -47,4 +47,4 @@ std::unique_ptr<TPropertyEditor> EditorFor(IDesigner* Designer, TPersistent& Com
 // The sample database of the tests.
 inline const std::string SampleDb = MZ_SAMPLE_DB;
 
-} // namespace designtest
+}  // namespace designtest

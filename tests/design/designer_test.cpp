@@ -94,7 +94,7 @@ struct TDesigned {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Designer, ThePalettePagesHoldTheRegisteredComponents) {
     TDesignerWindow w;
@@ -119,9 +119,14 @@ TEST(Designer, SavedFormLoadsAndSavesAgainToTheSameBytesAndRunsLikeTheCommandLin
     fs::path form = d.Dir / "shop.mzf";
     ASSERT_TRUE(d.Window.SaveFormFile(form.string()));
     std::string first = mztest::ReadFile(form);
-    EXPECT_NE(first.find("  object Orders: TSQLiteDataSet\n    DatabaseName = 'shop.sqlite'\n    TableName = 'orders'\n  end\n"),
-              std::string::npos) << first;
-    EXPECT_NE(first.find("    Formats.DateFormat = '" + DefaultFormatSettings().LongDateFormat + "'\n"), std::string::npos) << first;
+    EXPECT_NE(
+        first.find(
+            "  object Orders: TSQLiteDataSet\n    DatabaseName = 'shop.sqlite'\n    TableName = 'orders'\n  end\n"),
+        std::string::npos)
+        << first;
+    EXPECT_NE(first.find("    Formats.DateFormat = '" + DefaultFormatSettings().LongDateFormat + "'\n"),
+              std::string::npos)
+        << first;
     EXPECT_NE(first.find("    Dataset = Orders\n"), std::string::npos) << first;
 
     TDesignerWindow again;

@@ -38,9 +38,8 @@ TEST(DesignerOnXvfb, StartsLoadsThePluginShowsThePaletteAndQuits) {
             .WithTimeout(Limit);
     };
     mztest::Child designer(std::vector<std::string>{MZ_DESIGNER_EXE, "--verbose"}, onDisplay(120s));
-    mztest::RunResult found = mztest::Run({"xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                           "Untitled - mzexport designer"},
-                                          onDisplay(60s));
+    mztest::RunResult found = mztest::Run(
+        {"xdotool", "search", "--sync", "--onlyvisible", "--name", "Untitled - mzexport designer"}, onDisplay(60s));
     ASSERT_EQ(found.Status, 0) << found.Out << found.Err;
     std::string window = found.Out.substr(0, found.Out.find('\n'));
     EXPECT_EQ(mztest::Run({"xdotool", "windowfocus", "--sync", window}, onDisplay(30s)).Status, 0);

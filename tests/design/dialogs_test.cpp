@@ -22,7 +22,7 @@ void SelectOnly(QListWidget* L, const QStringList& Names) {
     for (const QString& n : Names) L->findItems(n, Qt::MatchExactly).front()->setSelected(true);
 }
 
-} // namespace
+}  // namespace
 
 TEST(FieldsEditorDialog, ShownWithNothingAvailableSelectsTheFirstExportedField) {
     TfmMzFieldsEditDlg dlg;
@@ -86,18 +86,28 @@ struct TEleven {
 };
 
 TEleven ValuesOf(const TfmMzHTMLTemplateEditDlg& d) {
-    return {d.Template(),          d.BackGroundColor(),     d.DefaultTextColor(), d.LinkColor(),
-            d.VLinkColor(),        d.ALinkColor(),          d.TextFontName(),     d.HeadersRowBgColor(),
-            d.HeadersRowFontColor(), d.OddRowBgColor(),     d.TableBgColor(),     d.TableFontColor()};
+    return {d.Template(),     d.BackGroundColor(), d.DefaultTextColor(),  d.LinkColor(),           d.VLinkColor(),
+            d.ALinkColor(),   d.TextFontName(),    d.HeadersRowBgColor(), d.HeadersRowFontColor(), d.OddRowBgColor(),
+            d.TableBgColor(), d.TableFontColor()};
 }
 
 TEleven OfRecord(THTMLTemplate T) {
     const RHTMLTemplate& r = *TemplateRecord(T);
-    return {T, r.BackgroundColor, r.TextColor, r.LinkColor, r.VLinkColor, r.ALinkColor, std::string(r.FontName),
-            r.HeadersRowBgColor, r.HeadersRowFontColor, r.OddRowBgColor, r.TableBgColor, r.TableFontColor};
+    return {T,
+            r.BackgroundColor,
+            r.TextColor,
+            r.LinkColor,
+            r.VLinkColor,
+            r.ALinkColor,
+            std::string(r.FontName),
+            r.HeadersRowBgColor,
+            r.HeadersRowFontColor,
+            r.OddRowBgColor,
+            r.TableBgColor,
+            r.TableFontColor};
 }
 
-} // namespace
+}  // namespace
 
 TEST(TemplateEditorDialog, ANewEditorHoldsBlackAndShowsWhatItHolds) {
     TfmMzHTMLTemplateEditDlg dlg;

@@ -7,15 +7,15 @@
 #include "expdsgn.h"
 #include "fieldseditdlg.h"
 #include "mzexport/data/sqlitedataset.h"
+#include "mzexport/dialog/exportdialog.h"
 #include "mzexport/excel/excelexport.h"
 #include "mzexport/excel/xlsxexport.h"
-#include "mzexport/formats/jsonexport.h"
-#include "mzexport/formats/markdownexport.h"
 #include "mzexport/formats/dbfexport.h"
+#include "mzexport/formats/jsonexport.h"
 #include "mzexport/formats/latexexport.h"
+#include "mzexport/formats/markdownexport.h"
 #include "mzexport/formats/sqlexport.h"
 #include "mzexport/formats/xmlexport.h"
-#include "mzexport/dialog/exportdialog.h"
 #include "mzexport/html/htmlexport.h"
 #include "mzexport/platform/formatting/formatsettings.h"
 #include "mzexport/rtf/rtfexport.h"
@@ -123,9 +123,9 @@ TEST(FormatEditors, PickListsComeFromTheLocaleWhenTheListOpens) {
     f.LongDateFormat = "d. mmmm yyyy";
     f.ShortTimeFormat = "hh:nn";
     f.LongTimeFormat = "hh:nn:ss";
-    EXPECT_EQ(dt->GetValues(), (std::vector<std::string>{"dd.mm.yy hh:nn", "dd.mm.yy hh:nn:ss", "d. mmmm yyyy hh:nn",
-                                                         "d. mmmm yyyy hh:nn:ss", "dd.mm.yy", "d. mmmm yyyy", "hh:nn",
-                                                         "hh:nn:ss"}));
+    EXPECT_EQ(dt->GetValues(),
+              (std::vector<std::string>{"dd.mm.yy hh:nn", "dd.mm.yy hh:nn:ss", "d. mmmm yyyy hh:nn",
+                                        "d. mmmm yyyy hh:nn:ss", "dd.mm.yy", "d. mmmm yyyy", "hh:nn", "hh:nn:ss"}));
     EXPECT_EQ(d->GetValues(), (std::vector<std::string>{"dd.mm.yy", "d. mmmm yyyy"}));
     f.ShortTimeFormat = "h:nn AMPM";
     EXPECT_EQ(t->GetValues(), (std::vector<std::string>{"h:nn AMPM", "hh:nn:ss"}));
@@ -192,7 +192,7 @@ struct TFieldsFixture {
 
 QStringList Items(const QListWidget* L) { return TfmMzFieldsEditDlg::Lines(L); }
 
-} // namespace
+}  // namespace
 
 TEST(FieldsEditorVerb, WithoutADataSetOrOneThatCannotOpen) {
     TScriptedDialogs dialogs;

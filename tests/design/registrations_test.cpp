@@ -122,7 +122,7 @@ class TThree : public TStringProperty {
 public:
     using TStringProperty::TStringProperty;
 };
-} // namespace
+}  // namespace
 
 TEST(Registrations, TheMostSpecificRegistrationWins) {
     ClearRegistrations();
@@ -138,12 +138,14 @@ TEST(Registrations, TheMostSpecificRegistrationWins) {
     EXPECT_EQ(editorOf(html, title), "TOne");
     EXPECT_EQ(editorOf(csv, *PublishedPropertiesOf(csv).Find("Title")), "TOne");
     // A more derived class wins for its instances only, whatever the order.
-    RegisterPropertyEditor("string", TClassRef::Of<TMzHTMLExport>("TMzHTMLExport"), "", TPropertyEditorClass::Of<TTwo>("TTwo"));
+    RegisterPropertyEditor("string", TClassRef::Of<TMzHTMLExport>("TMzHTMLExport"), "",
+                           TPropertyEditorClass::Of<TTwo>("TTwo"));
     RegisterPropertyEditor("string", TClassRef::Of<TMzExport>("TMzExport"), "", TPropertyEditorClass::Of<TOne>("TOne"));
     EXPECT_EQ(editorOf(html, title), "TTwo");
     EXPECT_EQ(editorOf(csv, *PublishedPropertiesOf(csv).Find("Title")), "TOne");
     // A named registration wins over the unnamed ones, even for a base class.
-    RegisterPropertyEditor("string", TClassRef::Of<TMzExport>("TMzExport"), "Title", TPropertyEditorClass::Of<TThree>("TThree"));
+    RegisterPropertyEditor("string", TClassRef::Of<TMzExport>("TMzExport"), "Title",
+                           TPropertyEditorClass::Of<TThree>("TThree"));
     EXPECT_EQ(editorOf(html, title), "TThree");
     // Another type is not served.
     EXPECT_EQ(editorOf(html, *PublishedPropertiesOf(html).Find("ShowFile")), "none");

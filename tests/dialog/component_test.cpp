@@ -4,14 +4,18 @@
 #include <QPlainTextEdit>
 
 #include "dialog_support.h"
-#include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/formatting/codepage.h"
 
 using namespace dialogtest;
 
 TEST(DialogComponent, PublishesItsPropertiesInOrderWithDefaults) {
     TMzExportDialog d;
-    struct Row { const char* Name; const char* Type; const char* Default; };
+    struct Row {
+        const char* Name;
+        const char* Type;
+        const char* Default;
+    };
     // (Default "-": none declared.)
     const Row expected[] = {
         {"Dataset", "TDataSet", "-"},
@@ -177,9 +181,9 @@ TEST(DialogComponent, HeaderAndFooterEventsReachEveryEmbeddedExporterOnce) {
         EXPECT_EQ(f.GetExportType(), TAllowedExport::aeExcel);
         EXPECT_EQ(f.mmHeader->toPlainText().toStdString(), "Sales report");
     });
-    const std::vector<std::string> componentOrder = {"DBFExp", "XMLExp", "ClipboardExp", "SQLExp", "ASCIIExp",
-                                                     "RTFExp", "HTMLExp", "LaTeXExp", "ExcelExp",
-                                                     "XLSXExp", "JSONExp", "MarkdownExp"};
+    const std::vector<std::string> componentOrder = {"DBFExp",   "XMLExp",  "ClipboardExp", "SQLExp",
+                                                     "ASCIIExp", "RTFExp",  "HTMLExp",      "LaTeXExp",
+                                                     "ExcelExp", "XLSXExp", "JSONExp",      "MarkdownExp"};
     EXPECT_EQ(headers, componentOrder);
     EXPECT_EQ(footers, componentOrder);
     // Header then footer for each exporter in turn.

@@ -37,7 +37,7 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const Env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-} // namespace
+}  // namespace
 
 void ChooseKind(TfrmExport& F, TAllowedExport Kind) {
     int i = F.rgExpType->IndexOfObject(static_cast<int>(Kind));
@@ -60,4 +60,4 @@ std::vector<std::string> Items(const QListWidget* List) {
     return out;
 }
 
-} // namespace dialogtest
+}  // namespace dialogtest

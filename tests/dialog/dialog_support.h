@@ -56,9 +56,11 @@ public:
     std::vector<TColor> ColorInitials;  // the colour each colour dialog was preset to
     // Each answer edits the font the dialog shows, as the user does; an empty answer cancels.
     std::deque<std::function<void(TFont&)>> FontAnswers;
-    std::vector<std::string> FontInitials;  // the name of the font each font dialog was preset to
+    std::vector<std::string> FontInitials;                // the name of the font each font dialog was preset to
     std::deque<std::optional<std::string>> InputAnswers;  // nothing: cancelled
-    struct TInput { std::string Caption, Prompt, Default; };
+    struct TInput {
+        std::string Caption, Prompt, Default;
+    };
     std::vector<TInput> Inputs;
     std::deque<bool> YesNoAnswers;
     std::vector<std::string> Questions;
@@ -71,14 +73,20 @@ public:
     std::optional<std::string> OpenFile(QWidget*, const TFileDialogRequest& R) override { return File("open", R); }
     std::optional<TColor> PickColor(QWidget*, TColor Initial) override {
         ColorInitials.push_back(Initial);
-        if (ColorAnswers.empty()) { ADD_FAILURE() << "unexpected colour dialog"; return std::nullopt; }
+        if (ColorAnswers.empty()) {
+            ADD_FAILURE() << "unexpected colour dialog";
+            return std::nullopt;
+        }
         auto a = ColorAnswers.front();
         ColorAnswers.pop_front();
         return a;
     }
     bool PickFont(QWidget*, TFont& Font) override {
         FontInitials.push_back(Font.Name());
-        if (FontAnswers.empty()) { ADD_FAILURE() << "unexpected font dialog"; return false; }
+        if (FontAnswers.empty()) {
+            ADD_FAILURE() << "unexpected font dialog";
+            return false;
+        }
         auto a = FontAnswers.front();
         FontAnswers.pop_front();
         if (!a) return false;
@@ -88,7 +96,10 @@ public:
     std::string InputBox(QWidget*, const std::string& Caption, const std::string& Prompt,
                          const std::string& Default) override {
         Inputs.push_back({Caption, Prompt, Default});
-        if (InputAnswers.empty()) { ADD_FAILURE() << "unexpected input box"; return Default; }
+        if (InputAnswers.empty()) {
+            ADD_FAILURE() << "unexpected input box";
+            return Default;
+        }
         auto a = InputAnswers.front();
         InputAnswers.pop_front();
         return a ? *a : Default;
@@ -97,7 +108,10 @@ public:
     bool AskYesNo(QWidget*, const std::string& Text) override {
         Questions.push_back(Text);
         if (OnQuestion) OnQuestion(Text);
-        if (YesNoAnswers.empty()) { ADD_FAILURE() << "unexpected question: " << Text; return false; }
+        if (YesNoAnswers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << Text;
+            return false;
+        }
         bool a = YesNoAnswers.front();
         YesNoAnswers.pop_front();
         return a;
@@ -108,7 +122,10 @@ private:
     std::optional<std::string> File(const char* Kind, const TFileDialogRequest& R) {
         FileRequests.push_back(R);
         FileKinds.push_back(Kind);
-        if (FileAnswers.empty()) { ADD_FAILURE() << "unexpected file dialog"; return std::nullopt; }
+        if (FileAnswers.empty()) {
+            ADD_FAILURE() << "unexpected file dialog";
+            return std::nullopt;
+        }
         auto a = FileAnswers.front();
         FileAnswers.pop_front();
         return a;
@@ -119,7 +136,9 @@ private:
 // Records the shell's open and print requests instead of starting programs.
 struct TShellLog {
     std::vector<std::vector<std::string>> Commands;
-    TShellLog() { SetShellRunner([this](const std::vector<std::string>& a) { Commands.push_back(a); }); }
+    TShellLog() {
+        SetShellRunner([this](const std::vector<std::string>& a) { Commands.push_back(a); });
+    }
     ~TShellLog() { SetShellRunner(nullptr); }
 };
 
@@ -144,8 +163,8 @@ inline std::unique_ptr<TMemoryDataSet> Customers(int Records = 3) {
     ds->AddFieldDef("Price", TFieldType::ftCurrency);
     ds->AddFieldDef("Born", TFieldType::ftDate);
     for (int i = 1; i <= Records; ++i)
-        ds->AppendRecord({std::int64_t{i}, std::string("Name") + std::to_string(i),
-                          Currency::FromDouble(i * 1.5), TDateTimeValue{EncodeDate(1990, 1 + i % 12, 1 + i % 28)}});
+        ds->AppendRecord({std::int64_t{i}, std::string("Name") + std::to_string(i), Currency::FromDouble(i * 1.5),
+                          TDateTimeValue{EncodeDate(1990, 1 + i % 12, 1 + i % 28)}});
     ds->Open();
     return ds;
 }
@@ -156,7 +175,10 @@ inline bool RunDialog(TMzExportDialog& Dialog, const std::function<void(TfrmExpo
     bool ran = false;
     QTimer::singleShot(0, [&] {
         TfrmExport* f = Dialog.Form();
-        if (!f) { ADD_FAILURE() << "no form while Execute runs"; return; }
+        if (!f) {
+            ADD_FAILURE() << "no form while Execute runs";
+            return;
+        }
         EXPECT_TRUE(f->isVisible());
         // Keyboard input goes to the active window.
         f->activateWindow();
@@ -204,4 +226,4 @@ inline bool PageShown(const TfrmExport& F, const QWidget* Page) {
     return F.Pages->isTabVisible(F.Pages->indexOf(const_cast<QWidget*>(Page)));
 }
 
-} // namespace dialogtest
+}  // namespace dialogtest

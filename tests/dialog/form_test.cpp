@@ -5,8 +5,8 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "mzexport/dialog/fieldlistbox.h"
 #include "dialog_support.h"
+#include "mzexport/dialog/fieldlistbox.h"
 
 using namespace dialogtest;
 using K = TAllowedExport;
@@ -18,13 +18,13 @@ using Pages = TDialogFixture;
 using FileName = TDialogFixture;
 using FieldsPage = TDialogFixture;
 
-} // namespace
+}  // namespace
 
 TEST_F(KindsList, FollowsAllowedExportsInOrdinalOrder) {
     Run([](TfrmExport& f) {
-        EXPECT_EQ(KindTexts(f), (std::vector<std::string>{"MS Excel", "MS Word", "RTF", "HTML", "Text file", "XML",
-                                                          "DBF", "CSV file", "DIFF file", "SYLK file", "LaTeX", "SQL",
-                                                          "Windows Clipboard"}));
+        EXPECT_EQ(KindTexts(f),
+                  (std::vector<std::string>{"MS Excel", "MS Word", "RTF", "HTML", "Text file", "XML", "DBF", "CSV file",
+                                            "DIFF file", "SYLK file", "LaTeX", "SQL", "Windows Clipboard"}));
         EXPECT_EQ(f.GetExportType(), K::aeExcel);
     });
     // Set in another order: still listed by ordinal, the first one selected.
@@ -78,17 +78,20 @@ TEST_F(KindsList, ClipboardAloneStartsWithoutADestination) {
 TEST_F(Pages, ShowOrHideByKindAndKeepTheirPlaces) {
     // One letter per page when shown: Fields, forMats, Header and footer, Captions,
     // Web (HTML options), Excel, SQL and RTF options.
-    struct Row { K Kind; const char* Shown; };
+    struct Row {
+        K Kind;
+        const char* Shown;
+    };
     const Row rows[] = {
-        {K::aeExcel, "FMHC.E.."}, {K::aeWord, "FMHC...R"}, {K::aeRTF, "FMHC...R"}, {K::aeHTML, "FMHCW..."},
-        {K::aeText, "FMHC...."},  {K::aeXML, "FM......"},  {K::aeDBF, "F......."}, {K::aeCSV, "FMHC...."},
-        {K::aeDIFF, "FMHC...."},  {K::aeSylk, "FMHC...."}, {K::aeLaTeX, "FMHC...."}, {K::aeSQL, "F.H...S."},
-        {K::aeClipboard, "FMHC...."}, {K::aeXLSX, "FMHC.E.."}, {K::aeJSON, "F..C...."}, {K::aeMarkdown, "FMHC...."},
+        {K::aeExcel, "FMHC.E.."},     {K::aeWord, "FMHC...R"}, {K::aeRTF, "FMHC...R"},   {K::aeHTML, "FMHCW..."},
+        {K::aeText, "FMHC...."},      {K::aeXML, "FM......"},  {K::aeDBF, "F......."},   {K::aeCSV, "FMHC...."},
+        {K::aeDIFF, "FMHC...."},      {K::aeSylk, "FMHC...."}, {K::aeLaTeX, "FMHC...."}, {K::aeSQL, "F.H...S."},
+        {K::aeClipboard, "FMHC...."}, {K::aeXLSX, "FMHC.E.."}, {K::aeJSON, "F..C...."},  {K::aeMarkdown, "FMHC...."},
     };
     Dialog.SetAllowedExports(EveryAllowedExport);
     Run([&](TfrmExport& f) {
-        QWidget* pages[] = {f.tsFields, f.tsFormats, f.tsHeaderFooter, f.tsCaptions,
-                            f.tsHTMLOptions, f.tsExcelOptions, f.tsSQLOptions, f.tsRTFOptions};
+        QWidget* pages[] = {f.tsFields,      f.tsFormats,      f.tsHeaderFooter, f.tsCaptions,
+                            f.tsHTMLOptions, f.tsExcelOptions, f.tsSQLOptions,   f.tsRTFOptions};
         const char letters[] = "FMHCWESR";
         for (const Row& r : rows) {
             ChooseKind(f, r.Kind);
@@ -162,10 +165,14 @@ TEST_F(FileName, SelectFileAsksWithTheKindsFilter) {
 
 TEST_F(FileName, StartAndOpenAfterExportNeedANameOrTheClipboard) {
     Run([](TfrmExport& f) {
-        struct Row { const char* Text; K Kind; bool Enabled; };
+        struct Row {
+            const char* Text;
+            K Kind;
+            bool Enabled;
+        };
         const Row rows[] = {
-            {"", K::aeExcel, false},       {"  \t ", K::aeCSV, false}, {"a.csv", K::aeCSV, true},
-            {" b ", K::aeText, true},      {"", K::aeClipboard, true}, {" ", K::aeClipboard, true},
+            {"", K::aeExcel, false},  {"  \t ", K::aeCSV, false}, {"a.csv", K::aeCSV, true},
+            {" b ", K::aeText, true}, {"", K::aeClipboard, true}, {" ", K::aeClipboard, true},
         };
         for (const Row& r : rows) {
             SCOPED_TRACE(std::string("'") + r.Text + "'");

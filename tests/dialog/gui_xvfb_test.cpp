@@ -60,7 +60,8 @@ protected:
         std::string found;
         bool seen = mztest::WaitUntil(
             [&] {
-                mztest::RunResult r = mztest::Run({"xdotool", "search", "--onlyvisible", "--name", Pattern}, OnDisplay(30s));
+                mztest::RunResult r =
+                    mztest::Run({"xdotool", "search", "--onlyvisible", "--name", Pattern}, OnDisplay(30s));
                 if (r.Status != 0) return false;
                 std::string first = r.Out.substr(0, r.Out.find('\n'));
                 if (first.empty()) return false;
@@ -89,7 +90,8 @@ protected:
         std::string found;
         mztest::WaitUntil(
             [&] {
-                mztest::RunResult r = mztest::Run({"xdotool", "search", "--onlyvisible", "--name", Pattern}, OnDisplay(30s));
+                mztest::RunResult r =
+                    mztest::Run({"xdotool", "search", "--onlyvisible", "--name", Pattern}, OnDisplay(30s));
                 std::istringstream ids(r.Out);
                 for (std::string id; std::getline(ids, id);)
                     if (!id.empty() && id != Gone) found = id;
@@ -115,7 +117,7 @@ protected:
     int Lock = -1;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(GuiOnXvfb, TypedDestinationEnterAndEscapeWriteTheWorksheet) {
     TempDir dir;
@@ -151,10 +153,11 @@ TEST_F(GuiOnXvfb, EscapeDuringARunAsksAndAltYStopsIt) {
     TempDir dir;
     std::string out = dir / "rows.csv";
     // Enough rows that the run is still going when the keys arrive.
-    const char* query = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000000) "
-                        "SELECT i AS id, 'row ' || i AS name FROM n";
-    mztest::Child gui({MZ_MZEXPORT_GUI_EXE, "--db", MZ_SAMPLE_DB, "--query", query, "--set", "ShowFile=False",
-                       "--set", "AllowedExports=[aeCSV]", "--set", "FileName=" + out},
+    const char* query =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000000) "
+        "SELECT i AS id, 'row ' || i AS name FROM n";
+    mztest::Child gui({MZ_MZEXPORT_GUI_EXE, "--db", MZ_SAMPLE_DB, "--query", query, "--set", "ShowFile=False", "--set",
+                       "AllowedExports=[aeCSV]", "--set", "FileName=" + out},
                       OnDisplay(300s));
     std::string form = WaitForWindow("^Export data");
     ASSERT_FALSE(form.empty());

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+#include "dialog_support.h"
 #include "mzexport/dialog/exceloptionspage.h"
 #include "mzexport/dialog/fontsample.h"
 #include "mzexport/dialog/htmloptionspage.h"
@@ -18,7 +19,6 @@
 #include "mzexport/dialog/radiogroup.h"
 #include "mzexport/dialog/rtfoptionspage.h"
 #include "mzexport/dialog/sqloptionspage.h"
-#include "dialog_support.h"
 #include "mzexport/platform/errors/exceptions.h"
 #include "support/readers.h"
 
@@ -94,7 +94,7 @@ using SqlPage = FormFixture;
 using NumberCheck = FormFixture;
 using OptionPageShots = FormFixture;
 
-} // namespace
+}  // namespace
 
 TEST_F(HtmlPreview, HasEveryElementWithItsTagHintAndTheTenTemplates) {
     for (const char* n : {"BackPanel", "cbxTemplate", "btSaveTemplate", "btLoadTemplate", "pcHTML", "tsHTMLPreview",
@@ -106,7 +106,8 @@ TEST_F(HtmlPreview, HasEveryElementWithItsTagHintAndTheTenTemplates) {
             if (!F.findChild<QWidget*>(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i)))
                 missing.push_back(prefix + std::to_string(i));
     EXPECT_TRUE(missing.empty()) << missing.front();
-    for (auto [name, tag] : {std::pair{"lbHTMLDefaultText", 1}, {"lbHTMLLink", 11}, {"lbHTMLVLink", 12}, {"lbHTMLALink", 13}})
+    for (auto [name, tag] :
+         {std::pair{"lbHTMLDefaultText", 1}, {"lbHTMLLink", 11}, {"lbHTMLVLink", 12}, {"lbHTMLALink", 13}})
         EXPECT_EQ(Named<THTMLPreviewLabel>(name)->Tag(), tag) << name;
     EXPECT_EQ(Named("BackPanel")->toolTip(), "Click here for select background color");
     EXPECT_EQ(Named("ColHead1")->toolTip(), "Click here for header row color select");
@@ -443,7 +444,10 @@ TEST_F(FontPages, ARedRowHeaderFontIsRedInExcelAndInItsSampleWhileTheDefaultSamp
     EXPECT_EQ(x.edExcelPageFooter->text(), "Page &P of &N");
     EXPECT_EQ(x.edExcelPageHeader->text(), "");
     TExcelOptions* o = F.ExcelExp->ExcelOptions();
-    auto red = [](TFont& f) { f.SetColor(clRed); f.SetSize(14); };
+    auto red = [](TFont& f) {
+        f.SetColor(clRed);
+        f.SetSize(14);
+    };
     Dialogs.FontAnswers = {red, red};
     x.btExcelHFontSelect->click();
     EXPECT_EQ(o->RowHeaderFontColor(), TExcelColor::eclRed);
@@ -485,7 +489,8 @@ TEST_F(FontPages, TheSampleIsCentredByWholePixelsInsideABlackFrame) {
     ASSERT_LT(left, right);
     EXPECT_LE(std::abs((left + right) / 2 - w / 2), 3);
     // Both RTF fonts are chosen in the font dialog, by button or double click.
-    Dialogs.FontAnswers = {[](TFont& f) { f.SetName("Courier"); }, [](TFont& f) { f.SetStyle(TFontStyles{TFontStyle::fsBold}); }};
+    Dialogs.FontAnswers = {[](TFont& f) { f.SetName("Courier"); },
+                           [](TFont& f) { f.SetStyle(TFontStyles{TFontStyle::fsBold}); }};
     r.btRTFDFontSelect->click();
     QTest::mouseDClick(r.pbxRTFHeaderFont, Qt::LeftButton);
     EXPECT_EQ(F.RTFExp->RTFOptions()->DefaultFont()->Name(), "Courier");
@@ -565,7 +570,7 @@ std::vector<RenderedRow> RenderRows(const fs::path& Page, std::string& Title) {
     return rows;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Runs, AnHtmlPageTakesTheLoadedTemplateTheClickedColourAndTheTypedTitle) {
     TMzHTMLExport gray;
@@ -633,12 +638,14 @@ TEST_F(Runs, AnSqlScriptWithCreateTableCommitsAndANullTextLoadsIntoSqlite) {
     EXPECT_NE(text.find("CREATE TABLE"), std::string::npos) << text;
     // Commits after records 2 and 4 and after the script.
     std::size_t commits = 0;
-    for (std::size_t p = text.find("COMMIT; BEGIN;"); p != std::string::npos; p = text.find("COMMIT; BEGIN;", p + 1)) ++commits;
+    for (std::size_t p = text.find("COMMIT; BEGIN;"); p != std::string::npos; p = text.find("COMMIT; BEGIN;", p + 1))
+        ++commits;
     EXPECT_EQ(commits, 3u) << text;
     ASSERT_TRUE(mztest::HaveProgram("sqlite3")) << "sqlite3 (Debian package sqlite3) is needed to load the script";
     fs::path db = Dir.Path() / "people.db";
     // The script's own transaction statements are what sqlite3 runs.
-    auto load = mztest::Run({"sqlite3", "-bail", db.string()}, mztest::RunOptions().WithInput("BEGIN;\n" + text + "COMMIT;\n").Merged());
+    auto load = mztest::Run({"sqlite3", "-bail", db.string()},
+                            mztest::RunOptions().WithInput("BEGIN;\n" + text + "COMMIT;\n").Merged());
     ASSERT_EQ(load.Status, 0) << load.Out << "\n" << text;
     auto q = mztest::Run({"sqlite3", db.string(), "SELECT Id, coalesce(Name, '<null>') FROM people ORDER BY Id"});
     EXPECT_EQ(q.Out, "1|N1\n2|N2\n3|<null>\n4|N4\n5|N5\n");
@@ -701,7 +708,7 @@ void WhenFontDialogShown(std::function<void(QDialog&)> Action) {
     timer->start();
 }
 
-} // namespace
+}  // namespace
 
 TEST(QtFontDialog, TheColourListPresetsTheFontsColourAndStoresTheChoice) {
     TQtCommonDialogs dialogs;

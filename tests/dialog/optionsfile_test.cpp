@@ -42,7 +42,7 @@ void Export(TfrmExport& F, std::initializer_list<const char*> Labels) {
 
 using OptionsFile = OptionsFixture;
 
-} // namespace
+}  // namespace
 
 TEST_F(OptionsFile, WritesTheExampleFileLineForLine) {
     Run([&](TfrmExport& f) {
@@ -97,8 +97,9 @@ TEST_F(OptionsFile, UpdatesAnExistingFileKeyByKey) {
         ChooseKind(f, K::aeSQL);
         f.SaveExportOptions(Cfg);
     });
-    EXPECT_EQ(ReadFile(Cfg),
-              "; kept comment\r\n[General]\r\nExportType=11\r\nOther=kept\r\nOpenFileAfterExport=1\r\n[Mine]\r\nA=1\r\n");
+    EXPECT_EQ(
+        ReadFile(Cfg),
+        "; kept comment\r\n[General]\r\nExportType=11\r\nOther=kept\r\nOpenFileAfterExport=1\r\n[Mine]\r\nA=1\r\n");
 }
 
 TEST_F(OptionsFile, HiddenFieldsAreSavedButNotLoaded) {
@@ -146,7 +147,13 @@ TEST_F(OptionsFile, ReadingRulesForBooleansNumbersAndFormats) {
     Dialog.SetDefaultFormats(&defaults);
     Dialog.SetAllowedExports({K::aeHTML, K::aeCSV});
     Dialog.SetFileName("kept.html");
-    struct Row { const char* File; bool ShowFile; K Kind; const char* Date; const char* Int; };
+    struct Row {
+        const char* File;
+        bool ShowFile;
+        K Kind;
+        const char* Date;
+        const char* Int;
+    };
     const Row rows[] = {
         {"[General]\r\nOpenFileAfterExport=2\r\nExportType=7\r\n", true, K::aeCSV, "d/m/yy", "0"},
         {"[General]\r\nOpenFileAfterExport=yes\r\nExportType=seven\r\n", false, K::aeHTML, "d/m/yy", "0"},
@@ -201,8 +208,9 @@ TEST_F(OptionsFile, EmptySaveOptionsChangesNothingButReappliesTheKind) {
 }
 
 TEST_F(OptionsFile, AutomaticLoadChoosesTheKindTheFormShowsWith) {
-    Write("[General]\r\nExportType=7\r\nFileName=/tmp/orders.csv\r\nOpenFileAfterExport=0\r\n"
-          "[Fields]\r\nName=1\r\n");
+    Write(
+        "[General]\r\nExportType=7\r\nFileName=/tmp/orders.csv\r\nOpenFileAfterExport=0\r\n"
+        "[Fields]\r\nName=1\r\n");
     Dialog.SetAllowedExports({K::aeHTML, K::aeCSV});
     Dialog.SetAutoLoadOptions(true);
     Dialog.SetSaveFileName(Cfg);

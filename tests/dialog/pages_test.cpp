@@ -43,7 +43,7 @@ using UserFormats = PagesFixture;
 using Captions = PagesFixture;
 using HeaderFooter = PagesFixture;
 
-} // namespace
+}  // namespace
 
 TEST_F(UserFormats, OfferTheNumberAndDateFieldsWithSuggestionsByType) {
     TFormatSettings us = TFormatSettings::CLocale();
@@ -53,11 +53,17 @@ TEST_F(UserFormats, OfferTheNumberAndDateFieldsWithSuggestionsByType) {
     us.LongTimeFormat = "h:nn:ss AMPM";
     LocaleScope locale(us);
     auto data = std::make_unique<TMemoryDataSet>();
-    for (auto [name, type] : std::initializer_list<std::pair<const char*, TFieldType>>{
-             {"Id", TFieldType::ftInteger}, {"Name", TFieldType::ftString}, {"Price", TFieldType::ftCurrency},
-             {"Born", TFieldType::ftDate}, {"Rate", TFieldType::ftFloat}, {"At", TFieldType::ftTime},
-             {"Stamp", TFieldType::ftDateTime}, {"Big", TFieldType::ftLargeint}, {"Ok", TFieldType::ftBoolean},
-             {"Small", TFieldType::ftSmallint}})
+    for (auto [name, type] :
+         std::initializer_list<std::pair<const char*, TFieldType>>{{"Id", TFieldType::ftInteger},
+                                                                   {"Name", TFieldType::ftString},
+                                                                   {"Price", TFieldType::ftCurrency},
+                                                                   {"Born", TFieldType::ftDate},
+                                                                   {"Rate", TFieldType::ftFloat},
+                                                                   {"At", TFieldType::ftTime},
+                                                                   {"Stamp", TFieldType::ftDateTime},
+                                                                   {"Big", TFieldType::ftLargeint},
+                                                                   {"Ok", TFieldType::ftBoolean},
+                                                                   {"Small", TFieldType::ftSmallint}})
         data->AddFieldDef(name, type, type == TFieldType::ftString ? 10 : 0);
     data->Open();
     Dialog.SetDataset(data.get());
@@ -68,7 +74,10 @@ TEST_F(UserFormats, OfferTheNumberAndDateFieldsWithSuggestionsByType) {
         // Shown with the first field's suggestions, the first one chosen.
         EXPECT_EQ(ComboItems(f.cbxUserFormats), (std::vector<std::string>{"#,###,##0", "0"}));
         EXPECT_EQ(f.cbxUserFormats->currentText().toStdString(), "#,###,##0");
-        struct Row { const char* Field; std::vector<std::string> Suggestions; };
+        struct Row {
+            const char* Field;
+            std::vector<std::string> Suggestions;
+        };
         const Row rows[] = {
             {"Price", {"00.00$"}},
             {"Born", {"m/d/yyyy", "dddd, mmmm d, yyyy"}},
@@ -249,9 +258,9 @@ TEST_F(HeaderFooter, TypedLinesReachTheOutputOfEveryKindThatShowsThePage) {
     TMemoryClipboardScope clipboard;
     // Every kind that shows the page and whose format writes header and footer lines (CSV,
     // DIF and SYLK have no place for them).
-    const std::pair<K, const char*> kinds[] = {{K::aeText, "txt"}, {K::aeHTML, "html"},
-                                               {K::aeRTF, "rtf"},  {K::aeWord, "doc"}, {K::aeLaTeX, "tex"},
-                                               {K::aeSQL, "sql"},  {K::aeExcel, "xls"}, {K::aeClipboard, ""}};
+    const std::pair<K, const char*> kinds[] = {{K::aeText, "txt"},  {K::aeHTML, "html"}, {K::aeRTF, "rtf"},
+                                               {K::aeWord, "doc"},  {K::aeLaTeX, "tex"}, {K::aeSQL, "sql"},
+                                               {K::aeExcel, "xls"}, {K::aeClipboard, ""}};
     for (auto [kind, ext] : kinds) {
         SCOPED_TRACE(ext);
         std::string file = Dir / (std::string("out.") + ext);

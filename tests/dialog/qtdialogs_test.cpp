@@ -44,13 +44,19 @@ void WhenShown(std::function<void(D&)> Action) {
     timer->start();
 }
 
-} // namespace
+}  // namespace
 
 TEST(QtDialogs, QuestionBoxAnswersWithItsMnemonics) {
     TQtCommonDialogs dialogs;
-    struct Row { Qt::Key Key; Qt::KeyboardModifiers Modifiers; bool Answer; };
-    const Row rows[] = {{Qt::Key_Y, Qt::AltModifier, true}, {Qt::Key_N, Qt::AltModifier, false},
-                        {Qt::Key_Return, Qt::NoModifier, true}, {Qt::Key_Escape, Qt::NoModifier, false}};
+    struct Row {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        bool Answer;
+    };
+    const Row rows[] = {{Qt::Key_Y, Qt::AltModifier, true},
+                        {Qt::Key_N, Qt::AltModifier, false},
+                        {Qt::Key_Return, Qt::NoModifier, true},
+                        {Qt::Key_Escape, Qt::NoModifier, false}};
     for (const Row& r : rows) {
         std::string text, icon;
         WhenShown<QMessageBox>([&](QMessageBox& box) {

@@ -5,8 +5,8 @@
 #include <QProgressBar>
 #include <QTest>
 
-#include "mzexport/core/exportkinds.h"
 #include "dialog_support.h"
+#include "mzexport/core/exportkinds.h"
 #include "support/readers.h"
 #include "support/run.h"
 
@@ -26,7 +26,7 @@ struct RunFixture : TDialogFixture {
 
 using FormRun = RunFixture;
 
-} // namespace
+}  // namespace
 
 TEST_F(FormRun, EndsWithTheRecordsMessageUnlessTheFileIsOpened) {
     Run([&](TfrmExport& f) {
@@ -71,9 +71,11 @@ TEST_F(FormRun, StatesAndCaptionsDuringARun) {
         seen.push_back(f->btCancel->text().toStdString());
         seen.push_back(f->btStart->isEnabled() ? "start on" : "start off");
         seen.push_back(f->Pages->isEnabled() || f->rgExpType->isEnabled() ? "pages on" : "pages off");
-        seen.push_back(f->lbRecExported->isVisible() && f->lbRecExpCaption->isVisible() ? "count shown" : "count hidden");
+        seen.push_back(f->lbRecExported->isVisible() && f->lbRecExpCaption->isVisible() ? "count shown"
+                                                                                        : "count hidden");
         seen.push_back(f->DataSet()->ControlsDisabled() ? "controls off" : "controls on");
-        seen.push_back(f->pbRecExported->isVisible() ? "bar of " + std::to_string(f->pbRecExported->maximum()) : "no bar");
+        seen.push_back(f->pbRecExported->isVisible() ? "bar of " + std::to_string(f->pbRecExported->maximum())
+                                                     : "no bar");
     };
     Run([&](TfrmExport& f) {
         f.btStartExportClick();
@@ -84,8 +86,8 @@ TEST_F(FormRun, StatesAndCaptionsDuringARun) {
         EXPECT_FALSE(f.pbRecExported->isVisible());
         EXPECT_FALSE(f.DataSet()->ControlsDisabled());
     });
-    EXPECT_EQ(seen, (std::vector<std::string>{"Busy", "Cancel", "start off", "pages off", "count shown",
-                                              "controls off", "bar of 120"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Busy", "Cancel", "start off", "pages off", "count shown", "controls off",
+                                              "bar of 120"}));
 }
 
 namespace {
@@ -101,7 +103,7 @@ public:
     std::int64_t KnownRecordCount() const override { return -1; }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FormRun, ARunDoesNotWaitForACountOfTheRecords) {
     TCountingDataSet data;
@@ -228,8 +230,8 @@ TEST_F(FormRun, FailuresLeaveTheFormOpenAndIdle) {
         const char* Message;
     };
     const Row rows[] = {
-        {"file that cannot be created", nullptr,
-         [&](TfrmExport& f) { f.SetFileName(Dir / "missing/dir/out.csv"); }, "Cannot create file"},
+        {"file that cannot be created", nullptr, [&](TfrmExport& f) { f.SetFileName(Dir / "missing/dir/out.csv"); },
+         "Cannot create file"},
         {"handler that raises",
          [](TMzExportDialog& d) {
              d.OnRecordExported = [](TMzExport*, int n) {
@@ -317,8 +319,8 @@ TEST_F(FormRun, DialogEventsReachTheApplicationWithTheExporterAsSender) {
 TEST_F(FormRun, EveryKindRunsFromTheForm) {
     TMemoryClipboardScope clipboard;
     Dialog.SetAllowedExports(EveryAllowedExport);
-    const char* ext[] = {"xls", "doc", "rtf", "html", "txt", "xml", "dbf", "csv",
-                         "dif", "slk", "tex", "sql", "",    "xlsx", "json", "md"};
+    const char* ext[] = {"xls", "doc", "rtf", "html", "txt", "xml",  "dbf",  "csv",
+                         "dif", "slk", "tex", "sql",  "",    "xlsx", "json", "md"};
     Run([&](TfrmExport& f) {
         for (int k = 0; k < AllowedExportCount; ++k) {
             SCOPED_TRACE(ext[k]);

@@ -10,8 +10,8 @@
 
 #include <set>
 
-#include "mzexport/core/exportkinds.h"
 #include "dialog_support.h"
+#include "mzexport/core/exportkinds.h"
 
 using namespace dialogtest;
 using K = TAllowedExport;
@@ -39,8 +39,8 @@ std::size_t Colours(const QImage& Image) {
 
 const char* PageName(const TfrmExport& F, const QWidget* Page) {
     const std::pair<const QWidget*, const char*> names[] = {
-        {F.tsExportType, "exporttype"}, {F.tsFields, "fields"},          {F.tsFormats, "formats"},
-        {F.tsHeaderFooter, "headerfooter"}, {F.tsCaptions, "captions"},  {F.tsHTMLOptions, "htmloptions"},
+        {F.tsExportType, "exporttype"},     {F.tsFields, "fields"},         {F.tsFormats, "formats"},
+        {F.tsHeaderFooter, "headerfooter"}, {F.tsCaptions, "captions"},     {F.tsHTMLOptions, "htmloptions"},
         {F.tsExcelOptions, "exceloptions"}, {F.tsSQLOptions, "sqloptions"}, {F.tsRTFOptions, "rtfoptions"},
     };
     for (auto [p, n] : names)
@@ -50,7 +50,7 @@ const char* PageName(const TfrmExport& F, const QWidget* Page) {
 
 using Screenshots = TDialogFixture;
 
-} // namespace
+}  // namespace
 
 TEST_F(Screenshots, TheUserInterfaceFontHasRealLetters) {
     QFont font = QApplication::font();
@@ -59,7 +59,8 @@ TEST_F(Screenshots, TheUserInterfaceFontHasRealLetters) {
     EXPECT_FALSE(info.fixedPitch()) << info.family().toStdString();
     QFontMetrics m(font);
     for (QChar c : QStringLiteral("AaBbXxZz09&"))
-        EXPECT_TRUE(m.inFont(c)) << "no glyph for " << QString(c).toStdString() << " in " << info.family().toStdString();
+        EXPECT_TRUE(m.inFont(c)) << "no glyph for " << QString(c).toStdString() << " in "
+                                 << info.family().toStdString();
     EXPECT_GT(m.horizontalAdvance(QStringLiteral("WWWW")), m.horizontalAdvance(QStringLiteral("iiii")));
 }
 
@@ -105,14 +106,16 @@ TEST_F(Screenshots, EveryPageOfEveryKind) {
         Dialog.Form()->SetShowFile(true);
         TShellLog shell;
         bool shot = false;
-        f.SetEvents({nullptr, nullptr, [&](TMzExport*, int n) {
+        f.SetEvents({nullptr, nullptr,
+                     [&](TMzExport*, int n) {
                          if (n != 2 || shot) return;
                          shot = true;
                          f.lbRecExported->setText(QStringLiteral("2"));
                          f.pbRecExported->setValue(2);
                          Shoot(f, "run");
                          written.push_back("run");
-                     }, nullptr, nullptr, nullptr, nullptr});
+                     },
+                     nullptr, nullptr, nullptr, nullptr});
         f.btStartExportClick();
         EXPECT_TRUE(shot);
     });

@@ -2,9 +2,9 @@
 // reaching the form, and the conversion of the framework's file filters into Qt's.
 #include <QTranslator>
 
+#include "dialog_support.h"
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/dialog/expconsts.h"
-#include "dialog_support.h"
 #include "support/run.h"
 
 using namespace dialogtest;
@@ -68,9 +68,12 @@ TEST(ExpConsts, LupdateExtractsTheTableAndTheFormsTexts) {
         // As lupdate escapes it in XML.
         std::string escaped;
         for (char c : text) {
-            if (c == '&') escaped += "&amp;";
-            else if (c == '\'') escaped += "&apos;";
-            else escaped += c;
+            if (c == '&')
+                escaped += "&amp;";
+            else if (c == '\'')
+                escaped += "&apos;";
+            else
+                escaped += c;
         }
         auto at = xml.find("<source>" + escaped + "</source>", context);
         EXPECT_TRUE(at != std::string::npos && at < end) << text;
@@ -97,7 +100,7 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ExpConsts, AnInstalledTranslationReachesTheDialog) {
     GermanTranslator german;
@@ -124,13 +127,17 @@ TEST(ExpConsts, AnInstalledTranslationReachesTheDialog) {
 }
 
 TEST(CommonDialogs, FiltersBecomeQtNameFilters) {
-    struct Row { const char* Filter; QStringList Expected; };
+    struct Row {
+        const char* Filter;
+        QStringList Expected;
+    };
     const Row rows[] = {
         {"Microsoft Excel files (*.xls)|*.xls", {"Microsoft Excel files (*.xls) (*.xls)"}},
         {"HTML files (*.html, *.htm)|*.html;*.htm", {"HTML files (*.html, *.htm) (*.html *.htm)"}},
         {"Configuration files (*.cfg)|*.cfg|All files (*.*)|*.*",
          {"Configuration files (*.cfg) (*.cfg)", "All files (*.*) (*.*)"}},
-        {"All (*.gif;*.jpg)|*.gif;*.jpg;|Bitmaps (*.bmp)|*.bmp", {"All (*.gif;*.jpg) (*.gif *.jpg)", "Bitmaps (*.bmp) (*.bmp)"}},
+        {"All (*.gif;*.jpg)|*.gif;*.jpg;|Bitmaps (*.bmp)|*.bmp",
+         {"All (*.gif;*.jpg) (*.gif *.jpg)", "Bitmaps (*.bmp) (*.bmp)"}},
         {"Anything", {"Anything (*)"}},
         {"", {}},
     };

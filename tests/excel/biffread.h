@@ -23,7 +23,8 @@ inline std::uint16_t U16(const std::string& D, std::size_t At) {
 inline std::uint8_t U8(const std::string& D, std::size_t At) { return static_cast<std::uint8_t>(D.at(At)); }
 inline double F64(const std::string& D, std::size_t At) {
     std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(D.at(At + static_cast<std::size_t>(i)));
+    for (int i = 7; i >= 0; --i)
+        bits = (bits << 8) | static_cast<unsigned char>(D.at(At + static_cast<std::size_t>(i)));
     return std::bit_cast<double>(bits);
 }
 

@@ -27,7 +27,7 @@ std::string Written(F&& Write) {
     return Hex(m.Data());
 }
 
-} // namespace
+}  // namespace
 
 TEST(BiffRecords, EachRecordByteForByte) {
     struct Case {
@@ -42,8 +42,7 @@ TEST(BiffRecords, EachRecordByteForByte) {
         {"FONT", [](TBiffWriter& w) { w.Font(200, 0x05, "Arial"); }, "31 00 0A 00 C8 00 05 00 05 41 72 69 61 6C"},
         {"HEADER", [](TBiffWriter& w) { w.Header("&P"); }, "14 00 03 00 02 26 50"},
         {"FOOTER", [](TBiffWriter& w) { w.Footer(""); }, "15 00 01 00 00"},
-        {"FORMAT General", [](TBiffWriter& w) { w.Format("General"); },
-         "1E 00 08 00 07 47 65 6E 65 72 61 6C"},
+        {"FORMAT General", [](TBiffWriter& w) { w.Format("General"); }, "1E 00 08 00 07 47 65 6E 65 72 61 6C"},
         {"XF", [](TBiffWriter& w) { w.XF(2, 9); }, "43 00 04 00 02 00 49 00"},
         {"INTEGER", [](TBiffWriter& w) { w.Integer(1, 2, 3, 65535); }, "02 00 09 00 01 00 02 00 43 00 00 FF FF"},
         {"NUMBER", [](TBiffWriter& w) { w.Number(0x0102, 0, 0, 1.5); },
@@ -97,19 +96,20 @@ TEST(BiffText, ConvertsToTheCodePageAndCutsAtACharacter) {
         int CodePage;
         std::string Expected;
     };
-    const std::string ue = "\xC3\xBC";          // ü
-    const std::string yama = "\xE5\xB1\xB1";    // 山, two bytes in code page 932
+    const std::string ue = "\xC3\xBC";        // ü
+    const std::string yama = "\xE5\xB1\xB1";  // 山, two bytes in code page 932
     const std::string yamaSjis = "\x8E\x52";
     std::string many_ue, many_yama;
     for (int i = 0; i < 300; ++i) many_ue += ue, many_yama += yama;
     const Case cases[] = {
         {"M\xC3\xBCller Zo\xC3\xAB", 1252, "M\xFCller Zo\xEB"},
-        {"\xE2\x82\xAC 5", 1252, "\x80 5"},                   // the euro sign
-        {"\xE6\xBC\xA2\xE5\xAD\x97", 1252, "??"},             // characters the code page lacks
-        {"\xD0\x96", 1251, "\xC6"},                           // Cyrillic Zhe
+        {"\xE2\x82\xAC 5", 1252, "\x80 5"},        // the euro sign
+        {"\xE6\xBC\xA2\xE5\xAD\x97", 1252, "??"},  // characters the code page lacks
+        {"\xD0\x96", 1251, "\xC6"},                // Cyrillic Zhe
         {std::string(300, 'a'), 1252, std::string(255, 'a')},
-        {many_ue, 1252, std::string(255, '\xFC')},            // 600 bytes of UTF-8, 255 characters
-        {many_yama, 932, [&] {  // 127 characters are 254 bytes: the 128th would not fit whole
+        {many_ue, 1252, std::string(255, '\xFC')},  // 600 bytes of UTF-8, 255 characters
+        {many_yama, 932,
+         [&] {  // 127 characters are 254 bytes: the 128th would not fit whole
              std::string s;
              for (int i = 0; i < 127; ++i) s += yamaSjis;
              return s;

@@ -13,22 +13,31 @@ using mztest::TestDir;
 namespace {
 
 // Standard error goes with standard output, as a terminal shows them.
-mztest::RunResult Tool(const std::vector<std::string>& Args) { return mztest::Mzexport(Args, mztest::RunOptions().Merged()); }
+mztest::RunResult Tool(const std::vector<std::string>& Args) {
+    return mztest::Mzexport(Args, mztest::RunOptions().Merged());
+}
 
 const std::string Db = MZ_SAMPLE_DB;
 
 bool Contains(const std::string& Text, const std::string& Line) { return Text.find(Line) != std::string::npos; }
 
-} // namespace
+}  // namespace
 
 TEST(ExcelTool, SampleCustomersWithPropertiesSetOnTheCommandLine) {
     ASSERT_TRUE(mztest::HavePythonModule("xlrd", "python3-xlrd"));
     auto out = TestDir() / "customers.xls";
-    auto r = Tool({"--db", Db, "--table", "customers", "--format", "xls", "-o", out, "--set",
-                   "ExcelOptions.RowHeaderFontColor=eclRed", "--set", "ExcelOptions.PageHeader=Customers", "--set",
-                   "ExcelOptions.DefaultFont.Name=Verdana", "--set", "ExcelOptions.RowHeaderFont.Size=12", "--set",
-                   "ColumnsWidth+=name=30", "--set", "UserFormats+=credit_limit=#,##0", "--set", "Header+=Report",
-                   "--set", "Captions+=id=No."});
+    auto r = Tool({"--db",     Db,
+                   "--table",  "customers",
+                   "--format", "xls",
+                   "-o",       out,
+                   "--set",    "ExcelOptions.RowHeaderFontColor=eclRed",
+                   "--set",    "ExcelOptions.PageHeader=Customers",
+                   "--set",    "ExcelOptions.DefaultFont.Name=Verdana",
+                   "--set",    "ExcelOptions.RowHeaderFont.Size=12",
+                   "--set",    "ColumnsWidth+=name=30",
+                   "--set",    "UserFormats+=credit_limit=#,##0",
+                   "--set",    "Header+=Report",
+                   "--set",    "Captions+=id=No."});
     ASSERT_EQ(r.Status, 0) << r.Out;
     auto x = mztest::Python({MZ_SOURCE_DIR "/tests/excel/read_xls.py", out}, mztest::RunOptions().Merged());
     ASSERT_EQ(x.Status, 0) << x.Out;
@@ -43,7 +52,10 @@ TEST(ExcelTool, SampleCustomersWithPropertiesSetOnTheCommandLine) {
     EXPECT_TRUE(Contains(x.Out, " date XLDateNegative(-212.0) yyyy-mm-dd\n")) << x.Out;
     EXPECT_TRUE(Contains(x.Out, "width 1 7680\n")) << x.Out;
     EXPECT_TRUE(Contains(x.Out, "font 1 Verdana 200 0 0\nfont 2 Arial 240 1 0\n")) << x.Out;
-    EXPECT_NE(ReadFile(out).find("\x14\x00\x0A\x00\x09" "Customers", 0, 14), std::string::npos);
+    EXPECT_NE(ReadFile(out).find("\x14\x00\x0A\x00\x09"
+                                 "Customers",
+                                 0, 14),
+              std::string::npos);
 }
 
 TEST(ExcelTool, WorksheetToStandardOutputAndTheListedProperties) {
@@ -58,8 +70,9 @@ TEST(ExcelTool, WorksheetToStandardOutputAndTheListedProperties) {
     ASSERT_EQ(list.Status, 0) << list.Out;
     EXPECT_TRUE(Contains(list.Out, "TMzExcelExport (xls)\n")) << list.Out;
     EXPECT_TRUE(Contains(list.Out, "  ExcelOptions.PageFooter : string  = Page &P of &N\n")) << list.Out;
-    EXPECT_TRUE(Contains(list.Out, "  ExcelOptions.RowHeaderFontColor : TExcelColor (eclDefault, eclBlack, eclRed, "
-                                   "eclGreen, eclBlue, eclYellow, eclCyan, eclMagenta, eclWhite)  default eclDefault"))
+    EXPECT_TRUE(Contains(list.Out,
+                         "  ExcelOptions.RowHeaderFontColor : TExcelColor (eclDefault, eclBlack, eclRed, "
+                         "eclGreen, eclBlue, eclYellow, eclCyan, eclMagenta, eclWhite)  default eclDefault"))
         << list.Out;
     EXPECT_TRUE(Contains(list.Out, "  ExcelOptions.DefaultFont.Name : string  = Arial\n")) << list.Out;
     EXPECT_FALSE(Contains(list.Out, "  Title ")) << list.Out;

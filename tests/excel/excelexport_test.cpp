@@ -104,39 +104,42 @@ std::unique_ptr<TMemoryDataSet> OneInteger(std::vector<TMemValue> values) {
     return ds;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ExcelExport, WholeFileByteForByte) {
     Sheet s(OneInteger({std::int64_t{7}}), "whole.xls");
     const std::string font = "31 00 0A 00 C8 00 00 00 05" + A("Arial");
     const std::string bold = "31 00 0A 00 C8 00 01 00 05" + A("Arial");
-    std::string expected = "09 00 04 00 00 00 10 00"                        // BOF (BIFF2)
-                           " 42 00 02 00 E4 04"                             // CODEPAGE 1252
-                           " 00 02 0A 00 00 00 04 00 00 00 0E 00 00 00 " +  // DIMENSIONS
-                           font + " " + font + " " + bold +                 // fonts 0, 1, 2
-                           " 15 00 0E 00 0D" + A("Page &P of &N") +         // FOOTER
-                           " 1E 00 08 00 07" + A("General") +               // FORMAT 0
-                           " 1E 00 0A 00 09" + A("#,###,##0") +             // 1 integer
-                           " 1E 00 0D 00 0C" + A("#,###,##0.00") +          // 2 float
-                           " 1E 00 0B 00 0A" + A("yyyy-mm-dd") +            // 3 date
-                           " 1E 00 06 00 05" + A("hh:mm") +                 // 4 time
-                           " 1E 00 11 00 10" + A("yyyy-mm-dd hh:mm") +      // 5 date-time
-                           " 1E 00 07 00 06" + A("00.00$") +                // 6 currency
-                           " 43 00 04 00 01 00 40 00 43 00 04 00 02 00 40 00"  // XF 0, 1
-                           " 43 00 04 00 01 00 41 00 43 00 04 00 01 00 42 00"  // XF 2, 3
-                           " 43 00 04 00 01 00 43 00 43 00 04 00 01 00 44 00"  // XF 4, 5
-                           " 43 00 04 00 01 00 45 00 43 00 04 00 01 00 46 00"  // XF 6, 7
-                           " 04 00 0A 00 00 00 00 00 41 00 00 02" + A("ID") +  // caption, XF 1
-                           " 02 00 09 00 01 00 00 00 42 00 00 07 00"           // INTEGER 7, XF 2
-                           " 24 00 04 00 00 00 00 0C"                          // COLWIDTH 3072
-                           " 0A 00 00 00";                                     // EOF
+    std::string expected =
+        "09 00 04 00 00 00 10 00"                        // BOF (BIFF2)
+        " 42 00 02 00 E4 04"                             // CODEPAGE 1252
+        " 00 02 0A 00 00 00 04 00 00 00 0E 00 00 00 " +  // DIMENSIONS
+        font +
+        " " + font + " " + bold +                           // fonts 0, 1, 2
+        " 15 00 0E 00 0D" + A("Page &P of &N") +            // FOOTER
+        " 1E 00 08 00 07" + A("General") +                  // FORMAT 0
+        " 1E 00 0A 00 09" + A("#,###,##0") +                // 1 integer
+        " 1E 00 0D 00 0C" + A("#,###,##0.00") +             // 2 float
+        " 1E 00 0B 00 0A" + A("yyyy-mm-dd") +               // 3 date
+        " 1E 00 06 00 05" + A("hh:mm") +                    // 4 time
+        " 1E 00 11 00 10" + A("yyyy-mm-dd hh:mm") +         // 5 date-time
+        " 1E 00 07 00 06" + A("00.00$") +                   // 6 currency
+        " 43 00 04 00 01 00 40 00 43 00 04 00 02 00 40 00"  // XF 0, 1
+        " 43 00 04 00 01 00 41 00 43 00 04 00 01 00 42 00"  // XF 2, 3
+        " 43 00 04 00 01 00 43 00 43 00 04 00 01 00 44 00"  // XF 4, 5
+        " 43 00 04 00 01 00 45 00 43 00 04 00 01 00 46 00"  // XF 6, 7
+        " 04 00 0A 00 00 00 00 00 41 00 00 02" +
+        A("ID") +                                  // caption, XF 1
+        " 02 00 09 00 01 00 00 00 42 00 00 07 00"  // INTEGER 7, XF 2
+        " 24 00 04 00 00 00 00 0C"                 // COLWIDTH 3072
+        " 0A 00 00 00";                            // EOF
     EXPECT_EQ(Hex(s.Bytes()), expected);
     EXPECT_EQ(s.Events, (std::vector<std::string>{"begin", "exported 1", "end"}));
 }
 
 TEST(ExcelExport, FormatAndXFNumbering) {
-    const std::vector<std::string> standard = {"#,###,##0", "#,###,##0.00", "yyyy-mm-dd",
-                                               "hh:mm", "yyyy-mm-dd hh:mm", "00.00$"};
+    const std::vector<std::string> standard = {"#,###,##0", "#,###,##0.00",     "yyyy-mm-dd",
+                                               "hh:mm",     "yyyy-mm-dd hh:mm", "00.00$"};
     auto with = [&](std::vector<std::string> user, std::vector<std::string> extra = {}) {
         std::vector<std::string> f = {"General"};
         f.insert(f.end(), user.begin(), user.end());
@@ -155,20 +158,66 @@ TEST(ExcelExport, FormatAndXFNumbering) {
         int CaptionXF, IdXF, PriceXF, DayXF;
     };
     const Case cases[] = {
-        {"no user formats", {}, {}, TExcelColor::eclDefault, with({}),
-         {{1, 0}, {2, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}}, 1, 2, 3, 4},
-        {"one user format", {" price = #,##0.00 "}, {}, TExcelColor::eclDefault, with({"#,##0.00"}),
-         {{1, 0}, {2, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}}, 1, 3, 2, 5},
-        {"user format of a field not exported", {"PRICE=0.0"}, {"ID", "NAME", "DAY"}, TExcelColor::eclDefault,
-         with({"0.0"}), {{1, 0}, {2, 0}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}}, 1, 2, -1, 4},
-        {"caption colour", {}, {}, TExcelColor::eclRed, with({}, {"[Red]General"}),
-         {{1, 0}, {2, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {2, 7}}, 8, 2, 3, 4},
+        {"no user formats",
+         {},
+         {},
+         TExcelColor::eclDefault,
+         with({}),
+         {{1, 0}, {2, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}},
+         1,
+         2,
+         3,
+         4},
+        {"one user format",
+         {" price = #,##0.00 "},
+         {},
+         TExcelColor::eclDefault,
+         with({"#,##0.00"}),
+         {{1, 0}, {2, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}},
+         1,
+         3,
+         2,
+         5},
+        {"user format of a field not exported",
+         {"PRICE=0.0"},
+         {"ID", "NAME", "DAY"},
+         TExcelColor::eclDefault,
+         with({"0.0"}),
+         {{1, 0}, {2, 0}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}},
+         1,
+         2,
+         -1,
+         4},
+        {"caption colour",
+         {},
+         {},
+         TExcelColor::eclRed,
+         with({}, {"[Red]General"}),
+         {{1, 0}, {2, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {2, 7}},
+         8,
+         2,
+         3,
+         4},
         {"the last line for a field wins; lines without a field do not count",
-         {"PRICE=0.0", "nothing", "NOSUCH=0", "DAY=dd/mm/yyyy", "PRICE=0.000"}, {}, TExcelColor::eclDefault,
+         {"PRICE=0.0", "nothing", "NOSUCH=0", "DAY=dd/mm/yyyy", "PRICE=0.000"},
+         {},
+         TExcelColor::eclDefault,
          with({"0.0", "dd-mm-yyyy", "0.000"}),
-         {{1, 0}, {2, 0}, {1, 3}, {1, 2}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}, {1, 9}}, 1, 4, 2, 3},
-        {"user formats and colour", {"ID=0"}, {}, TExcelColor::eclBlue, with({"0"}, {"[Blue]General"}),
-         {{1, 0}, {2, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 8}}, 9, 2, 4, 5},
+         {{1, 0}, {2, 0}, {1, 3}, {1, 2}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}, {1, 9}},
+         1,
+         4,
+         2,
+         3},
+        {"user formats and colour",
+         {"ID=0"},
+         {},
+         TExcelColor::eclBlue,
+         with({"0"}, {"[Blue]General"}),
+         {{1, 0}, {2, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 8}},
+         9,
+         2,
+         4,
+         5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -182,7 +231,7 @@ TEST(ExcelExport, FormatAndXFNumbering) {
         auto cells = Cells(rs);
         int priceCol = c.PriceXF < 0 ? -1 : 2;
         for (const Cell& cell : cells) {
-            int expected = cell.Row == 0        ? c.CaptionXF
+            int expected = cell.Row == 0          ? c.CaptionXF
                            : cell.Col == 0        ? c.IdXF
                            : cell.Col == 1        ? 0
                            : cell.Col == priceCol ? c.PriceXF
@@ -211,8 +260,8 @@ TEST(ExcelExport, CellRecordByFieldTypeAndValue) {
                       TDateTimeValue{Date(2000, 2, 29)}, TDateTimeValue{t}, TDateTimeValue{dt}, true,
                       std::string(" padded "), std::int64_t{5000000000}, std::string("memo text")});
     ds->AppendRecord({std::int64_t{65536}, std::int64_t{0}, -0.5, Currency::FromDouble(-1), TDateTimeValue{0.0},
-                      TDateTimeValue{0.5}, TDateTimeValue{Date(1899, 12, 30)}, false, std::string(""),
-                      std::int64_t{-1}, std::string("")});
+                      TDateTimeValue{0.5}, TDateTimeValue{Date(1899, 12, 30)}, false, std::string(""), std::int64_t{-1},
+                      std::string("")});
     ds->AppendRecord({std::int64_t{-1}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
                       std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
                       std::monostate{}});
@@ -233,17 +282,49 @@ TEST(ExcelExport, CellRecordByFieldTypeAndValue) {
         std::string Text;
     };
     const std::vector<Expect> rows[] = {
-        {{INTEGER, 2, 65535, ""}, {NUMBER, 0, -3, ""}, {NUMBER, 3, 1.5, ""}, {NUMBER, 7, 2.25, ""},
-         {NUMBER, 4, Date(2000, 2, 29), ""}, {NUMBER, 5, t, ""}, {NUMBER, 6, dt, ""}, {LABEL, 0, 0, "True"},
-         {LABEL, 0, 0, "padded"}, {LABEL, 0, 0, "5000000000"}, {LABEL, 0, 0, "memo text"}},
-        {{NUMBER, 0, 65536, ""}, {INTEGER, 2, 0, ""}, {NUMBER, 3, -0.5, ""}, {NUMBER, 7, -1, ""},
-         {NUMBER, 4, 0, ""}, {NUMBER, 5, 0.5, ""}, {NUMBER, 6, 0, ""}, {LABEL, 0, 0, "False"},
-         {LABEL, 0, 0, ""}, {LABEL, 0, 0, "-1"}, {LABEL, 0, 0, ""}},
-        {{NUMBER, 0, -1, ""}, {LABEL, 0, 0, ""}, {LABEL, 0, 0, ""}, {LABEL, 0, 0, ""}, {LABEL, 0, 0, ""},
-         {LABEL, 0, 0, ""}, {LABEL, 0, 0, ""}, {LABEL, 0, 0, ""}, {LABEL, 0, 0, ""}, {LABEL, 0, 0, ""},
+        {{INTEGER, 2, 65535, ""},
+         {NUMBER, 0, -3, ""},
+         {NUMBER, 3, 1.5, ""},
+         {NUMBER, 7, 2.25, ""},
+         {NUMBER, 4, Date(2000, 2, 29), ""},
+         {NUMBER, 5, t, ""},
+         {NUMBER, 6, dt, ""},
+         {LABEL, 0, 0, "True"},
+         {LABEL, 0, 0, "padded"},
+         {LABEL, 0, 0, "5000000000"},
+         {LABEL, 0, 0, "memo text"}},
+        {{NUMBER, 0, 65536, ""},
+         {INTEGER, 2, 0, ""},
+         {NUMBER, 3, -0.5, ""},
+         {NUMBER, 7, -1, ""},
+         {NUMBER, 4, 0, ""},
+         {NUMBER, 5, 0.5, ""},
+         {NUMBER, 6, 0, ""},
+         {LABEL, 0, 0, "False"},
+         {LABEL, 0, 0, ""},
+         {LABEL, 0, 0, "-1"},
          {LABEL, 0, 0, ""}},
-        {{LABEL, 0, 0, ""}, {INTEGER, 2, 1, ""}, {NUMBER, 3, 0, ""}, {NUMBER, 7, 0, ""}, {NUMBER, 4, 1, ""},
-         {NUMBER, 5, 0, ""}, {NUMBER, 6, 1, ""}, {LABEL, 0, 0, "True"}, {LABEL, 0, 0, "x"}, {LABEL, 0, 0, "0"},
+        {{NUMBER, 0, -1, ""},
+         {LABEL, 0, 0, ""},
+         {LABEL, 0, 0, ""},
+         {LABEL, 0, 0, ""},
+         {LABEL, 0, 0, ""},
+         {LABEL, 0, 0, ""},
+         {LABEL, 0, 0, ""},
+         {LABEL, 0, 0, ""},
+         {LABEL, 0, 0, ""},
+         {LABEL, 0, 0, ""},
+         {LABEL, 0, 0, ""}},
+        {{LABEL, 0, 0, ""},
+         {INTEGER, 2, 1, ""},
+         {NUMBER, 3, 0, ""},
+         {NUMBER, 7, 0, ""},
+         {NUMBER, 4, 1, ""},
+         {NUMBER, 5, 0, ""},
+         {NUMBER, 6, 1, ""},
+         {LABEL, 0, 0, "True"},
+         {LABEL, 0, 0, "x"},
+         {LABEL, 0, 0, "0"},
          {LABEL, 0, 0, "m"}},
     };
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -431,13 +512,13 @@ TEST(ExcelExport, ColumnWidths) {
                           "fifteen_charsxx=0"})
         s.Export.ColumnsWidth()->Add(l);
     auto widths = ColWidths(s.Run());
-    EXPECT_EQ(widths, (std::vector<std::pair<int, int>>{
-                          {0, 30 * 256},       // string field: its size
-                          {1, 18 * 256},       // caption longer than 12 characters
-                          {2, 255 * 256},      // 300 characters: the widest column
-                          {3, 0},              // the last matching line wins
-                          {4, 255 * 256},      // a size of 1000: the widest column
-                          {5, 20 * 256}}));    // matched by display name, blanks and case aside
+    EXPECT_EQ(widths,
+              (std::vector<std::pair<int, int>>{{0, 30 * 256},     // string field: its size
+                                                {1, 18 * 256},     // caption longer than 12 characters
+                                                {2, 255 * 256},    // 300 characters: the widest column
+                                                {3, 0},            // the last matching line wins
+                                                {4, 255 * 256},    // a size of 1000: the widest column
+                                                {5, 20 * 256}}));  // matched by display name, blanks and case aside
 }
 
 TEST(ExcelExport, StopAfterTheFirstRecordFinishesTheFile) {
@@ -520,7 +601,7 @@ TEST(ExcelExport, TheComponentsCodePageAndTheValuesThatLostCharacters) {
     ds->AddFieldDef("\xD0\x98\xD0\xBC\xD1\x8F", TFieldType::ftString, 10);  // Имя
     ds->AddFieldDef("N", TFieldType::ftInteger);
     ds->AppendRecord({std::string("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"), std::int64_t{1}});  // Иван
-    ds->AppendRecord({std::string("\xC5\x81ukasz"), std::int64_t{2}});                       // Łukasz
+    ds->AppendRecord({std::string("\xC5\x81ukasz"), std::int64_t{2}});                     // Łukasz
     ds->AppendRecord({std::string("Zo\xC3\xAB"), std::int64_t{3}});
     ds->Open();
     Sheet s(std::move(ds), "own-codepage.xls");
@@ -552,8 +633,10 @@ TEST(ExcelExport, TheComponentsCodePageAndTheValuesThatLostCharacters) {
 TEST(ExcelExport, ACodePageTheWorksheetCannotHoldIsRefusedBeforeTheFile) {
     const std::pair<int, const char*> cases[] = {
         {1234, "Unknown code page 1234"},
-        {65001, "Code page 65001 (UTF-8) cannot be used for an Excel worksheet, which holds single- or double-byte text"},
-        {1200, "Code page 1200 (UTF-16LE) cannot be used for an Excel worksheet, which is written in an 8-bit code page"},
+        {65001,
+         "Code page 65001 (UTF-8) cannot be used for an Excel worksheet, which holds single- or double-byte text"},
+        {1200,
+         "Code page 1200 (UTF-16LE) cannot be used for an Excel worksheet, which is written in an 8-bit code page"},
     };
     for (const auto& [cp, message] : cases) {
         Sheet s(Shop(), "refused.xls");
@@ -580,7 +663,9 @@ TEST(ExcelExport, ExportsOnSeveralThreadsKeepTheirOwnCodePages) {
     const Case cases[] = {
         {1251, "\xC6\xF3\xEA ???? ??d?"},
         {1253, "??? \xC6\xE5\xFD\xF2 ??d?"},
-        {1250, "??? ???? \xA3\xF3" "d\x9F"},
+        {1250,
+         "??? ???? \xA3\xF3"
+         "d\x9F"},
         {866, "\x86\xE3\xAA ???? ??d?"},
     };
     constexpr int rows = 3000;
@@ -617,7 +702,8 @@ TEST(ExcelExport, LimitsAreRefusedBeforeAnythingIsWritten) {
     auto fields = [](int n, int records) {
         auto ds = std::make_unique<TMemoryDataSet>();
         for (int i = 0; i < n; ++i) ds->AddFieldDef("F" + std::to_string(i), TFieldType::ftInteger);
-        for (int r = 0; r < records; ++r) ds->AppendRecord(std::vector<TMemValue>(static_cast<std::size_t>(n), std::int64_t{r}));
+        for (int r = 0; r < records; ++r)
+            ds->AppendRecord(std::vector<TMemValue>(static_cast<std::size_t>(n), std::int64_t{r}));
         ds->Open();
         return ds;
     };
@@ -724,7 +810,7 @@ private:
     int FRecords, FAt = 0;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ExcelExport, ReachingTheRowLimitUnannouncedEndsAReadableFileAndRaises) {
     TCountingDataSet ds(70000);
@@ -741,7 +827,8 @@ TEST(ExcelExport, ReachingTheRowLimitUnannouncedEndsAReadableFileAndRaises) {
         ADD_FAILURE() << "no error";
     } catch (const Exception& x) {
         EXPECT_EQ(x.Message(),
-                  "Too many rows for an Excel worksheet: row 65537 does not fit, at most 65536 rows; the file ends before it");
+                  "Too many rows for an Excel worksheet: row 65537 does not fit, at most 65536 rows; the file ends "
+                  "before it");
     }
     EXPECT_FALSE(ended);
     EXPECT_FALSE(stopped);
@@ -763,8 +850,8 @@ TEST(ExcelExport, AFileThatCannotBeCreated) {
 
 TEST(ExcelColors, ConversionBothWays) {
     const std::pair<TColor, TExcelColor> exact[] = {
-        {0x000000, TExcelColor::eclBlack}, {0x0000FF, TExcelColor::eclRed},    {0x008000, TExcelColor::eclGreen},
-        {0xFF0000, TExcelColor::eclBlue},  {0x00FFFF, TExcelColor::eclYellow}, {0xFFFF00, TExcelColor::eclCyan},
+        {0x000000, TExcelColor::eclBlack},   {0x0000FF, TExcelColor::eclRed},    {0x008000, TExcelColor::eclGreen},
+        {0xFF0000, TExcelColor::eclBlue},    {0x00FFFF, TExcelColor::eclYellow}, {0xFFFF00, TExcelColor::eclCyan},
         {0xFF00FF, TExcelColor::eclMagenta}, {0xFFFFFF, TExcelColor::eclWhite},
     };
     for (auto [color, excel] : exact) {
@@ -828,11 +915,12 @@ TEST(ExcelOptions, PublishedPropertiesInOrder) {
     TMzExcelExport e;
     std::vector<std::string> names;
     for (const auto& p : e.PublishedProperties().Properties()) names.push_back(p.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "About", "ExportedFields", "GoToFirstRecord", "PrintFile", "ExcelOptions", "ColumnsWidth",
-                         "FileName", "Dataset", "UserFormats", "Formats", "Captions", "ShowFile", "ColHeaders",
-                         "Header", "Footer", "CodePage", "OnRecordExported", "OnBeginExport", "OnEndExport",
-                         "OnStopExport", "OnGetExportText"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "About",       "ExportedFields", "GoToFirstRecord", "PrintFile", "ExcelOptions",     "ColumnsWidth",
+                  "FileName",    "Dataset",        "UserFormats",     "Formats",   "Captions",         "ShowFile",
+                  "ColHeaders",  "Header",         "Footer",          "CodePage",  "OnRecordExported", "OnBeginExport",
+                  "OnEndExport", "OnStopExport",   "OnGetExportText"}));
     names.clear();
     for (const auto& p : e.ExcelOptions()->PublishedProperties().Properties()) names.push_back(p.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"PageHeader", "PageFooter", "DefaultFont", "RowHeaderFont",

@@ -41,8 +41,8 @@ std::unique_ptr<TMemoryDataSet> HardValues() {
                       TDateTimeValue{EncodeDate(2024, 12, 31) + EncodeTime(23, 59, 0, 0)}, true});
     ds->AppendRecord({std::int64_t{-1}, std::string("\xE6\x97\xA5\xE6\x9C\xAC"), std::monostate{}, std::monostate{},
                       std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}});
-    ds->AppendRecord({std::monostate{}, std::monostate{}, 0.0, Currency::FromDouble(1), TDateTimeValue{EncodeDate(2024, 2, 29)},
-                      std::monostate{}, std::monostate{}, std::monostate{}});
+    ds->AppendRecord({std::monostate{}, std::monostate{}, 0.0, Currency::FromDouble(1),
+                      TDateTimeValue{EncodeDate(2024, 2, 29)}, std::monostate{}, std::monostate{}, std::monostate{}});
     ds->Open();
     return ds;
 }
@@ -66,7 +66,7 @@ struct HardSheet {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ExcelReaders, XlrdReadsTypesValuesFormatsWidthsAndFonts) {
     ASSERT_TRUE(mztest::HavePythonModule("xlrd", "python3-xlrd"));
@@ -75,9 +75,14 @@ TEST(ExcelReaders, XlrdReadsTypesValuesFormatsWidthsAndFonts) {
     ASSERT_EQ(r.Status, 0) << r.Out;
     const std::string caption = " [Red]General";
     EXPECT_EQ(r.Out, Lines({
-                         "0 0 text 'ID'" + caption, "0 1 text 'NAME'" + caption, "0 2 text 'PRICE'" + caption,
-                         "0 3 text 'AMOUNT'" + caption, "0 4 text 'DAY'" + caption, "0 5 text 'AT'" + caption,
-                         "0 6 text 'STAMP'" + caption, "0 7 text 'FLAG'" + caption,
+                         "0 0 text 'ID'" + caption,
+                         "0 1 text 'NAME'" + caption,
+                         "0 2 text 'PRICE'" + caption,
+                         "0 3 text 'AMOUNT'" + caption,
+                         "0 4 text 'DAY'" + caption,
+                         "0 5 text 'AT'" + caption,
+                         "0 6 text 'STAMP'" + caption,
+                         "0 7 text 'FLAG'" + caption,
                          "1 0 number 1.0 #,###,##0",
                          "1 1 text 'Müller' General",
                          "1 2 number 1234.5 #,###,##0.00",
@@ -118,9 +123,17 @@ TEST(ExcelReaders, XlrdReadsTypesValuesFormatsWidthsAndFonts) {
                          "5 5 text '' General",
                          "5 6 text '' General",
                          "5 7 text '' General",
-                         "width 0 3072", "width 1 6400", "width 2 3072", "width 3 3072", "width 4 3072",
-                         "width 5 3072", "width 6 3072", "width 7 3072",
-                         "font 0 Arial 200 0 0", "font 1 Arial 200 0 0", "font 2 Arial 200 1 0",
+                         "width 0 3072",
+                         "width 1 6400",
+                         "width 2 3072",
+                         "width 3 3072",
+                         "width 4 3072",
+                         "width 5 3072",
+                         "width 6 3072",
+                         "width 7 3072",
+                         "font 0 Arial 200 0 0",
+                         "font 1 Arial 200 0 0",
+                         "font 2 Arial 200 1 0",
                      }));
 }
 
@@ -133,7 +146,8 @@ TEST(ExcelReaders, LibreOfficeShowsNumbersDatesAndTexts) {
                   "\"ID\"\t\"NAME\"\t\"PRICE\"\t\"AMOUNT\"\t\"DAY\"\t\"AT\"\t\"STAMP\"\t\"FLAG\"",
                   "1\t\"Müller\"\t1,234.50\t12.50 EUR\t2000-02-29\t11:59:59 PM\t2024-05-17 14:32\t\"True\"",
                   "65,535\t\"Zoë\"\t-0.25\t-3.00 EUR\t1999-12-31\t12:00:00 AM\t1900-03-01 00:00\t\"False\"",
-                  "65536\t\"say \"\"hi\"\"; ok\"\t10,000,000,000.00\t0.00 EUR\t2024-01-01\t12:00:00 PM\t2024-12-31 23:59\t\"True\"",
+                  "65536\t\"say \"\"hi\"\"; ok\"\t10,000,000,000.00\t0.00 EUR\t2024-01-01\t12:00:00 PM\t2024-12-31 "
+                  "23:59\t\"True\"",
                   "-1\t\"?\?\"\t\t\t\t\t\t",  // empty labels show as empty cells
                   "\t\t0.00\t1.00 EUR\t2024-02-29\t\t\t",
               }));

@@ -43,8 +43,7 @@ std::unique_ptr<TMemoryDataSet> Hard() {
                       Currency::FromRaw(-5), TDateTimeValue{EncodeDate(1900, 2, 28)},
                       TDateTimeValue{EncodeTime(0, 0, 0, 0)}, TDateTimeValue{EncodeDate(1900, 1, 1)}, false});
     ds->AppendRecord({std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
-                      TDateTimeValue{EncodeDate(1899, 12, 29)}, std::monostate{}, std::monostate{},
-                      std::monostate{}});
+                      TDateTimeValue{EncodeDate(1899, 12, 29)}, std::monostate{}, std::monostate{}, std::monostate{}});
     ds->Open();
     return ds;
 }
@@ -67,7 +66,7 @@ struct Book {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(XlsxExport, TypedCellsReadBackByOpenpyxl) {
     ASSERT_TRUE(mztest::HavePythonModule("openpyxl", "python3-openpyxl"));
@@ -79,11 +78,12 @@ TEST(XlsxExport, TypedCellsReadBackByOpenpyxl) {
     const std::string x = ReadXlsx(b.File);
     for (const char* line : {
              "0 0 str 'Report \xE2\x82\xAC' General\n",
-             "1 0 str 'ID' General\n", "1 8 str 'PAID' General\n",
+             "1 0 str 'ID' General\n",
+             "1 8 str 'PAID' General\n",
              "2 0 int 1 #,###,##0\n",
              "2 1 str '\xD0\x96\xD1\x83\xD0\xBA \xF0\x9F\x98\x80' General\n",
              "2 2 int 999999999999999 #,###,##0\n",
-             "2 3 float 1234.5 0.0\n",            // the user format
+             "2 3 float 1234.5 0.0\n",  // the user format
              "2 4 float 12.5 #,###,##0.00\n",
              "2 5 datetime 2024-02-29T00:00:00 dd-mm-yyyy\n",
              "2 6 time 13:05:09.250000 hh:mm:ss\n",
@@ -100,7 +100,9 @@ TEST(XlsxExport, TypedCellsReadBackByOpenpyxl) {
              "3 8 bool False General\n",
              "4 5 str '1899-12-29' dd-mm-yyyy\n",  // no spreadsheet date before 1900
              "5 0 str 'End' General\n",
-             "freeze A3\n", "filter A2:I5\n", "footer Page &P of &N\n",
+             "freeze A3\n",
+             "filter A2:I5\n",
+             "footer Page &P of &N\n",
          })
         EXPECT_TRUE(Contains(x, line)) << line << "\n" << x;
     // The record of nulls has no other cells.
@@ -145,12 +147,14 @@ TEST(XlsxExport, LibreOfficeShowsTheValuesWithTheirFormats) {
     auto csv = mztest::LibreOfficeCsv({b.File});
     ASSERT_EQ(csv.count(b.File.string()), 1u);
     const std::string& t = csv[b.File.string()];
-    EXPECT_TRUE(Contains(t, "1\t\"\xD0\x96\xD1\x83\xD0\xBA \xF0\x9F\x98\x80\"\t999,999,999,999,999\t1,234.50\t12.50\t"
-                            "29-02-2024\t13:05:09\t2024-05-17 14:32\tTRUE\n"))
+    EXPECT_TRUE(Contains(t,
+                         "1\t\"\xD0\x96\xD1\x83\xD0\xBA \xF0\x9F\x98\x80\"\t999,999,999,999,999\t1,234.50\t12.50\t"
+                         "29-02-2024\t13:05:09\t2024-05-17 14:32\tTRUE\n"))
         << t;
     // The serials before 1900-03-01 are Excel's, which counts a 29 February 1900 (openpyxl
     // reads them back as written, above); LibreOffice counts them without it, a day early.
-    EXPECT_TRUE(Contains(t, "-7\t\"a\nb\"\t\"9007199254740993\"\t-0.25\t0.00\t27-02-1900\t00:00:00\t1899-12-31 00:00\tFALSE\n"))
+    EXPECT_TRUE(
+        Contains(t, "-7\t\"a\nb\"\t\"9007199254740993\"\t-0.25\t0.00\t27-02-1900\t00:00:00\t1899-12-31 00:00\tFALSE\n"))
         << t;
 }
 
@@ -215,10 +219,15 @@ private:
     bool FCounted;
 };
 
-} // namespace
+}  // namespace
 
 TEST(XlsxExport, MoreRowsThanAWorksheetHolds) {
-    struct Case { std::int64_t Records; bool Counted; bool Fits; std::string Message; };
+    struct Case {
+        std::int64_t Records;
+        bool Counted;
+        bool Fits;
+        std::string Message;
+    };
     const std::vector<Case> cases = {
         {1048575, true, true, ""},
         {1048576, true, false, "Too many rows for an .xlsx worksheet: 1048577 rows, at most 1048576"},
@@ -276,8 +285,9 @@ TEST(XlsxExport, BadInputIsAClearError) {
         e.Execute();
         ADD_FAILURE() << "a text of 32768 characters";
     } catch (const Exception& x) {
-        EXPECT_EQ(x.Message(), "A text of 32768 characters in row 2, column 1 does not fit an .xlsx cell, which holds "
-                               "at most 32767");
+        EXPECT_EQ(x.Message(),
+                  "A text of 32768 characters in row 2, column 1 does not fit an .xlsx cell, which holds "
+                  "at most 32767");
     }
 
     e.SetFileName((mztest::TestDir() / "no-such-dir" / "x.xlsx").string());
@@ -287,14 +297,16 @@ TEST(XlsxExport, BadInputIsAClearError) {
 TEST(XlsxExport, Tool) {
     ASSERT_TRUE(mztest::HavePythonModule("openpyxl", "python3-openpyxl"));
     const fs::path out = mztest::TestDir() / "orders.xlsx";
-    auto r = mztest::Mzexport({"--db", MZ_SAMPLE_DB, "--table", "orders", "--set", "ExportedFields+=order_id",
-                               "--set", "ExportedFields+=order_date", "--set", "ExportedFields+=paid", "--set",
+    auto r = mztest::Mzexport({"--db", MZ_SAMPLE_DB, "--table", "orders", "--set", "ExportedFields+=order_id", "--set",
+                               "ExportedFields+=order_date", "--set", "ExportedFields+=paid", "--set",
                                "ExcelOptions.PageHeader=&LOrders", "-o", out.string()},
                               mztest::RunOptions().Merged());
     ASSERT_EQ(r.Status, 0) << r.Out;
     const std::string x = ReadXlsx(out);
-    EXPECT_TRUE(Contains(x, "0 0 str 'order_id' General\n0 1 str 'order_date' General\n0 2 str 'paid' General\n"
-                            "1 0 int 1001 #,###,##0\n1 1 datetime 2023-01-05T00:00:00 yyyy-mm-dd\n1 2 bool True General\n"))
+    EXPECT_TRUE(
+        Contains(x,
+                 "0 0 str 'order_id' General\n0 1 str 'order_date' General\n0 2 str 'paid' General\n"
+                 "1 0 int 1001 #,###,##0\n1 1 datetime 2023-01-05T00:00:00 yyyy-mm-dd\n1 2 bool True General\n"))
         << x;
     EXPECT_TRUE(Contains(x, "freeze A2\n")) << x;
     r = mztest::Mzexport({"--db", MZ_SAMPLE_DB, "--table", "orders", "--format", "xlsx", "-o", "-"},

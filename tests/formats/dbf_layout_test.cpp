@@ -74,8 +74,8 @@ const std::string OrdersColumns = Descriptor("NAME", 'C', 0, 20) + Descriptor("Q
                                   Descriptor("PRICE", 'N', 31, 15, 4) + Descriptor("PAID", 'L', 46, 1) +
                                   Descriptor("DUE", 'D', 47, 8);
 const std::string OrdersRecords = std::string(" Widget              ") + "         42" + "         3.1416" + "T" +
-                                  "20240229" + " " + std::string(55, ' ') + " A name longer than t" +
-                                  "         -7" + "        -0.5000" + "F" + "18991230";
+                                  "20240229" + " " + std::string(55, ' ') + " A name longer than t" + "         -7" +
+                                  "        -0.5000" + "F" + "18991230";
 
 struct Fixture {
     std::unique_ptr<TMemoryDataSet> Data;
@@ -114,7 +114,7 @@ std::unique_ptr<TMemoryDataSet> OneColumn(TFieldType Type, std::vector<TMemValue
     return ds;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DbfLayout, HeaderDescriptorsAndRecords) {
     Fixture f(Orders());
@@ -128,7 +128,8 @@ TEST(DbfLayout, HeaderDate) {
         int Year, Month, Day;
         unsigned char Byte1;
     };
-    for (const Case& c : {Case{1999, 12, 31, 99}, Case{2000, 1, 1, 100}, Case{2156, 6, 15, 0}, Case{2024, 2, 29, 124}}) {
+    for (const Case& c :
+         {Case{1999, 12, 31, 99}, Case{2000, 1, 1, 100}, Case{2156, 6, 15, 0}, Case{2024, 2, 29, 124}}) {
         Fixture f(Orders());
         f.Export.Clock = [c] { return EncodeDate(c.Year, c.Month, c.Day) + 0.75; };
         std::string file = f.Run();
@@ -209,7 +210,8 @@ TEST(DbfLayout, ColumnTypesAndWidths) {
     unsigned offset = 0;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        EXPECT_EQ(file.substr(32 + 32 * i, 32), Descriptor("F" + std::to_string(i), c.DbfType, offset, c.Width, c.Decimals))
+        EXPECT_EQ(file.substr(32 + 32 * i, 32),
+                  Descriptor("F" + std::to_string(i), c.DbfType, offset, c.Width, c.Decimals))
             << "column " << i;
         offset += c.Width;
     }
@@ -313,7 +315,10 @@ TEST(DbfLayout, ColumnNames) {
         {{"x", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x"},
          {"X", "X_1", "X_2", "X_3", "X_4", "X_5", "X_6", "X_7", "X_8", "X_9", "X_10"}},
         {{"", "FIELD"}, {"FIELD", "FIELD_1"}},
-        {{"Stra\xC3\x9F" "e"}, {"STRA\xDF" "E"}},         // cp1252; only a-z are upper-cased
+        {{"Stra\xC3\x9F"
+          "e"},
+         {"STRA\xDF"
+          "E"}},  // cp1252; only a-z are upper-cased
         {{"\xC3\xA9t\xC3\xA9_long_name"}, {"\xE9T\xE9_LONG_N"}},
     };
     for (const auto& c : cases) EXPECT_EQ(DBFColumnNames(c.In, 1252), c.Out) << c.In[0];
@@ -373,8 +378,8 @@ TEST(DbfLayout, TheComponentsCodePageNamesTheDriverAndCountsTheValuesThatLostCha
     ds->AddFieldDef("\xD0\x98\xD0\xBC\xD1\x8F", TFieldType::ftString, 6);  // Имя
     ds->AddFieldDef("N", TFieldType::ftInteger);
     ds->AppendRecord({std::string("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"), std::int64_t{1}});  // Иван
-    ds->AppendRecord({std::string("\xC5\x81ukasz"), std::int64_t{2}});                       // Łukasz
-    ds->AppendRecord({std::string("abcdef\xC3\xAB"), std::int64_t{3}});  // the lost ë is cut away
+    ds->AppendRecord({std::string("\xC5\x81ukasz"), std::int64_t{2}});                     // Łukasz
+    ds->AppendRecord({std::string("abcdef\xC3\xAB"), std::int64_t{3}});                    // the lost ë is cut away
     ds->Open();
     Fixture f(std::move(ds));
     f.Export.SetCodePage(1251);
@@ -417,8 +422,8 @@ TEST(DbfLayout, ACodePageTheTableCannotHoldIsRefusedBeforeTheFile) {
 }
 
 TEST(DbfLayout, LanguageDrivers) {
-    const std::pair<int, int> cases[] = {{1252, 0x03}, {437, 0x01}, {850, 0x02}, {1250, 0xC8}, {1251, 0xC9},
-                                         {1253, 0xCB}, {1254, 0xCA}, {866, 0x65}, {932, 0x7B}, {65001, 0}};
+    const std::pair<int, int> cases[] = {{1252, 0x03}, {437, 0x01},  {850, 0x02}, {1250, 0xC8}, {1251, 0xC9},
+                                         {1253, 0xCB}, {1254, 0xCA}, {866, 0x65}, {932, 0x7B},  {65001, 0}};
     for (auto [cp, ld] : cases) EXPECT_EQ(DBFLanguageDriver(cp), ld) << cp;
     EXPECT_EQ(SpreadsheetCodePage(), 1252);
 }
@@ -495,7 +500,8 @@ TEST(DbfWriter, RecordCountAfterEveryRecord) {
     dbf.AddFieldDef(b);
     dbf.SetDate(2001, 2, 3);
     dbf.CreateDBF();
-    EXPECT_EQ(ReadFile(path), Header(2001, 2, 3, 0, 97, 5, 0) + Descriptor("A", 'N', 0, 3) + Descriptor("B", 'L', 3, 1) + "\x0D");
+    EXPECT_EQ(ReadFile(path),
+              Header(2001, 2, 3, 0, 97, 5, 0) + Descriptor("A", 'N', 0, 3) + Descriptor("B", 'L', 3, 1) + "\x0D");
     std::string records;
     const char* numbers[] = {"1", "22", "333", "4444", ""};
     const char* logical[] = {"True", "false", "T", "f", "?"};
@@ -531,8 +537,8 @@ TEST(DbfLayout, AValueThatCannotBeReadFailsTheExportAndKeepsAValidTable) {
     Fixture f(std::move(ds));
     EXPECT_THROW(f.Export.Execute(), EConvertError);
     std::string file = ReadFile(f.File);
-    EXPECT_EQ(file, Header(2024, 3, 5, 2, 65, 12) + Descriptor("N", 'N', 0, 11) + "\x0D" + "           1" +
-                        "           2");
+    EXPECT_EQ(file,
+              Header(2024, 3, 5, 2, 65, 12) + Descriptor("N", 'N', 0, 11) + "\x0D" + "           1" + "           2");
     EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "record 2", "record 3"}));
 }
 
@@ -545,8 +551,9 @@ TEST(DbfLayout, TooWideForTheHeaderIsAnError) {
         f.Export.Execute();
         ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "The dBase table cannot hold 259 columns of 65787 bytes per record: header and record "
-                               "are at most 65535 bytes long");
+        EXPECT_EQ(e.Message(),
+                  "The dBase table cannot hold 259 columns of 65787 bytes per record: header and record "
+                  "are at most 65535 bytes long");
     }
 }
 
@@ -555,8 +562,8 @@ TEST(DbfLayout, PublishedProperties) {
     std::vector<std::string> names;
     for (const auto& p : x.PublishedProperties().Properties()) names.push_back(p.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"About", "ExportedFields", "GoToFirstRecord", "PrintFile", "FileName",
-                                               "Dataset", "ShowFile", "CodePage", "OnRecordExported",
-                                               "OnBeginExport", "OnEndExport", "OnStopExport", "OnGetExportText"}));
+                                               "Dataset", "ShowFile", "CodePage", "OnRecordExported", "OnBeginExport",
+                                               "OnEndExport", "OnStopExport", "OnGetExportText"}));
     SetPropertyByPath(x, "ShowFile", "True");
     SetPropertyByPath(x, "GoToFirstRecord", "False");
     SetPropertyByPath(x, "CodePage", "866");

@@ -12,8 +12,8 @@ namespace {
 
 struct Table {
     std::string Encoding;
-    std::vector<std::string> Fields;                 // "NAME TYPE LENGTH DECIMALS"
-    std::vector<std::vector<std::string>> Rows;      // typed texts (dbf_read.py)
+    std::vector<std::string> Fields;             // "NAME TYPE LENGTH DECIMALS"
+    std::vector<std::vector<std::string>> Rows;  // typed texts (dbf_read.py)
 };
 
 std::string Text(const std::string& Utf8) { return "s:" + Hex(Utf8); }
@@ -26,9 +26,12 @@ Table ReadBack(const fs::path& File) {
     std::string line;
     while (std::getline(lines, line)) {
         auto parts = Split(line, '\t');
-        if (parts[0] == "ENCODING") t.Encoding = parts[1];
-        else if (parts[0] == "FIELD") t.Fields.push_back(parts[1] + " " + parts[2] + " " + parts[3] + " " + parts[4]);
-        else t.Rows.emplace_back(parts.begin() + 1, parts.end());
+        if (parts[0] == "ENCODING")
+            t.Encoding = parts[1];
+        else if (parts[0] == "FIELD")
+            t.Fields.push_back(parts[1] + " " + parts[2] + " " + parts[3] + " " + parts[4]);
+        else
+            t.Rows.emplace_back(parts.begin() + 1, parts.end());
     }
     return t;
 }
@@ -45,7 +48,7 @@ fs::path Export(TDataSet& Data, const std::string& Name, const std::function<voi
     return file;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DbfReaders, TypesAndValues) {
     if (!HaveDbfread()) return;
@@ -88,9 +91,9 @@ TEST(DbfReaders, TypesAndValues) {
     // Null everywhere: text reads as "", every other type as None.
     EXPECT_EQ(t.Rows[1], (std::vector<std::string>{Text(""), "None", "None", "None", "None", "None", "None", "None",
                                                    "None", Text("")}));
-    EXPECT_EQ(t.Rows[2], (std::vector<std::string>{Text("  \xC2\xABquoted\xC2\xBB, line\nbreak;"), "i:0",
-                                                   "i:-1", "i:0", "f:12345678901.235", "f:0.0001", "b:False",
-                                                   "d:9999-12-31", "d:1900-03-01", Text("00:00:00")}));
+    EXPECT_EQ(t.Rows[2], (std::vector<std::string>{Text("  \xC2\xABquoted\xC2\xBB, line\nbreak;"), "i:0", "i:-1", "i:0",
+                                                   "f:12345678901.235", "f:0.0001", "b:False", "d:9999-12-31",
+                                                   "d:1900-03-01", Text("00:00:00")}));
 }
 
 TEST(DbfReaders, OtherCodePagesAreDeclared) {
@@ -103,8 +106,12 @@ TEST(DbfReaders, OtherCodePagesAreDeclared) {
         std::string Encoding, Value;
     };
     const Case cases[] = {
-        {1251, "cp1251", "\xD0\x9E\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB0 \xD0\x9A\xD0\xBE\xD0\xB2\xD0\xB0\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xBA\xD0\xBE"},
-        {1250, "cp1250", "\xC5\x81ukasz Wr\xC3\xB3" "bel, Krak\xC3\xB3w"},
+        {1251, "cp1251",
+         "\xD0\x9E\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB0 "
+         "\xD0\x9A\xD0\xBE\xD0\xB2\xD0\xB0\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xBA\xD0\xBE"},
+        {1250, "cp1250",
+         "\xC5\x81ukasz Wr\xC3\xB3"
+         "bel, Krak\xC3\xB3w"},
         {1253, "cp1253", "\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7"},
         {866, "cp866", "\xD0\x9C\xD0\xB8\xD1\x80"},
         {932, "cp932", "\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E"},
@@ -169,7 +176,8 @@ TEST(DbfReaders, SecondReaderOpensTheTable) {
     ds->AddFieldDef("PRICE", TFieldType::ftFloat);
     ds->AddFieldDef("PAID", TFieldType::ftBoolean);
     ds->AddFieldDef("DUE", TFieldType::ftDate);
-    ds->AppendRecord({std::string("caf\xC3\xA9"), std::int64_t{42}, 2.5, true, TDateTimeValue{EncodeDate(2024, 2, 29)}});
+    ds->AppendRecord(
+        {std::string("caf\xC3\xA9"), std::int64_t{42}, 2.5, true, TDateTimeValue{EncodeDate(2024, 2, 29)}});
     ds->AppendRecord({std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}});
     ds->Open();
     fs::path file = Export(*ds, "second.dbf");

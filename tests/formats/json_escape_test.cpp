@@ -11,7 +11,10 @@
 using namespace mz;
 
 TEST(JSONEscape, StringTable) {
-    struct Case { std::string In, Out; std::size_t Replaced; };
+    struct Case {
+        std::string In, Out;
+        std::size_t Replaced;
+    };
     const std::vector<Case> cases = {
         {"", "\"\"", 0},
         {"plain", "\"plain\"", 0},
@@ -38,10 +41,19 @@ TEST(JSONEscape, StringTable) {
 }
 
 TEST(JSONEscape, NumberTable) {
-    struct Case { double In; std::string Out; };
+    struct Case {
+        double In;
+        std::string Out;
+    };
     const std::vector<Case> cases = {
-        {0, "0"}, {-0.0, "-0"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"}, {1e300, "1e+300"},
-        {1.5e-7, "1.5e-07"}, {123456789012345680.0, "123456789012345680"}, {-2.5, "-2.5"},
+        {0, "0"},
+        {-0.0, "-0"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {1e300, "1e+300"},
+        {1.5e-7, "1.5e-07"},
+        {123456789012345680.0, "123456789012345680"},
+        {-2.5, "-2.5"},
         {std::numeric_limits<double>::quiet_NaN(), "\"NaN\""},
         {std::numeric_limits<double>::infinity(), "\"Infinity\""},
         {-std::numeric_limits<double>::infinity(), "\"-Infinity\""},
@@ -58,11 +70,22 @@ TEST(JSONEscape, NumberTable) {
 }
 
 TEST(JSONEscape, DecimalTable) {
-    struct Case { std::int64_t Raw; int Scale; std::string Out; };
+    struct Case {
+        std::int64_t Raw;
+        int Scale;
+        std::string Out;
+    };
     const std::vector<Case> cases = {
-        {125000, 2, "12.50"}, {70000, 0, "7"}, {-5, 4, "-0.0005"}, {-5, 2, "-0.0005"}, {12345, 0, "1.2345"},
-        {10000, 4, "1.0000"}, {0, 2, "0.00"}, {std::numeric_limits<std::int64_t>::min(), 4, "-922337203685477.5808"},
-        {std::numeric_limits<std::int64_t>::max(), 2, "922337203685477.5807"}, {15000, -2, "1.5"},
+        {125000, 2, "12.50"},
+        {70000, 0, "7"},
+        {-5, 4, "-0.0005"},
+        {-5, 2, "-0.0005"},
+        {12345, 0, "1.2345"},
+        {10000, 4, "1.0000"},
+        {0, 2, "0.00"},
+        {std::numeric_limits<std::int64_t>::min(), 4, "-922337203685477.5808"},
+        {std::numeric_limits<std::int64_t>::max(), 2, "922337203685477.5807"},
+        {15000, -2, "1.5"},
     };
     for (const auto& c : cases) {
         std::string out;

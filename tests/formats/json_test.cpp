@@ -35,9 +35,9 @@ std::unique_ptr<TMemoryDataSet> Hard() {
                       TDateTimeValue{EncodeTime(13, 5, 9, 250)},
                       TDateTimeValue{EncodeDate(1899, 12, 30) + EncodeTime(0, 0, 1, 0)}});
     ds->AppendRecord({std::int64_t{-2147483647 - 1}, std::int64_t{-9223372036854775807 - 1},
-                      std::string("\xD0\x96\xD1\x83\xD0\xBA \xF0\x9F\x98\x80 bad:\xFF"), 1e300,
-                      Currency::FromRaw(-5), false, TDateTimeValue{EncodeDate(1, 1, 1)},
-                      TDateTimeValue{EncodeTime(0, 0, 0, 0)}, TDateTimeValue{EncodeDate(9999, 12, 31)}});
+                      std::string("\xD0\x96\xD1\x83\xD0\xBA \xF0\x9F\x98\x80 bad:\xFF"), 1e300, Currency::FromRaw(-5),
+                      false, TDateTimeValue{EncodeDate(1, 1, 1)}, TDateTimeValue{EncodeTime(0, 0, 0, 0)},
+                      TDateTimeValue{EncodeDate(9999, 12, 31)}});
     ds->AppendRecord({std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
                       std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}});
     ds->Open();
@@ -81,7 +81,7 @@ struct Doc {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(JSONExport, EveryValueAndTypeReadBackByPython) {
     for (bool nd : {false, true}) {
@@ -101,20 +101,21 @@ TEST(JSONExport, ReadBackByJq) {
         ASSERT_TRUE(d.Export.Execute());
         // jq 1.6 holds numbers as doubles, so the exact digits are Python's to check; jq
         // checks the types, the strings and the numbers a double holds.
-        const std::string program = std::string(nd ? "" : ".[] | ") +
-                                    "[(.[] | type), .NAME, .\"No.\", .PRICE, .DAY, .STAMP] | tojson";
+        const std::string program =
+            std::string(nd ? "" : ".[] | ") + "[(.[] | type), .NAME, .\"No.\", .PRICE, .DAY, .STAMP] | tojson";
         auto r = mztest::Run({"jq", "-r", program, d.File.string()});
         ASSERT_EQ(r.Status, 0) << r.Err;
-        EXPECT_EQ(r.Out,
-                  "[\"number\",\"number\",\"string\",\"number\",\"number\",\"boolean\",\"string\",\"string\",\"string\","
-                  "\"\\u0000\\u0001\\u0002\\u0003\\u0004\\u0005\\u0006\\u0007\\b\\t\\n\\u000b\\f\\r\\u000e\\u000f"
-                  "\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019\\u001a\\u001b\\u001c\\u001d"
-                  "\\u001e\\u001f\\u007f\\\"\\\\/\",1,0.1,\"2024-02-29\",\"1899-12-30T00:00:01\"]\n"
-                  "[\"number\",\"number\",\"string\",\"number\",\"number\",\"boolean\",\"string\",\"string\",\"string\","
-                  "\"\xD0\x96\xD1\x83\xD0\xBA \xF0\x9F\x98\x80 bad:\xEF\xBF\xBD\",-2147483648,1e+300,\"0001-01-01\","
-                  "\"9999-12-31T00:00:00\"]\n"
-                  "[\"null\",\"null\",\"null\",\"null\",\"null\",\"null\",\"null\",\"null\",\"null\",null,null,null,"
-                  "null,null]\n");
+        EXPECT_EQ(
+            r.Out,
+            "[\"number\",\"number\",\"string\",\"number\",\"number\",\"boolean\",\"string\",\"string\",\"string\","
+            "\"\\u0000\\u0001\\u0002\\u0003\\u0004\\u0005\\u0006\\u0007\\b\\t\\n\\u000b\\f\\r\\u000e\\u000f"
+            "\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019\\u001a\\u001b\\u001c\\u001d"
+            "\\u001e\\u001f\\u007f\\\"\\\\/\",1,0.1,\"2024-02-29\",\"1899-12-30T00:00:01\"]\n"
+            "[\"number\",\"number\",\"string\",\"number\",\"number\",\"boolean\",\"string\",\"string\",\"string\","
+            "\"\xD0\x96\xD1\x83\xD0\xBA \xF0\x9F\x98\x80 bad:\xEF\xBF\xBD\",-2147483648,1e+300,\"0001-01-01\","
+            "\"9999-12-31T00:00:00\"]\n"
+            "[\"null\",\"null\",\"null\",\"null\",\"null\",\"null\",\"null\",\"null\",\"null\",null,null,null,"
+            "null,null]\n");
     }
 }
 
@@ -144,10 +145,12 @@ TEST(JSONExport, DocumentForms) {
     e.SetFormatSettings(&fs);
     e.SetNDJSON(false);
     ASSERT_TRUE(e.Execute());
-    EXPECT_EQ(mztest::ReadFile(file), "[\n{\"A\":1,\"A_2\":\"x\",\"C\":\"2.50\"},\n{\"A\":2,\"A_2\":\"y\",\"C\":\"Nan\"}\n]\n");
+    EXPECT_EQ(mztest::ReadFile(file),
+              "[\n{\"A\":1,\"A_2\":\"x\",\"C\":\"2.50\"},\n{\"A\":2,\"A_2\":\"y\",\"C\":\"Nan\"}\n]\n");
     e.UserFormats()->Clear();
     ASSERT_TRUE(e.Execute());
-    EXPECT_EQ(mztest::ReadFile(file), "[\n{\"A\":1,\"A_2\":\"x\",\"C\":2.5},\n{\"A\":2,\"A_2\":\"y\",\"C\":\"NaN\"}\n]\n");
+    EXPECT_EQ(mztest::ReadFile(file),
+              "[\n{\"A\":1,\"A_2\":\"x\",\"C\":2.5},\n{\"A\":2,\"A_2\":\"y\",\"C\":\"NaN\"}\n]\n");
 
     // The handler sees the value's JSON text; a text it changes becomes a string.
     e.OnGetExportText = [](TObject*, TField* F, std::string& Text) {
@@ -162,7 +165,8 @@ TEST(JSONExport, DocumentForms) {
     EXPECT_EQ(mztest::ReadFile(file), "[\n{\"A\":1,\"A_2\":\"x\",\"C\":2.5}\n]\n");
     e.OnRecordExported = nullptr;
     ASSERT_TRUE(e.Execute());
-    EXPECT_EQ(mztest::ReadFile(file), "[\n{\"A\":1,\"A_2\":\"x\",\"C\":2.5},\n{\"A\":\"two\",\"A_2\":\"y\",\"C\":\"NaN\"}\n]\n");
+    EXPECT_EQ(mztest::ReadFile(file),
+              "[\n{\"A\":1,\"A_2\":\"x\",\"C\":2.5},\n{\"A\":\"two\",\"A_2\":\"y\",\"C\":\"NaN\"}\n]\n");
 }
 
 TEST(JSONExport, Tool) {

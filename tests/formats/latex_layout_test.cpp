@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "mzexport/formats/latexexport.h"
-#include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/formatting/codepage.h"
 #include "sql_support.h"
 
 using namespace mz;
@@ -56,15 +56,15 @@ const std::string End = CrLf({"\\end{tabular}", "", "\\end{document}"});
 
 std::string Row(const std::string& Cells) { return CrLf({Cells, "\\\\", "\\hline"}); }
 
-} // namespace
+}  // namespace
 
 TEST(LaTeXLayout, DocumentWithCodePage1252) {
     TexFixture f(IdName({{1, "Smith"}}));
     f.Export.LaTeXOptions()->SetCodePage(1252);
     EXPECT_EQ(f.Run(), CrLf({"\\documentclass[a4paper]{article}", "\\usepackage[cp1252]{inputenc}",
-                             "\\usepackage[T1]{fontenc}", "\\usepackage[english]{babel}", "\\begin{document}", "", "\\par\\bigskip",
-                             "\\begin{tabular}{|r|l|}", "\\hline", "{\\bf ID} & {\\bf NAME}", "\\\\", "\\hline",
-                             "1 & Smith", "\\\\", "\\hline", "\\end{tabular}", "", "\\end{document}"}));
+                             "\\usepackage[T1]{fontenc}", "\\usepackage[english]{babel}", "\\begin{document}", "",
+                             "\\par\\bigskip", "\\begin{tabular}{|r|l|}", "\\hline", "{\\bf ID} & {\\bf NAME}", "\\\\",
+                             "\\hline", "1 & Smith", "\\\\", "\\hline", "\\end{tabular}", "", "\\end{document}"}));
     EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "rec 1", "end"}));
 }
 
@@ -81,10 +81,15 @@ TEST(LaTeXLayout, TextIsConvertedToTheDeclaredCodePage) {
         std::string Value, Encodings, Row, Header, HeaderBytes;
     };
     const Case cases[] = {
-        {1252, "Müller Łódź 山", "T1", "1 & M\xFCller \\L{}\xF3" "d\\'{z} \\texttt{[U+5C71]}", "Überschrift",
-         "\xDC" "berschrift"},
+        {1252, "Müller Łódź 山", "T1",
+         "1 & M\xFCller \\L{}\xF3"
+         "d\\'{z} \\texttt{[U+5C71]}",
+         "Überschrift",
+         "\xDC"
+         "berschrift"},
         {1252, "Жук", "T1", "1 & \\texttt{[U+0416]}\\texttt{[U+0443]}\\texttt{[U+043A]}", "Überschrift",
-         "\xDC" "berschrift"},
+         "\xDC"
+         "berschrift"},
         {1251, "Жук é", "T2A,T1", "1 & {\\fontencoding{T2A}\\selectfont \xC6\xF3\xEA} \\'{e}", "Жук", "\xC6\xF3\xEA"},
     };
     for (const auto& c : cases) {
@@ -118,35 +123,75 @@ TEST(LaTeXLayout, PreamblesOfBothVersions) {
         std::string Expected;  // the lines before \begin{document}
     };
     const Case cases[] = {
-        {TLaTeXVersion::LaTeX2e, TDocumentStyle::dsArticle, "", "english", {},
+        {TLaTeXVersion::LaTeX2e,
+         TDocumentStyle::dsArticle,
+         "",
+         "english",
+         {},
          CrLf({"\\documentclass{article}", "\\usepackage[utf8]{inputenc}", "\\usepackage[T1]{fontenc}",
                "\\usepackage[english]{babel}"})},
-        {TLaTeXVersion::LaTeX2e, TDocumentStyle::dsBook, "11pt,twoside", "", {"\\usepackage{longtable}", "% x"},
+        {TLaTeXVersion::LaTeX2e,
+         TDocumentStyle::dsBook,
+         "11pt,twoside",
+         "",
+         {"\\usepackage{longtable}", "% x"},
          CrLf({"\\documentclass[11pt,twoside]{book}", "\\usepackage[utf8]{inputenc}", "\\usepackage[T1]{fontenc}",
                "\\usepackage[]{babel}", "\\usepackage{longtable}", "% x", ""})},
         // Preamble lines that set up the fonts themselves get no fontenc line of ours; a
         // comment or an escaped % does not count.
-        {TLaTeXVersion::LaTeX2e, TDocumentStyle::dsArticle, "", "english", {"\\usepackage[T2A]{fontenc}"},
+        {TLaTeXVersion::LaTeX2e,
+         TDocumentStyle::dsArticle,
+         "",
+         "english",
+         {"\\usepackage[T2A]{fontenc}"},
          CrLf({"\\documentclass{article}", "\\usepackage[utf8]{inputenc}", "\\usepackage[english]{babel}",
                "\\usepackage[T2A]{fontenc}", ""})},
-        {TLaTeXVersion::LaTeX2e, TDocumentStyle::dsArticle, "", "english", {"\\usepackage{CJKutf8}"},
+        {TLaTeXVersion::LaTeX2e,
+         TDocumentStyle::dsArticle,
+         "",
+         "english",
+         {"\\usepackage{CJKutf8}"},
          CrLf({"\\documentclass{article}", "\\usepackage[utf8]{inputenc}", "\\usepackage[english]{babel}",
                "\\usepackage{CJKutf8}", ""})},
-        {TLaTeXVersion::LaTeX2e, TDocumentStyle::dsArticle, "", "english", {"\\DeclareUnicodeCharacter{2603}{*}"},
+        {TLaTeXVersion::LaTeX2e,
+         TDocumentStyle::dsArticle,
+         "",
+         "english",
+         {"\\DeclareUnicodeCharacter{2603}{*}"},
          CrLf({"\\documentclass{article}", "\\usepackage[utf8]{inputenc}", "\\usepackage[english]{babel}",
                "\\DeclareUnicodeCharacter{2603}{*}", ""})},
-        {TLaTeXVersion::LaTeX2e, TDocumentStyle::dsArticle, "", "english",
+        {TLaTeXVersion::LaTeX2e,
+         TDocumentStyle::dsArticle,
+         "",
+         "english",
          {"\\usepackage{xcolor} % not \\usepackage{fontspec}", "\\newcommand{\\pct}{100\\% sure} % fontenc"},
          CrLf({"\\documentclass{article}", "\\usepackage[utf8]{inputenc}", "\\usepackage[T1]{fontenc}",
                "\\usepackage[english]{babel}", "\\usepackage{xcolor} % not \\usepackage{fontspec}",
                "\\newcommand{\\pct}{100\\% sure} % fontenc", ""})},
-        {TLaTeXVersion::LaTeX209, TDocumentStyle::dsArticle, "", "english", {"\\usepackage{longtable}"},
+        {TLaTeXVersion::LaTeX209,
+         TDocumentStyle::dsArticle,
+         "",
+         "english",
+         {"\\usepackage{longtable}"},
          CrLf({"\\documentstyle{article}"})},
-        {TLaTeXVersion::LaTeX209, TDocumentStyle::dsBook, "12pt,twocolumn", "english", {},
+        {TLaTeXVersion::LaTeX209,
+         TDocumentStyle::dsBook,
+         "12pt,twocolumn",
+         "english",
+         {},
          CrLf({"\\documentstyle[12pt,twocolumn]{book}"})},
         // LaTeX 2e's paper sizes are no LaTeX 2.09 options.
-        {TLaTeXVersion::LaTeX209, TDocumentStyle::dsArticle, "a4paper", "english", {}, CrLf({"\\documentstyle{article}"})},
-        {TLaTeXVersion::LaTeX209, TDocumentStyle::dsArticle, "a4paper,12pt, landscape", "english", {},
+        {TLaTeXVersion::LaTeX209,
+         TDocumentStyle::dsArticle,
+         "a4paper",
+         "english",
+         {},
+         CrLf({"\\documentstyle{article}"})},
+        {TLaTeXVersion::LaTeX209,
+         TDocumentStyle::dsArticle,
+         "a4paper,12pt, landscape",
+         "english",
+         {},
          CrLf({"\\documentstyle[12pt]{article}"})},
     };
     for (const auto& c : cases) {
@@ -251,8 +296,9 @@ TEST(LaTeXLayout, HeaderFooterCaptionsAndTheTextEvent) {
     f.Export.OnGetExportText = [](TObject*, TField* field, std::string& text) {
         if (field->FieldName() == "ID" && text == "2") text = "\\textbf{2}";
     };
-    EXPECT_EQ(f.Run(), Preamble2e + CrLf({"\\begin{document}", "", "\\section*{Report} 100%", "\\par\\bigskip",
-                                         "\\begin{tabular}{|r|l|}", "\\hline"}) +
+    EXPECT_EQ(f.Run(), Preamble2e +
+                           CrLf({"\\begin{document}", "", "\\section*{Report} 100%", "\\par\\bigskip",
+                                 "\\begin{tabular}{|r|l|}", "\\hline"}) +
                            Row("{\\bf ID} & {\\bf Name \\& title}") + Row("1 & 50\\% \\& more\\_\\{x\\}") +
                            Row("\\textbf{2} & a\\textbackslash{}b") +
                            CrLf({"\\end{tabular}", "", "\\vfill $x^2$", "\\end{document}"}));
@@ -265,7 +311,8 @@ TEST(LaTeXLayout, WithoutCaptionRowOrFields) {
 
     // A tabular needs one column: a table of no fields gets an empty one.
     f.Export.ExportedFields()->Add("nothing");
-    EXPECT_EQ(f.Run(), Preamble2e + CrLf({"\\begin{document}", "", "\\par\\bigskip", "\\begin{tabular}{|l|}", "\\hline"}) +
+    EXPECT_EQ(f.Run(), Preamble2e +
+                           CrLf({"\\begin{document}", "", "\\par\\bigskip", "\\begin{tabular}{|l|}", "\\hline"}) +
                            Row("") + End);
 }
 
@@ -276,7 +323,8 @@ TEST(LaTeXLayout, StopInTheFirstRecordClosesTheDocument) {
         f.Events.push_back("rec " + std::to_string(n));
         f.Export.Stop();
     };
-    EXPECT_EQ(f.Run(), Preamble2e + Body + Captions + Row("1 & a") + CrLf({"\\hline", "\\end{tabular}", "", "\\end{document}"}));
+    EXPECT_EQ(f.Run(),
+              Preamble2e + Body + Captions + Row("1 & a") + CrLf({"\\hline", "\\end{tabular}", "", "\\end{document}"}));
     EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "rec 1", "stop"}));
     EXPECT_FALSE(f.Export.StopRequested());
 }
@@ -365,12 +413,8 @@ TEST(LaTeXEscaper, EncodingsOfText) {
         std::string Options;
     };
     const Case cases[] = {
-        {"plain Müller €", {}, "T1"},
-        {"Жук", {true, false}, "T2A,T1"},
-        {"αβγ", {false, true}, "LGR,T1"},
-        {"ə", {false, true}, "LGR,T1"},
-        {"ϕ 山 \xff", {}, "T1"},
-        {"α and Ж", {true, true}, "T2A,LGR,T1"},
+        {"plain Müller €", {}, "T1"},   {"Жук", {true, false}, "T2A,T1"}, {"αβγ", {false, true}, "LGR,T1"},
+        {"ə", {false, true}, "LGR,T1"}, {"ϕ 山 \xff", {}, "T1"},          {"α and Ж", {true, true}, "T2A,LGR,T1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LaTeXEncodingsOf(c.Text), c.Needed) << c.Text;
@@ -466,11 +510,12 @@ TEST(LaTeXOptions, EveryPublishedPropertyCanBeSetByName) {
 
     std::vector<std::string> names;
     for (const auto& p : e.PublishedProperties().Properties()) names.push_back(p.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"About", "ExportedFields", "GoToFirstRecord", "PrintFile",
-                                               "LaTeXOptions", "Preambula", "FileName", "Dataset", "UserFormats",
-                                               "Formats", "Captions", "Header", "Footer", "ShowFile", "ColHeaders",
-                                               "OnRecordExported", "OnBeginExport", "OnEndExport", "OnStopExport",
-                                               "OnGetExportText"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"About",         "ExportedFields", "GoToFirstRecord", "PrintFile",
+                                        "LaTeXOptions",  "Preambula",      "FileName",        "Dataset",
+                                        "UserFormats",   "Formats",        "Captions",        "Header",
+                                        "Footer",        "ShowFile",       "ColHeaders",      "OnRecordExported",
+                                        "OnBeginExport", "OnEndExport",    "OnStopExport",    "OnGetExportText"}));
 }
 
 TEST(LaTeXLayout, AFullDiskIsAnErrorNotASuccess) {

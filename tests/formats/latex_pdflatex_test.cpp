@@ -17,10 +17,10 @@ void NeedTools() {
     ASSERT_TRUE(HaveProgram("pdflatex")) << "pdflatex (Debian package texlive-latex-base) is needed";
     ASSERT_TRUE(HaveProgram("pdftotext")) << "pdftotext (Debian package poppler-utils) is needed";
     // The scalable fonts of the three encodings, so that the PDF carries text.
-    for (auto [file, package] : {std::pair{"sfrm1000.pfb", "cm-super-minimal"}, {"t2aenc.def", "texlive-lang-cyrillic"},
+    for (auto [file, package] : {std::pair{"sfrm1000.pfb", "cm-super-minimal"},
+                                 {"t2aenc.def", "texlive-lang-cyrillic"},
                                  {"lgrenc.def", "texlive-lang-greek"}})
-        ASSERT_EQ(Run({"kpsewhich", file}).Status, 0)
-            << file << " (Debian package " << package << ") is needed";
+        ASSERT_EQ(Run({"kpsewhich", file}).Status, 0) << file << " (Debian package " << package << ") is needed";
 }
 
 // Compiles Tex in its folder; returns the text that pdftotext reads from the PDF, in the
@@ -28,7 +28,8 @@ void NeedTools() {
 std::string CompileAndRead(const fs::path& Tex) {
     auto r = Run({"pdflatex", "-interaction=nonstopmode", "-halt-on-error", Tex.filename()},
                  RunOptions().InDir(Tex.parent_path()).Merged());
-    EXPECT_EQ(r.Status, 0) << Tex << " does not compile:\n" << r.Out.substr(r.Out.size() > 3000 ? r.Out.size() - 3000 : 0);
+    EXPECT_EQ(r.Status, 0) << Tex << " does not compile:\n"
+                           << r.Out.substr(r.Out.size() > 3000 ? r.Out.size() - 3000 : 0);
     fs::path pdf = Tex;
     pdf.replace_extension(".pdf");
     // Accented letters that TeX builds from a letter and an accent come out of the PDF
@@ -75,24 +76,45 @@ std::string AsPrinted(std::string S, TFonts Fonts) {
     std::string out;
     for (char c : S) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) out.push_back(' ');
-        else if (c == '\'') out += "’";
-        else if (c == '`') out += "‘";
-        else if (Fonts == TFonts::T1) out.push_back(c);
-        else if (c == '"') out += "”";
-        else if (c == '^') out += "ˆ";
-        else if (c == '~') out += "˜";
-        else if (c == '_') out += " ";
-        else out.push_back(c);
+        if (u < 32 || u == 127)
+            out.push_back(' ');
+        else if (c == '\'')
+            out += "’";
+        else if (c == '`')
+            out += "‘";
+        else if (Fonts == TFonts::T1)
+            out.push_back(c);
+        else if (c == '"')
+            out += "”";
+        else if (c == '^')
+            out += "ˆ";
+        else if (c == '~')
+            out += "˜";
+        else if (c == '_')
+            out += " ";
+        else
+            out.push_back(c);
     }
     return Squeeze(out);
 }
 
 const std::vector<std::string> TrickyValues = {
-    "50% & more_{x}",   "#1 $5 ^2 ~3",       "back\\slash \\textbf{x} \\\\", "a<b>c|d <<q>>",
-    "\"dq\" 'sq' `bq`", "a--b---c -- --- x", "?` !` ,,low",                  "Müller Straße Ærø",
-    "tab\there",        "line\r\nbreak",     "ctl\x01x",                     "{} \\ ^ ~ % # & $",
-    "café € 5",         "ŁÓDŹ Čeština",      "fi ff ffl",                    "1); \\end{document}",
+    "50% & more_{x}",
+    "#1 $5 ^2 ~3",
+    "back\\slash \\textbf{x} \\\\",
+    "a<b>c|d <<q>>",
+    "\"dq\" 'sq' `bq`",
+    "a--b---c -- --- x",
+    "?` !` ,,low",
+    "Müller Straße Ærø",
+    "tab\there",
+    "line\r\nbreak",
+    "ctl\x01x",
+    "{} \\ ^ ~ % # & $",
+    "café € 5",
+    "ŁÓDŹ Čeština",
+    "fi ff ffl",
+    "1); \\end{document}",
 };
 
 std::unique_ptr<TMemoryDataSet> Values(const std::vector<std::string>& Texts) {
@@ -121,7 +143,8 @@ std::string ExportAndRead(const std::vector<std::string>& Texts, const std::stri
 
 void ExpectShown(const std::string& PdfText, const std::vector<std::string>& Wanted) {
     const std::string text = Squeeze(PdfText);
-    for (const auto& w : Wanted) EXPECT_NE(text.find(Squeeze(w)), std::string::npos) << "not shown: " << w << "\nin:\n" << text;
+    for (const auto& w : Wanted)
+        EXPECT_NE(text.find(Squeeze(w)), std::string::npos) << "not shown: " << w << "\nin:\n" << text;
 }
 
 void ExpectValuesShown(const std::string& PdfText, const std::vector<std::string>& Texts, TFonts Fonts) {
@@ -150,7 +173,7 @@ std::string Utf8(char32_t Code) {
     return s;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LaTeXPdf, EveryValueCompilesAndShowsInLaTeX2e) {
     // T1 prints the ASCII symbols as themselves: ^ ~ _ " < > | come back as they are.
@@ -224,15 +247,15 @@ TEST(LaTeXPdf, ApplicationFontsTakeTheCharactersAsTheyAre) {
     // the letters as they are.
     NeedTools();
     const std::vector<std::string> texts = {"Привет, мир", "50% & more_{x}", "^2 ~3 <a> |b|"};
-    const std::string text =
-        ExportAndRead(texts, "own-fonts.tex", [](TMzLaTeXExport& e) { e.Preambula()->Add("\\usepackage[T2A]{fontenc}"); });
+    const std::string text = ExportAndRead(texts, "own-fonts.tex",
+                                           [](TMzLaTeXExport& e) { e.Preambula()->Add("\\usepackage[T2A]{fontenc}"); });
     ExpectValuesShown(text, texts, TFonts::T1);
 }
 
 TEST(LaTeXPdf, LaTeX209DocumentShowsAccentedLettersAndCodePoints) {
     NeedTools();
     const std::vector<std::string> texts = {"Müller Straße Ærø", "naïve café", "ŁÓDŹ Čeština", "£5 §3",
-                                            "50% & more_{x}", "a<b>c|d"};
+                                            "50% & more_{x}",    "a<b>c|d"};
     std::vector<std::string> all = texts;
     all.push_back("Жук 山");
     const std::string text = ExportAndRead(all, "old.tex", [](TMzLaTeXExport& e) {
@@ -250,7 +273,8 @@ TEST(LaTeXPdf, CodePageDocumentsShowTheirLetters) {
     };
     const Case cases[] = {
         // What the code page lacks: a command (Ł, ź), or the code point (Ж).
-        {1252, {"Müller Straße Ærø", "café € 5 – Œuvre", "Łódź", "Жук"},
+        {1252,
+         {"Müller Straße Ærø", "café € 5 – Œuvre", "Łódź", "Жук"},
          {"Müller Straße Ærø", "café € 5 – Œuvre", "Łódź", "[U+0416][U+0443][U+043A]"}},
         {1251, {"Привет, мир", "Київ №5", "Zürich"}, {"Привет, мир", "Київ №5", "Zürich"}},
     };
@@ -285,8 +309,9 @@ TEST(LaTeXPdf, SampleTablesCompileThroughTheTool) {
     const fs::path& dir = TestDir();
     for (const char* table : {"customers", "orders"}) {
         const fs::path tex = dir / (std::string(table) + ".tex");
-        std::vector<std::string> args{"--db",  MZ_SAMPLE_DB, "--table", table, "--format", "tex", "-o", tex, "--set",
-                                      "LaTeXOptions.DocumentParams=a4paper,landscape"};
+        std::vector<std::string> args{
+            "--db", MZ_SAMPLE_DB, "--table", table,   "--format",
+            "tex",  "-o",         tex,       "--set", "LaTeXOptions.DocumentParams=a4paper,landscape"};
         // A tabular does not wrap: the wide tables keep a few columns.
         for (const char* f : std::string(table) == "orders" ? std::vector<const char*>{"order_id", "product", "comment"}
                                                             : std::vector<const char*>{"id", "name", "city"}) {

@@ -6,7 +6,9 @@
 using namespace mz;
 
 TEST(MarkdownEscape, InlineTable) {
-    struct Case { std::string In, Out; };
+    struct Case {
+        std::string In, Out;
+    };
     const std::vector<Case> cases = {
         {"", ""},
         {"plain text 1.5 - 2024-01-31 #1 (x) {y} !", "plain text 1.5 - 2024-01-31 #1 (x) {y} !"},
@@ -30,7 +32,9 @@ TEST(MarkdownEscape, InlineTable) {
 }
 
 TEST(MarkdownEscape, ParagraphAndHeading) {
-    struct Case { std::string In, Paragraph, Heading; };
+    struct Case {
+        std::string In, Paragraph, Heading;
+    };
     const std::vector<Case> cases = {
         {"# not a heading", "\\# not a heading", "\\# not a heading"},
         {"Title ##", "Title ##", "Title \\#\\#"},

@@ -54,12 +54,22 @@ std::string Render(const fs::path& File) {
 
 // Texts that Markdown or its HTML would take for markup, line breaks, outer blanks.
 const std::vector<std::string> HardTexts = {
-    "a | b", "\\ back \\\\ slash", "*em* **strong** _u_ __uu__", "`code` ``x``", "<b>bold</b> &amp; &lt; &",
-    "[link](http://x) ![img](y)", "~~struck~~", "line one\nline two\r\nthree", "  outer blanks  ",
-    "# not a heading", "1. not a list", "\xD0\x96\xD1\x83\xD0\xBA \xF0\x9F\x98\x80", "",
+    "a | b",
+    "\\ back \\\\ slash",
+    "*em* **strong** _u_ __uu__",
+    "`code` ``x``",
+    "<b>bold</b> &amp; &lt; &",
+    "[link](http://x) ![img](y)",
+    "~~struck~~",
+    "line one\nline two\r\nthree",
+    "  outer blanks  ",
+    "# not a heading",
+    "1. not a list",
+    "\xD0\x96\xD1\x83\xD0\xBA \xF0\x9F\x98\x80",
+    "",
 };
 
-} // namespace
+}  // namespace
 
 TEST(MarkdownExport, RenderedCellsShowExactlyTheValues) {
     ASSERT_TRUE(mztest::HavePythonModule("markdown", "python3-markdown"));
@@ -69,8 +79,7 @@ TEST(MarkdownExport, RenderedCellsShowExactlyTheValues) {
     ds.AddFieldDef("PRICE", TFieldType::ftFloat);
     ds.AddFieldDef("OK", TFieldType::ftBoolean);
     for (std::size_t i = 0; i < HardTexts.size(); ++i)
-        ds.AppendRecord({HardTexts[i], static_cast<std::int64_t>(i) * 1000, 0.5 * static_cast<double>(i),
-                         i % 2 == 0});
+        ds.AppendRecord({HardTexts[i], static_cast<std::int64_t>(i) * 1000, 0.5 * static_cast<double>(i), i % 2 == 0});
     ds.AppendRecord({std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}});
     ds.Open();
     TFormatSettings fs = TFormatSettings::CLocale();
@@ -92,9 +101,12 @@ TEST(MarkdownExport, RenderedCellsShowExactlyTheValues) {
         std::string t;
         for (char c : HardTexts[i]) {
             if (c == '\r') continue;  // CR LF is one line break
-            if (c == '\n') t += "\\n";
-            else if (c == '"' || c == '\\') (t += '\\') += c;
-            else t += c;
+            if (c == '\n')
+                t += "\\n";
+            else if (c == '"' || c == '\\')
+                (t += '\\') += c;
+            else
+                t += c;
         }
         const std::string n = i == 0 ? "0" : std::to_string(i) + ",000";
         char price[16];
@@ -106,7 +118,8 @@ TEST(MarkdownExport, RenderedCellsShowExactlyTheValues) {
     const std::string expected =
         "{\"h1\": [\"Prices *today* #1 ##\"], \"p\": [\"- not a list <i>\", \"second line\", \"> not a quote\"], "
         "\"align\": [\"\", \"text-align: right;\", \"text-align: right;\", \"\"], "
-        "\"head\": [\"Text | value\", \"N\", \"PRICE\", \"OK\"], \"rows\": [" + rows + "]}\n";
+        "\"head\": [\"Text | value\", \"N\", \"PRICE\", \"OK\"], \"rows\": [" +
+        rows + "]}\n";
     EXPECT_EQ(Render(file), expected) << mztest::ReadFile(file);
 }
 

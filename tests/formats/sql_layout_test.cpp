@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "mzexport/formats/sqlexport.h"
-#include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/formatting/codepage.h"
 #include "sql_support.h"
 
 using namespace mz;
@@ -58,23 +58,24 @@ std::string Insert(const std::string& Table, const std::string& Cols, const std:
     return "INSERT INTO " + Table + "\r\n  (" + Cols + ")\r\nVALUES\r\n  (" + Values + ")" + Term + "\r\n\r\n";
 }
 
-} // namespace
+}  // namespace
 
 TEST(SqlLayout, ScriptWithCreateTableAndFinalCommit) {
     SqlFixture f(IdName({{1, "Ann"}}));
     f.Export.SetTableName("T");
     f.Export.SetCreateTableStatement(true);
     f.Export.SetCommitAfterScript(true);
-    EXPECT_EQ(f.Run(), "CREATE TABLE T(\r\n"
-                       "  ID  INTEGER,\r\n"
-                       "  NAME  CHAR[21]);\r\n"
-                       "\r\n"
-                       "INSERT INTO T\r\n"
-                       "  (ID,NAME)\r\n"
-                       "VALUES\r\n"
-                       "  (1,'Ann');\r\n"
-                       "\r\n"
-                       "COMMIT WORK;\r\n");
+    EXPECT_EQ(f.Run(),
+              "CREATE TABLE T(\r\n"
+              "  ID  INTEGER,\r\n"
+              "  NAME  CHAR[21]);\r\n"
+              "\r\n"
+              "INSERT INTO T\r\n"
+              "  (ID,NAME)\r\n"
+              "VALUES\r\n"
+              "  (1,'Ann');\r\n"
+              "\r\n"
+              "COMMIT WORK;\r\n");
     EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "rec 1", "end"}));
 }
 
@@ -99,8 +100,8 @@ TEST(SqlLayout, RecordNumbersDecideCommitsWhenStartingMidway) {
     f.Data->First();
     f.Data->Next();
     f.Data->Next();  // record 3
-    EXPECT_EQ(f.Run(), Insert("T", "ID", "3") + Insert("T", "ID", "4") + "COMMIT WORK;\r\n\r\n" +
-                           Insert("T", "ID", "5"));
+    EXPECT_EQ(f.Run(),
+              Insert("T", "ID", "3") + Insert("T", "ID", "4") + "COMMIT WORK;\r\n\r\n" + Insert("T", "ID", "5"));
 }
 
 TEST(SqlLayout, NoRecordsWritesHeaderTableCommitAndFooter) {
@@ -110,7 +111,8 @@ TEST(SqlLayout, NoRecordsWritesHeaderTableCommitAndFooter) {
     f.Export.SetCommitAfterScript(true);
     f.Export.Header()->Add("-- h");
     f.Export.Footer()->Add("-- f");
-    EXPECT_EQ(f.Run(), "-- h\r\nCREATE TABLE T(\r\n  ID  INTEGER,\r\n  NAME  CHAR[21]);\r\n\r\nCOMMIT WORK;\r\n-- f\r\n");
+    EXPECT_EQ(f.Run(),
+              "-- h\r\nCREATE TABLE T(\r\n  ID  INTEGER,\r\n  NAME  CHAR[21]);\r\n\r\nCOMMIT WORK;\r\n-- f\r\n");
     EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "end"}));
 }
 
@@ -168,8 +170,8 @@ TEST(SqlLayout, NullsQuotesAndTheTextEvent) {
         seen.push_back(field->FieldName() + "=" + text);
         if (field->FieldName() == "NOTE") text = "upper('x')";
     };
-    EXPECT_EQ(f.Run(), Insert("T", "ID,NAME,NOTE", "1,'O''Brien',null") +
-                           Insert("T", "ID,NAME,NOTE", "null,'''''',upper('x')"));
+    EXPECT_EQ(f.Run(),
+              Insert("T", "ID,NAME,NOTE", "1,'O''Brien',null") + Insert("T", "ID,NAME,NOTE", "null,'''''',upper('x')"));
     EXPECT_EQ(seen, (std::vector<std::string>{"ID=1", "NAME='O''Brien'", "NAME=''''''", "NOTE='x'"}));
 }
 
@@ -255,7 +257,8 @@ TEST(SqlEscapers, StringLiterals) {
         AppendSQLString(out, nul, TSQLDialect::sdPostgreSQL, "NOTE");
         ADD_FAILURE() << "no error for a NUL character";
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), "The value of field 'NOTE' contains a NUL character, which an SQL string literal cannot hold");
+        EXPECT_EQ(e.Message(),
+                  "The value of field 'NOTE' contains a NUL character, which an SQL string literal cannot hold");
     }
     EXPECT_THROW(SQLString(nul, TSQLDialect::sdDefault), EConvertError);
 }
@@ -280,9 +283,9 @@ TEST(SqlEscapers, Identifiers) {
         {"_x", "_x", "_x", "_x"},
         {"order", "\"order\"", "\"order\"", "\"order\""},
         {"Select", "\"Select\"", "\"Select\"", "\"Select\""},
-        {"date", "\"date\"", "date", "date"},          // reserved in standard SQL only
-        {"key", "\"key\"", "\"key\"", "key"},          // an SQLite keyword
-        {"user", "\"user\"", "user", "\"user\""},      // reserved in PostgreSQL
+        {"date", "\"date\"", "date", "date"},      // reserved in standard SQL only
+        {"key", "\"key\"", "\"key\"", "key"},      // an SQLite keyword
+        {"user", "\"user\"", "user", "\"user\""},  // reserved in PostgreSQL
         {"first name", "\"first name\"", "\"first name\"", "\"first name\""},
         {"2nd", "\"2nd\"", "\"2nd\"", "\"2nd\""},
         {"a\"b", "\"a\"\"b\"", "\"a\"\"b\"", "\"a\"\"b\""},
@@ -384,14 +387,14 @@ std::unique_ptr<TMemoryDataSet> TypedRecord() {
                       TDateTimeValue{EncodeDate(1800, 1, 1)}, TDateTimeValue{EncodeTime(13, 45, 30, 123)},
                       TDateTimeValue{EncodeDate(2000, 2, 29) + EncodeTime(23, 59, 59, 0)},
                       std::string("\x01'\xff", 3)});
-    ds->AppendRecord({false, std::int64_t{9223372036854775807LL}, std::numeric_limits<double>::infinity(),
-                      std::nan(""), Currency::FromRaw(50000), TDateTimeValue{0.0}, TDateTimeValue{0.0},
+    ds->AppendRecord({false, std::int64_t{9223372036854775807LL}, std::numeric_limits<double>::infinity(), std::nan(""),
+                      Currency::FromRaw(50000), TDateTimeValue{0.0}, TDateTimeValue{0.0},
                       TDateTimeValue{EncodeDate(1899, 12, 30)}, std::string("')", 2)});
     ds->Open();
     return ds;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SqlTypes, ValuesInEveryDialectIgnoreTheLocale) {
     // Separators of a German-like locale must not reach the script.
@@ -403,26 +406,27 @@ TEST(SqlTypes, ValuesInEveryDialectIgnoreTheLocale) {
     SqlFixture f(TypedRecord());
     f.Export.SetTableName("T");
     const std::string cols = "B,I,F,C,N,D,T,DT,BIN";
-    EXPECT_EQ(f.Run(),
-              Insert("T", cols,
-                     "True,-9223372036854775808,1234567.25,0.1,-1.2345,'1800-01-01','13:45:30.123',"
-                     "'2000-02-29 23:59:59',X'0127FF'") +
-                  Insert("T", cols, "False,9223372036854775807,'Infinity','NaN',5,'1899-12-30','00:00:00',"
-                                    "'1899-12-30 00:00:00',X'2729'"));
+    EXPECT_EQ(f.Run(), Insert("T", cols,
+                              "True,-9223372036854775808,1234567.25,0.1,-1.2345,'1800-01-01','13:45:30.123',"
+                              "'2000-02-29 23:59:59',X'0127FF'") +
+                           Insert("T", cols,
+                                  "False,9223372036854775807,'Infinity','NaN',5,'1899-12-30','00:00:00',"
+                                  "'1899-12-30 00:00:00',X'2729'"));
     f.Export.SetSQLDialect(TSQLDialect::sdSQLite);
-    EXPECT_EQ(f.Run(),
-              Insert("T", cols,
-                     "1,-9223372036854775808,1234567.25,0.1,-1.2345,'1800-01-01','13:45:30.123',"
-                     "'2000-02-29 23:59:59',X'0127FF'") +
-                  Insert("T", cols, "0,9223372036854775807,9e999,NULL,5,'1899-12-30','00:00:00',"
-                                    "'1899-12-30 00:00:00',X'2729'"));
+    EXPECT_EQ(f.Run(), Insert("T", cols,
+                              "1,-9223372036854775808,1234567.25,0.1,-1.2345,'1800-01-01','13:45:30.123',"
+                              "'2000-02-29 23:59:59',X'0127FF'") +
+                           Insert("T", cols,
+                                  "0,9223372036854775807,9e999,NULL,5,'1899-12-30','00:00:00',"
+                                  "'1899-12-30 00:00:00',X'2729'"));
     f.Export.SetSQLDialect(TSQLDialect::sdPostgreSQL);
     EXPECT_EQ(f.Run(), "SET client_encoding = 'UTF8';\r\n" +
                            Insert("T", cols,
                                   "TRUE,-9223372036854775808,1234567.25,0.1,-1.2345,'1800-01-01','13:45:30.123',"
                                   "'2000-02-29 23:59:59',E'\\\\x0127ff'") +
-                           Insert("T", cols, "FALSE,9223372036854775807,'Infinity','NaN',5,'1899-12-30','00:00:00',"
-                                             "'1899-12-30 00:00:00',E'\\\\x2729'"));
+                           Insert("T", cols,
+                                  "FALSE,9223372036854775807,'Infinity','NaN',5,'1899-12-30','00:00:00',"
+                                  "'1899-12-30 00:00:00',E'\\\\x2729'"));
     DefaultFormatSettings() = saved;
 }
 
@@ -496,12 +500,28 @@ TEST(SqlLayout, EveryPublishedPropertyCanBeSetByName) {
 
     std::vector<std::string> names;
     for (const auto& p : e.PublishedProperties().Properties()) names.push_back(p.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"About", "ExportedFields", "GoToFirstRecord", "PrintFile",
-                                               "TableName", "CommitRecCount", "CommitAfterScript",
-                                               "CommitStatement", "CreateTableStatement", "NullString",
-                                               "StatementTerm", "SQLDialect", "FileName", "Dataset", "ShowFile",
-                                               "Header", "Footer", "OnRecordExported", "OnBeginExport",
-                                               "OnEndExport", "OnStopExport", "OnGetExportText"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"About",
+                                               "ExportedFields",
+                                               "GoToFirstRecord",
+                                               "PrintFile",
+                                               "TableName",
+                                               "CommitRecCount",
+                                               "CommitAfterScript",
+                                               "CommitStatement",
+                                               "CreateTableStatement",
+                                               "NullString",
+                                               "StatementTerm",
+                                               "SQLDialect",
+                                               "FileName",
+                                               "Dataset",
+                                               "ShowFile",
+                                               "Header",
+                                               "Footer",
+                                               "OnRecordExported",
+                                               "OnBeginExport",
+                                               "OnEndExport",
+                                               "OnStopExport",
+                                               "OnGetExportText"}));
 }
 
 TEST(SqlLayout, AFullDiskIsAnErrorNotASuccess) {

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <limits>
 
+#include "data/pg_helpers.h"
 #include "mzexport/data/sqlitedataset.h"
 #include "mzexport/formats/sqlexport.h"
-#include "data/pg_helpers.h"
 #include "sql_support.h"
 
 using namespace mz;
@@ -41,19 +41,35 @@ std::unique_ptr<TMemoryDataSet> HardValues(bool WithNulText) {
     ds->AddFieldDef("stamp", TFieldType::ftDateTime);
     ds->AddFieldDef("note", TFieldType::ftMemo);
     ds->AddFieldDef("raw", TFieldType::ftBlob);
-    const std::string texts[] = {"",          "'",          "O'Brien",    "a\"b",      ",;",        "\r",
-                                 "\n",        "\r\n",       "tab\there",  "ctl\x01\x1f", "Müller",  "山田 太郎",
-                                 "Ελληνικά",  "😀 emoji",   "\\'",        "back\\slash", "-- x",    "/* c */ x",
-                                 "1); DROP TABLE t; --", std::string(40, 'w')};
+    const std::string texts[] = {"",
+                                 "'",
+                                 "O'Brien",
+                                 "a\"b",
+                                 ",;",
+                                 "\r",
+                                 "\n",
+                                 "\r\n",
+                                 "tab\there",
+                                 "ctl\x01\x1f",
+                                 "Müller",
+                                 "山田 太郎",
+                                 "Ελληνικά",
+                                 "😀 emoji",
+                                 "\\'",
+                                 "back\\slash",
+                                 "-- x",
+                                 "/* c */ x",
+                                 "1); DROP TABLE t; --",
+                                 std::string(40, 'w')};
     const double floats[] = {0.1, -1e-300, 1.7976931348623157e308, 5e-324, 1.0 / 3, 123456789.125, -2.5, 1e16};
     const std::int64_t raws[] = {0, 1, -1, 123456789, -99999999999999, 50000};
-    const TDateTime days[] = {EncodeDate(1899, 12, 30), EncodeDate(1800, 1, 1), EncodeDate(1900, 2, 28),
-                              EncodeDate(1900, 3, 1), EncodeDate(2000, 2, 29), EncodeDate(9999, 12, 31)};
+    const TDateTime days[] = {EncodeDate(1899, 12, 30), EncodeDate(1800, 1, 1),  EncodeDate(1900, 2, 28),
+                              EncodeDate(1900, 3, 1),   EncodeDate(2000, 2, 29), EncodeDate(9999, 12, 31)};
     const TDateTime times[] = {EncodeTime(0, 0, 0, 0), EncodeTime(13, 45, 30, 123), EncodeTime(23, 59, 59, 999),
                                EncodeTime(12, 0, 0, 1)};
     const std::int64_t ints[] = {-32768, 32767, 0, -1};
-    const std::int64_t bigs[] = {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
-                                 0, 4294967296};
+    const std::int64_t bigs[] = {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), 0,
+                                 4294967296};
     const std::string blobs[] = {std::string("\0\x01\xff'", 4), "", "\x89PNG\r\n\x1a\n", "plain"};
     const int n = static_cast<int>(std::size(texts));
     for (int i = 0; i < n; ++i) {
@@ -109,8 +125,10 @@ std::string IsoTime(TDateTime V) {
     int h, n, s, ms;
     DecodeTime(V, h, n, s, ms);
     char b[16];
-    if (ms) std::snprintf(b, sizeof b, "%02d:%02d:%02d.%03d", h, n, s, ms);
-    else std::snprintf(b, sizeof b, "%02d:%02d:%02d", h, n, s);
+    if (ms)
+        std::snprintf(b, sizeof b, "%02d:%02d:%02d.%03d", h, n, s, ms);
+    else
+        std::snprintf(b, sizeof b, "%02d:%02d:%02d", h, n, s);
     return b;
 }
 
@@ -157,10 +175,13 @@ void ExpectSQLiteTableEquals(const fs::path& Db, const std::string& Table, TData
             }
             auto text = [&] {
                 const void* p = sqlite3_column_blob(st, i);
-                return std::string(static_cast<const char*>(p ? p : ""), static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+                return std::string(static_cast<const char*>(p ? p : ""),
+                                   static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
             };
             switch (f->DataType()) {
-                case TFieldType::ftBoolean: EXPECT_EQ(sqlite3_column_int64(st, i), f->AsBoolean() ? 1 : 0) << where; break;
+                case TFieldType::ftBoolean:
+                    EXPECT_EQ(sqlite3_column_int64(st, i), f->AsBoolean() ? 1 : 0) << where;
+                    break;
                 case TFieldType::ftSmallint:
                 case TFieldType::ftInteger:
                 case TFieldType::ftWord:
@@ -178,8 +199,12 @@ void ExpectSQLiteTableEquals(const fs::path& Db, const std::string& Table, TData
                 case TFieldType::ftBCD:
                     EXPECT_EQ(Currency::FromDouble(sqlite3_column_double(st, i)).Raw, f->AsCurrency().Raw) << where;
                     break;
-                case TFieldType::ftDate: EXPECT_EQ(text(), IsoDate(f->AsDateTime())) << where; break;
-                case TFieldType::ftTime: EXPECT_EQ(text(), IsoTime(f->AsDateTime())) << where; break;
+                case TFieldType::ftDate:
+                    EXPECT_EQ(text(), IsoDate(f->AsDateTime())) << where;
+                    break;
+                case TFieldType::ftTime:
+                    EXPECT_EQ(text(), IsoTime(f->AsDateTime())) << where;
+                    break;
                 case TFieldType::ftDateTime:
                     EXPECT_EQ(text(), IsoDate(f->AsDateTime()) + " " + IsoTime(f->AsDateTime())) << where;
                     break;
@@ -198,7 +223,7 @@ void ExpectSQLiteTableEquals(const fs::path& Db, const std::string& Table, TData
     EXPECT_GT(rows, 0);
 }
 
-} // namespace
+}  // namespace
 
 TEST(SqlReaders, SQLiteDialectLoadsIntoSQLiteWithEqualValues) {
     auto dir = TestDir();
@@ -246,8 +271,10 @@ TEST(SqlReaders, SampleTablesRoundTripThroughSQLite) {
         loaded.Open();
         ASSERT_EQ(loaded.FieldCount(), source.FieldCount());
         auto kind = [](TField* f) {
-            return dynamic_cast<TNumericField*>(f) ? "number" : dynamic_cast<TStringField*>(f) ? "string"
-                 : dynamic_cast<TDateTimeField*>(f) ? FieldTypeToStr(f->DataType()) : FieldTypeToStr(f->DataType());
+            return dynamic_cast<TNumericField*>(f)    ? "number"
+                   : dynamic_cast<TStringField*>(f)   ? "string"
+                   : dynamic_cast<TDateTimeField*>(f) ? FieldTypeToStr(f->DataType())
+                                                      : FieldTypeToStr(f->DataType());
         };
         for (int i = 0; i < source.FieldCount(); ++i)
             EXPECT_EQ(kind(loaded.Fields(i)), kind(source.Fields(i))) << table << "." << source.Fields(i)->FieldName();
@@ -278,15 +305,27 @@ std::string PgSelect(TDataSet& Data, const std::string& Table) {
         std::string c = SQLIdentifier(f->FieldName(), TSQLDialect::sdPostgreSQL), e;
         switch (f->DataType()) {
             case TFieldType::ftFloat:
-            case TFieldType::ftCurrency: e = "encode(float8send(" + c + "),'hex')"; break;
-            case TFieldType::ftBCD: e = "(" + c + " * 10000)::bigint::text"; break;
-            case TFieldType::ftDate: e = "(" + c + " - date '1899-12-30')::text"; break;
-            case TFieldType::ftTime: e = "round(extract(epoch from " + c + ") * 1000)::text"; break;
-            case TFieldType::ftDateTime: e = "round(extract(epoch from " + c + ") * 1000)::text"; break;
+            case TFieldType::ftCurrency:
+                e = "encode(float8send(" + c + "),'hex')";
+                break;
+            case TFieldType::ftBCD:
+                e = "(" + c + " * 10000)::bigint::text";
+                break;
+            case TFieldType::ftDate:
+                e = "(" + c + " - date '1899-12-30')::text";
+                break;
+            case TFieldType::ftTime:
+                e = "round(extract(epoch from " + c + ") * 1000)::text";
+                break;
+            case TFieldType::ftDateTime:
+                e = "round(extract(epoch from " + c + ") * 1000)::text";
+                break;
             case TFieldType::ftBlob:
             case TFieldType::ftGraphic:
             case TFieldType::ftBytes:
-            case TFieldType::ftVarBytes: e = "encode(" + c + ",'hex')"; break;
+            case TFieldType::ftVarBytes:
+                e = "encode(" + c + ",'hex')";
+                break;
             default:
                 e = IsTextType(f->DataType()) ? "encode(convert_to(" + c + ",'UTF8'),'hex')" : c + "::text";
                 break;
@@ -301,12 +340,14 @@ std::string PgSelect(TDataSet& Data, const std::string& Table) {
 std::string PgExpected(TField* F) {
     if (F->IsNull()) return "-";
     switch (F->DataType()) {
-        case TFieldType::ftBoolean: return F->AsBoolean() ? "true" : "false";
+        case TFieldType::ftBoolean:
+            return F->AsBoolean() ? "true" : "false";
         case TFieldType::ftSmallint:
         case TFieldType::ftInteger:
         case TFieldType::ftWord:
         case TFieldType::ftAutoInc:
-        case TFieldType::ftLargeint: return std::to_string(F->AsLargeInt());
+        case TFieldType::ftLargeint:
+            return std::to_string(F->AsLargeInt());
         case TFieldType::ftFloat:
         case TFieldType::ftCurrency: {
             std::uint64_t bits = std::bit_cast<std::uint64_t>(F->AsFloat());
@@ -314,8 +355,10 @@ std::string PgExpected(TField* F) {
             std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(bits));
             return b;
         }
-        case TFieldType::ftBCD: return std::to_string(F->AsCurrency().Raw);
-        case TFieldType::ftDate: return std::to_string(static_cast<long long>(std::trunc(F->AsDateTime())));
+        case TFieldType::ftBCD:
+            return std::to_string(F->AsCurrency().Raw);
+        case TFieldType::ftDate:
+            return std::to_string(static_cast<long long>(std::trunc(F->AsDateTime())));
         case TFieldType::ftTime:
         case TFieldType::ftDateTime: {
             const TDateTime v = F->AsDateTime();
@@ -324,7 +367,8 @@ std::string PgExpected(TField* F) {
             long long day = F->DataType() == TFieldType::ftTime ? 0 : static_cast<long long>(std::trunc(v)) - 25569;
             return std::to_string(day * 86400000LL + ((h * 60LL + n) * 60 + s) * 1000 + ms);
         }
-        default: return Hex(F->AsString());
+        default:
+            return Hex(F->AsString());
     }
 }
 
@@ -354,15 +398,18 @@ class SqlPostgres : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!PgConnInfo())
-            GTEST_SKIP() << "MZ_PG_CONNINFO is not set: start a server with scripts/services/postgres (scripts/test does)";
+            GTEST_SKIP()
+                << "MZ_PG_CONNINFO is not set: start a server with scripts/services/postgres (scripts/test does)";
         ASSERT_TRUE(HaveProgram("psql")) << "psql (Debian package postgresql-client) is needed to load the scripts";
         Suffix = "_" + std::to_string(::getpid());
     }
-    void Drop(const std::string& Table) { Psql({"-c", "DROP TABLE IF EXISTS " + SQLTableName(Table, TSQLDialect::sdPostgreSQL)}); }
+    void Drop(const std::string& Table) {
+        Psql({"-c", "DROP TABLE IF EXISTS " + SQLTableName(Table, TSQLDialect::sdPostgreSQL)});
+    }
     std::string Suffix;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SqlPostgres, PostgreSQLDialectLoadsWithEqualValues) {
     auto dir = TestDir();
@@ -418,8 +465,8 @@ TEST_F(SqlPostgres, AQuotedTableNameFromTheToolCreatesThatTable) {
     auto dir = TestDir();
     const std::string table = "My T" + Suffix;
     Drop(table);
-    auto r = Mzexport({"--db", MZ_SAMPLE_DB, "--query", "SELECT id, name FROM customers WHERE id <= 3", "--format", "sql",
-                       "-o", dir / "quoted.sql", "--set", "SQLDialect=sdPostgreSQL", "--set",
+    auto r = Mzexport({"--db", MZ_SAMPLE_DB, "--query", "SELECT id, name FROM customers WHERE id <= 3", "--format",
+                       "sql", "-o", dir / "quoted.sql", "--set", "SQLDialect=sdPostgreSQL", "--set",
                        "TableName=\"" + table + "\"", "--set", "CreateTableStatement=True", "--no-progress"},
                       RunOptions().Merged());
     ASSERT_EQ(r.Status, 0) << r.Out;
@@ -453,14 +500,14 @@ TEST_F(SqlPostgres, TheClassicScriptFailsWherePostgreSQLDisagrees) {
 TEST(SqlReaders, AQuotedTableNameFromTheToolCreatesThatTableInSQLite) {
     // Quoted once more, the name would hold the quotes themselves.
     auto dir = TestDir();
-    auto r = Mzexport({"--db", MZ_SAMPLE_DB, "--query", "SELECT id, name FROM customers WHERE id <= 3", "--format", "sql",
-                       "-o", dir / "quoted.sql", "--set", "SQLDialect=sdSQLite", "--set", "TableName=\"My T\"", "--set",
-                       "CreateTableStatement=True", "--no-progress"},
+    auto r = Mzexport({"--db", MZ_SAMPLE_DB, "--query", "SELECT id, name FROM customers WHERE id <= 3", "--format",
+                       "sql", "-o", dir / "quoted.sql", "--set", "SQLDialect=sdSQLite", "--set", "TableName=\"My T\"",
+                       "--set", "CreateTableStatement=True", "--no-progress"},
                       RunOptions().Merged());
     ASSERT_EQ(r.Status, 0) << r.Out;
     LoadIntoSQLite(dir / "quoted.sql", dir / "quoted.sqlite");
     auto t = mztest::Run({"sqlite3", dir / "quoted.sqlite",
-                  "SELECT name FROM sqlite_master WHERE type = 'table'; SELECT count(*) FROM \"My T\";"});
+                          "SELECT name FROM sqlite_master WHERE type = 'table'; SELECT count(*) FROM \"My T\";"});
     EXPECT_EQ(t.Out, "My T\n3\n") << t.Err;
 }
 
@@ -476,8 +523,9 @@ TEST(SqlReaders, ToolWritesTheScriptThatItsSettingsAskFor) {
         args.push_back("--set");
         args.push_back("ExportedFields+=" + source.Fields(i)->FieldName());
     }
-    for (const char* s : {"SQLDialect=sdSQLite", "TableName=my customers", "CreateTableStatement=True", "CommitRecCount=5",
-                          "CommitAfterScript=True", "Header+=-- exported", "StatementTerm=;", "NullString=NULL"}) {
+    for (const char* s :
+         {"SQLDialect=sdSQLite", "TableName=my customers", "CreateTableStatement=True", "CommitRecCount=5",
+          "CommitAfterScript=True", "Header+=-- exported", "StatementTerm=;", "NullString=NULL"}) {
         args.push_back("--set");
         args.push_back(s);
     }
@@ -485,7 +533,8 @@ TEST(SqlReaders, ToolWritesTheScriptThatItsSettingsAskFor) {
     auto r = Mzexport(args, RunOptions().Merged());
     ASSERT_EQ(r.Status, 0) << r.Out;
     const std::string text = ReadFile(script);
-    EXPECT_EQ(text.rfind("-- exported\r\nBEGIN;\r\n\r\nCREATE TABLE \"my customers\"(\r\n", 0), 0u) << text.substr(0, 200);
+    EXPECT_EQ(text.rfind("-- exported\r\nBEGIN;\r\n\r\nCREATE TABLE \"my customers\"(\r\n", 0), 0u)
+        << text.substr(0, 200);
     LoadIntoSQLite(script, dir / "customers.sqlite");
     ExpectSQLiteTableEquals(dir / "customers.sqlite", "my customers", source);
 
@@ -513,8 +562,9 @@ std::unique_ptr<TMemoryDataSet> HostileNames() {
     ds->AddFieldDef("Zoë Łódź", TFieldType::ftString, 40);
     ds->AddFieldDef("semi;colon -- c /* d", TFieldType::ftFloat);
     ds->AddFieldDef("back\\slash\\", TFieldType::ftString, 40);
-    ds->AppendRecord({std::int64_t{1}, std::string("'); DROP TABLE victim; --"), std::string("\"; DROP TABLE victim; --"),
-                      std::int64_t{7}, std::string("$$ $x$ E'\\'' "), 1.5, std::string("\\'; --")});
+    ds->AppendRecord({std::int64_t{1}, std::string("'); DROP TABLE victim; --"),
+                      std::string("\"; DROP TABLE victim; --"), std::int64_t{7}, std::string("$$ $x$ E'\\'' "), 1.5,
+                      std::string("\\'; --")});
     ds->AppendRecord({std::int64_t{2}, std::string("Robert'); DROP TABLE victim;--"), std::string("x\" || 'y"),
                       std::int64_t{0}, std::string("Zoë\r\nline */"), -2.25, std::string("\\\\")});
     ds->AppendRecord({std::int64_t{3}, std::monostate{}, std::string("NULL"), std::monostate{}, std::string("'NULL'"),
@@ -545,12 +595,13 @@ void VictimDb(const fs::path& Db) {
 
 // The tables of an SQLite database by name, then the rows of victim.
 std::vector<std::string> TablesAndVictim(const fs::path& Db) {
-    return Lines(mztest::Run({"sqlite3", Db,
-                      "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name; SELECT count(*) FROM victim;"})
-                     .Out);
+    return Lines(
+        mztest::Run({"sqlite3", Db,
+                     "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name; SELECT count(*) FROM victim;"})
+            .Out);
 }
 
-} // namespace
+}  // namespace
 
 TEST(SqlReaders, HostileNamesAndValuesLoadIntoSQLiteAsOneTableWithThoseValues) {
     auto dir = TestDir();
@@ -576,11 +627,12 @@ TEST(SqlReaders, AHostileSourceTableThroughTheToolLoadsAsOneTable) {
     // table after it.
     auto dir = TestDir();
     const fs::path source = dir / "source.sqlite";
-    auto made = mztest::Run({"sqlite3", "-bail", source},
-                    RunOptions()
-                        .WithInput(R"(CREATE TABLE "t""; DROP TABLE victim; --" ("a""b" TEXT, "x'); DROP TABLE victim; --" INTEGER);
+    auto made = mztest::Run(
+        {"sqlite3", "-bail", source},
+        RunOptions()
+            .WithInput(R"(CREATE TABLE "t""; DROP TABLE victim; --" ("a""b" TEXT, "x'); DROP TABLE victim; --" INTEGER);
 INSERT INTO "t""; DROP TABLE victim; --" VALUES ('''); DROP TABLE victim; --', 1), (NULL, 2);)")
-                        .Merged());
+            .Merged());
     ASSERT_EQ(made.Status, 0) << made.Out;
     auto r = Mzexport({"--db", source, "--table", HostileTable, "--format", "sql", "--set", "SQLDialect=sdSQLite",
                        "--set", "CreateTableStatement=True", "-o", dir / "out.sql"});
@@ -590,7 +642,8 @@ INSERT INTO "t""; DROP TABLE victim; --" VALUES ('''); DROP TABLE victim; --', 1
     auto load = mztest::Run({"sqlite3", "-bail", db}, RunOptions().WithInput(ReadFile(dir / "out.sql")).Merged());
     ASSERT_EQ(load.Status, 0) << load.Out;
     EXPECT_EQ(TablesAndVictim(db), (std::vector<std::string>{HostileTable, "victim", "1"}));
-    auto back = mztest::Run({"sqlite3", db, R"(SELECT quote("a""b"), "x'); DROP TABLE victim; --" FROM "t""; DROP TABLE victim; --";)"});
+    auto back = mztest::Run(
+        {"sqlite3", db, R"(SELECT quote("a""b"), "x'); DROP TABLE victim; --" FROM "t""; DROP TABLE victim; --";)"});
     EXPECT_EQ(Lines(back.Out), (std::vector<std::string>{"'''); DROP TABLE victim; --'|1", "NULL|2"}));
 }
 

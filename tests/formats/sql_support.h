@@ -33,4 +33,4 @@ inline std::string Hex(std::string_view Bytes) {
     return s;
 }
 
-} // namespace mztest
+}  // namespace mztest

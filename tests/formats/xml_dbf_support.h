@@ -64,4 +64,4 @@ inline std::vector<std::string> Split(const std::string& S, char Sep) {
     return parts;
 }
 
-} // namespace xmldbf
+}  // namespace xmldbf

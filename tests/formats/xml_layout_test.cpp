@@ -61,12 +61,12 @@ const std::string Rows = Lines({
     "</DATAPACKET>",
 });
 
-} // namespace
+}  // namespace
 
 TEST(XmlLayout, DefaultPacketWithMetadata) {
     Fixture f(IdName());
-    EXPECT_EQ(f.Run(), Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)"}) +
-                           Metadata + Rows);
+    EXPECT_EQ(f.Run(),
+              Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)"}) + Metadata + Rows);
     EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "record 2", "record 3", "record 4", "end"}));
 }
 
@@ -115,8 +115,8 @@ TEST(XmlLayout, NoExportedFieldGivesEmptyRows) {
     Fixture f(IdName());
     f.Export.ExportedFields()->Add("nothing");
     f.Export.SetColHeaders(false);
-    EXPECT_EQ(f.Run(), Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)",
-                              "<ROWDATA>", "<ROW />", "<ROW />", "<ROW />", "</ROWDATA>", "</DATAPACKET>"}));
+    EXPECT_EQ(f.Run(), Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)", "<ROWDATA>",
+                              "<ROW />", "<ROW />", "<ROW />", "</ROWDATA>", "</DATAPACKET>"}));
 }
 
 TEST(XmlLayout, StoppedPacketIsClosed) {
@@ -134,16 +134,17 @@ TEST(XmlLayout, StoppedPacketIsClosed) {
     // The next run exports everything again.
     f.Events.clear();
     f.Export.OnRecordExported = nullptr;
-    EXPECT_EQ(f.Run().size(), (Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)"}) +
-                               Metadata + Rows).size());
+    EXPECT_EQ(f.Run().size(),
+              (Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)"}) + Metadata + Rows)
+                  .size());
 }
 
 TEST(XmlLayout, StopBeforeExecuteWritesOneRecord) {
     Fixture f(IdName());
     f.Export.SetColHeaders(false);
     f.Export.Stop();
-    EXPECT_EQ(f.Run(), Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)",
-                              "<ROWDATA>", R"(<ROW ID="1" NAME="Smith &amp; Co"/>)", "</ROWDATA>", "</DATAPACKET>"}));
+    EXPECT_EQ(f.Run(), Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)", "<ROWDATA>",
+                              R"(<ROW ID="1" NAME="Smith &amp; Co"/>)", "</ROWDATA>", "</DATAPACKET>"}));
     EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "record 2", "stop"}));
 }
 
@@ -168,9 +169,9 @@ TEST(XmlLayout, GoToFirstRecordFalseStartsAtTheCursor) {
     f.Export.SetGoToFirstRecord(false);
     f.Data->First();
     f.Data->Next();
-    EXPECT_EQ(f.Run(), Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)",
-                              "<ROWDATA>", R"(<ROW ID="2" NAME=""/>)", R"(<ROW ID="3" NAME="O'Brien"/>)",
-                              "</ROWDATA>", "</DATAPACKET>"}));
+    EXPECT_EQ(f.Run(),
+              Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)", "<ROWDATA>",
+                     R"(<ROW ID="2" NAME=""/>)", R"(<ROW ID="3" NAME="O'Brien"/>)", "</ROWDATA>", "</DATAPACKET>"}));
 }
 
 TEST(XmlLayout, AFailureLeavesAWellFormedPartialDocument) {
@@ -186,9 +187,9 @@ TEST(XmlLayout, AFailureLeavesAWellFormedPartialDocument) {
         EXPECT_EQ(e.Message(), "handler failed");
     }
     // The row in progress is not written; the open elements are closed.
-    EXPECT_EQ(ReadFile(f.File), Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)",
-                                    "<ROWDATA>", R"(<ROW ID="1" NAME="Smith &amp; Co"/>)", "</ROWDATA>",
-                                    "</DATAPACKET>"}));
+    EXPECT_EQ(ReadFile(f.File),
+              Lines({R"(<?xml version="1.0" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)", "<ROWDATA>",
+                     R"(<ROW ID="1" NAME="Smith &amp; Co"/>)", "</ROWDATA>", "</DATAPACKET>"}));
     EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "record 2"}));
 }
 
@@ -201,7 +202,8 @@ TEST(XmlLayout, BadOptionsFailBeforeTheFileIsTouched) {
         {"1.0\" x=\"", "", R"(Invalid XML version "1.0" x="": it must be "1." followed by digits, such as 1.0)"},
         {"1.0", "utf 8",
          R"(Invalid XML encoding name "utf 8": it must start with a letter and hold only letters, digits, ".", "_" and "-")"},
-        {"1.0", "x-no-such-encoding", R"(The XML encoding "x-no-such-encoding" is not supported: no converter from UTF-8)"},
+        {"1.0", "x-no-such-encoding",
+         R"(The XML encoding "x-no-such-encoding" is not supported: no converter from UTF-8)"},
     };
     for (const auto& c : cases) {
         Fixture f(IdName());
@@ -227,9 +229,9 @@ TEST(XmlLayout, OtherEncodingsConvertAndReferToMissingCharacters) {
     Fixture f(std::move(ds));
     f.Export.SetColHeaders(false);
     f.Export.XMLOptions()->SetEncoding("ISO-8859-1");
-    EXPECT_EQ(f.Run(), Lines({R"(<?xml version="1.0" encoding="ISO-8859-1" standalone="yes"?>)",
-                              R"(<DATAPACKET Version="2.0">)", "<ROWDATA>", "<ROW NAME=\"&#8364; \xE9 &#937;\"/>",
-                              "</ROWDATA>", "</DATAPACKET>"}));
+    EXPECT_EQ(f.Run(),
+              Lines({R"(<?xml version="1.0" encoding="ISO-8859-1" standalone="yes"?>)", R"(<DATAPACKET Version="2.0">)",
+                     "<ROWDATA>", "<ROW NAME=\"&#8364; \xE9 &#937;\"/>", "</ROWDATA>", "</DATAPACKET>"}));
     f.Export.XMLOptions()->SetEncoding("windows-1252");
     EXPECT_EQ(f.Run(), Lines({R"(<?xml version="1.0" encoding="windows-1252" standalone="yes"?>)",
                               R"(<DATAPACKET Version="2.0">)", "<ROWDATA>", "<ROW NAME=\"\x80 \xE9 &#937;\"/>",
@@ -272,10 +274,10 @@ TEST(XmlLayout, FieldNamesThatAreNotXmlNames) {
     ds->Open();
     Fixture f(std::move(ds));
     std::string doc = f.Run();
-    const std::string expected =
-        Lines({R"(<FIELD FieldName="first name" DisplayLabel="first name" FieldType="ftString" FieldClass="TStringField" AttributeName="first_x0020_name"/>)",
-               R"(<FIELD FieldName="xmlns" DisplayLabel="xmlns" FieldType="ftString" FieldClass="TStringField" AttributeName="_x0078_mlns"/>)",
-               R"(<FIELD FieldName="first_x0020_name" DisplayLabel="first_x0020_name" FieldType="ftString" FieldClass="TStringField" AttributeName="first_x005F_x0020_name"/>)"});
+    const std::string expected = Lines(
+        {R"(<FIELD FieldName="first name" DisplayLabel="first name" FieldType="ftString" FieldClass="TStringField" AttributeName="first_x0020_name"/>)",
+         R"(<FIELD FieldName="xmlns" DisplayLabel="xmlns" FieldType="ftString" FieldClass="TStringField" AttributeName="_x0078_mlns"/>)",
+         R"(<FIELD FieldName="first_x0020_name" DisplayLabel="first_x0020_name" FieldType="ftString" FieldClass="TStringField" AttributeName="first_x005F_x0020_name"/>)"});
     EXPECT_NE(doc.find(expected), std::string::npos) << doc;
     EXPECT_NE(doc.find(R"(<ROW first_x0020_name="a" _x0078_mlns="b" first_x005F_x0020_name="c"/>)"), std::string::npos)
         << doc;
@@ -344,11 +346,11 @@ TEST(XmlEscape, AttributeValues) {
         {std::string("nul\0x", 5), "nul\xEF\xBF\xBDx"},
         {"\x1F\x7F", "\xEF\xBF\xBD\x7F"},
         {"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80"},
-        {"\xEF\xBF\xBE\xEF\xBF\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD"},              // U+FFFE, U+FFFF
-        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},                             // not UTF-8
-        {"cut \xC3", "cut \xEF\xBF\xBD"},                                       // sequence cut short
-        {"over\xC0\xAF", "over\xEF\xBF\xBD\xEF\xBF\xBD"},                       // overlong "/"
-        {"sur\xED\xA0\x80", "sur\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},         // a surrogate
+        {"\xEF\xBF\xBE\xEF\xBF\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD"},        // U+FFFE, U+FFFF
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},                      // not UTF-8
+        {"cut \xC3", "cut \xEF\xBF\xBD"},                                // sequence cut short
+        {"over\xC0\xAF", "over\xEF\xBF\xBD\xEF\xBF\xBD"},                // overlong "/"
+        {"sur\xED\xA0\x80", "sur\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(XMLEscapeAttribute(c.In), c.Out) << Hex(c.In);
@@ -367,7 +369,10 @@ TEST(XmlNames, FromFieldNames) {
         {"ID", "ID"},
         {"order_date", "order_date"},
         {"a-b.c", "a-b.c"},
-        {"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xB6\xC3\x9F" "e"},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e"},
         {"first name", "first_x0020_name"},
         {"1st", "_x0031_st"},
         {"-a", "_x002D_a"},
@@ -384,9 +389,11 @@ TEST(XmlNames, FromFieldNames) {
         {"_xml", "_xml"},
         {"", "_"},
         {"tab\t", "tab_x0009_"},
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},        // U+1F600 is a name character
-        {"a\xE2\x80\x94" "b", "a_x2014_b"},              // an em dash is not
-        {"\xF3\xB0\x80\x80", "_x000F0000_"},             // U+F0000 lies beyond the name range
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // U+1F600 is a name character
+        {"a\xE2\x80\x94"
+         "b",
+         "a_x2014_b"},                        // an em dash is not
+        {"\xF3\xB0\x80\x80", "_x000F0000_"},  // U+F0000 lies beyond the name range
         {"bad\xFF", "bad_xFFFD_"},
     };
     for (const auto& c : cases) {

@@ -14,7 +14,8 @@ namespace {
 
 bool HaveXmllint() {
     RunResult r = mztest::Run({"xmllint", "--version"});
-    if (r.Status != 0) ADD_FAILURE() << "xmllint is missing (Debian package libxml2-utils, in scripts/packages-test.txt)";
+    if (r.Status != 0)
+        ADD_FAILURE() << "xmllint is missing (Debian package libxml2-utils, in scripts/packages-test.txt)";
     return r.Status == 0;
 }
 
@@ -40,7 +41,8 @@ std::vector<Element> ReadBack(const fs::path& File) {
         for (std::size_t i = 1; i < parts.size(); ++i) {
             auto eq = parts[i].find('=');
             std::string hex = parts[i].substr(eq + 1), value;
-            for (std::size_t k = 0; k + 1 < hex.size(); k += 2) value += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+            for (std::size_t k = 0; k + 1 < hex.size(); k += 2)
+                value += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
             e.emplace_back(parts[i].substr(0, eq), value);
         }
         elements.push_back(std::move(e));
@@ -68,7 +70,8 @@ const std::vector<HardText>& HardTexts() {
         {std::string("tab\there"), "tab\there"},
         {std::string("  two  blanks  "), "  two  blanks  "},
         {std::string("&#10; &amp;"), "&#10; &amp;"},
-        {std::string("caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80"),
+        {std::string("caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE4\xB8\xAD\xE6\x96\x87 "
+                     "\xF0\x9F\x98\x80"),
          "caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80"},
         {Long, Long},
         // XML 1.0 cannot carry these: the reader gets U+FFFD.
@@ -96,7 +99,7 @@ std::unique_ptr<TMemoryDataSet> HardData() {
     return ds;
 }
 
-} // namespace
+}  // namespace
 
 TEST(XmlReaders, HardValuesInEveryEncoding) {
     if (!HaveXmllint() || !NeedPythonModule("xml.etree.ElementTree", "python3")) return;
@@ -166,7 +169,8 @@ fs::path AwkwardNamesDb() {
     EXPECT_EQ(sqlite3_open(db.string().c_str(), &con), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(con,
                            "CREATE TABLE t (\"first name\" TEXT, \"xmlns\" TEXT, \"a:b\" TEXT, \"1st\" INTEGER, "
-                           "\"pr\xC3\xA9" "f\xC3\xA9r\xC3\xA9\" TEXT);"
+                           "\"pr\xC3\xA9"
+                           "f\xC3\xA9r\xC3\xA9\" TEXT);"
                            "INSERT INTO t VALUES ('Ann', 'urn:x', 'colon', 1, 'oui');",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
@@ -174,15 +178,17 @@ fs::path AwkwardNamesDb() {
     return db;
 }
 
-} // namespace
+}  // namespace
 
 TEST(XmlReaders, FieldNamesThatAreNoXmlNamesParseAndMap) {
     if (!HaveXmllint()) return;
     fs::path db = AwkwardNamesDb();
     TSQLiteDataSet ds;
     ds.SetDatabaseName(db.string());
-    ds.SetSQL("SELECT \"first name\", \"xmlns\", \"a:b\", \"1st\", \"pr\xC3\xA9" "f\xC3\xA9r\xC3\xA9\", "
-              "\"first name\" AS \"first name\", 'x' AS \"\" FROM t");
+    ds.SetSQL(
+        "SELECT \"first name\", \"xmlns\", \"a:b\", \"1st\", \"pr\xC3\xA9"
+        "f\xC3\xA9r\xC3\xA9\", "
+        "\"first name\" AS \"first name\", 'x' AS \"\" FROM t");
     ds.Open();
     TMzXMLExport x;
     x.SetDataset(&ds);
@@ -195,8 +201,14 @@ TEST(XmlReaders, FieldNamesThatAreNoXmlNamesParseAndMap) {
     // Each FIELD names the ROW attribute that holds its value.
     const Element& row = elements[7];
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"first_x0020_name", "Ann"}, {"_x0078_mlns", "urn:x"},        {"a_x003A_b", "colon"},
-        {"_x0031_st", "1"},          {"pr\xC3\xA9" "f\xC3\xA9r\xC3\xA9", "oui"}, {"first_x0020_name_1", "Ann"},
+        {"first_x0020_name", "Ann"},
+        {"_x0078_mlns", "urn:x"},
+        {"a_x003A_b", "colon"},
+        {"_x0031_st", "1"},
+        {"pr\xC3\xA9"
+         "f\xC3\xA9r\xC3\xA9",
+         "oui"},
+        {"first_x0020_name_1", "Ann"},
         {"_", "x"},
     };
     ASSERT_EQ(row.size(), expected.size() + 1);
@@ -215,8 +227,12 @@ TEST(XmlReaders, SampleDatabaseThroughTheTool) {
     for (const std::string encoding : {"", "windows-1252", "UTF-16"}) {
         SCOPED_TRACE("encoding " + encoding);
         fs::path file = TestDir() / ("customers-" + (encoding.empty() ? std::string("default") : encoding) + ".xml");
-        std::vector<std::string> args{"--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "xml", "-o", file, "--set",
-                                      "Formats.IntegerFormat=0", "--set", "XMLOptions.StandAlone=False"};
+        std::vector<std::string> args{"--db",     MZ_SAMPLE_DB,
+                                      "--table",  "customers",
+                                      "--format", "xml",
+                                      "-o",       file,
+                                      "--set",    "Formats.IntegerFormat=0",
+                                      "--set",    "XMLOptions.StandAlone=False"};
         if (!encoding.empty()) args.insert(args.end(), {"--set", "XMLOptions.Encoding=" + encoding});
         RunResult r = mztest::Mzexport(args);
         ASSERT_EQ(r.Status, 0) << r.Err;
@@ -226,8 +242,8 @@ TEST(XmlReaders, SampleDatabaseThroughTheTool) {
     }
     // Written to standard output, the packet is the same.
     fs::path file = TestDir() / "customers-default.xml";
-    RunResult out = mztest::Mzexport({"--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "xml", "-o", "-", "--set",
-                                      "Formats.IntegerFormat=0", "--set", "XMLOptions.StandAlone=False"});
+    RunResult out = mztest::Mzexport({"--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "xml", "-o", "-",
+                                      "--set", "Formats.IntegerFormat=0", "--set", "XMLOptions.StandAlone=False"});
     ASSERT_EQ(out.Status, 0) << out.Err;
     EXPECT_EQ(out.Out, ReadFile(file));
 }
@@ -235,8 +251,8 @@ TEST(XmlReaders, SampleDatabaseThroughTheTool) {
 TEST(XmlReaders, ToolReportsABadEncoding) {
     fs::path file = TestDir() / "bad-encoding.xml";
     WriteFile(file, "keep me");
-    RunResult r = mztest::Mzexport(
-        {"--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "xml", "-o", file, "--set", "XMLOptions.Encoding=klingon"});
+    RunResult r = mztest::Mzexport({"--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "xml", "-o", file,
+                                    "--set", "XMLOptions.Encoding=klingon"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "mzexport: The XML encoding \"klingon\" is not supported: no converter from UTF-8\n");
     EXPECT_EQ(ReadFile(file), "keep me");

@@ -10,8 +10,8 @@
 #include "mzexport/forms/formfile.h"
 #include "mzexport/html/htmlexport.h"
 #include "mzexport/platform/components/properties.h"
-#include "support/files.h"
 #include "mzexport/text/asciiexport.h"
+#include "support/files.h"
 
 using namespace mz;
 namespace fs = std::filesystem;
@@ -51,7 +51,7 @@ EFormFileError ReadError(const std::string& Text) {
     return EFormFileError("", -1);
 }
 
-} // namespace
+}  // namespace
 
 TEST(FormFile, WritesStoredValuesThatDifferFromTheDefaultsInTableOrder) {
     auto form = SampleForm();
@@ -133,16 +133,17 @@ TEST(FormFile, StringsCharactersSetsAndColoursRoundTrip) {
 
 TEST(FormFile, ReadsTheFrameworksOtherSpellings) {
     // CR LF lines, keywords in any case, a string continued with "+", a forward reference.
-    auto form = ReadForm("object F: TForm\r\n"
-                         "  OBJECT Csv: TMzASCIIExport\r\n"
-                         "    Dataset = data\r\n"
-                         "    Title = 'ab' +\r\n"
-                         "      'cd'#65\r\n"
-                         "  End\r\n"
-                         "  object Data: TSQLiteDataSet\r\n"
-                         "  end\r\n"
-                         "end\r\n",
-                         "f.mzf");
+    auto form = ReadForm(
+        "object F: TForm\r\n"
+        "  OBJECT Csv: TMzASCIIExport\r\n"
+        "    Dataset = data\r\n"
+        "    Title = 'ab' +\r\n"
+        "      'cd'#65\r\n"
+        "  End\r\n"
+        "  object Data: TSQLiteDataSet\r\n"
+        "  end\r\n"
+        "end\r\n",
+        "f.mzf");
     auto* csv = dynamic_cast<TMzASCIIExport*>(form->FindComponent("Csv"));
     ASSERT_TRUE(csv);
     EXPECT_EQ(csv->Title(), "abcdA");
@@ -159,7 +160,8 @@ TEST(FormFile, BadFilesAreReportedWithTheirLine) {
         {"    Foo = 1\n  end\nend\n", 5, "unknown property 'Foo' of TMzASCIIExport"},
         {"    TxtOptions.Width = 1\n  end\nend\n", 5, "unknown property 'TxtOptions.Width' of TMzASCIIExport"},
         {"    ExportType = etXLS\n  end\nend\n", 5, "invalid value 'etXLS' for property ExportType"},
-        {"    FileName = 42\n  end\nend\n", 5, "property 'FileName' of TMzASCIIExport needs a string, found a number (42)"},
+        {"    FileName = 42\n  end\nend\n", 5,
+         "property 'FileName' of TMzASCIIExport needs a string, found a number (42)"},
         {"    TxtOptions.Spacing = 'two'\n  end\nend\n", 5, "needs a number, found a string"},
         {"    ColHeaders = Yes\n  end\nend\n", 5, "invalid value 'Yes' for property ColHeaders"},
         {"    CSVComma = ';;'\n  end\nend\n", 5, "needs one character"},
@@ -184,15 +186,17 @@ TEST(FormFile, BadFilesAreReportedWithTheirLine) {
         EXPECT_EQ(e.Message().rfind("f.mzf:" + std::to_string(c.Line) + ": ", 0), 0u) << e.Message();
         EXPECT_NE(e.Message().find(c.Message), std::string::npos) << e.Message();
     }
-    EXPECT_EQ(ReadError("object F: TDataModule\nend\n").Message(), "f.mzf:1: the form's class must be TForm, not 'TDataModule'");
+    EXPECT_EQ(ReadError("object F: TDataModule\nend\n").Message(),
+              "f.mzf:1: the form's class must be TForm, not 'TDataModule'");
 }
 
 TEST(FormFile, AnActiveDataSetOpensOnlyOnceTheWholeFileIsRead) {
     // A database that does not exist, then an error further down: the error is the file's,
     // and nothing was opened on the way.
-    EFormFileError e = ReadError("object F: TForm\n  object D: TSQLiteDataSet\n    DatabaseName = '/nonexistent/x.sqlite'\n"
-                                 "    TableName = 'orders'\n    Active = True\n  end\n  object C: TMzASCIIExport\n"
-                                 "    Bad = 1\n  end\nend\n");
+    EFormFileError e = ReadError(
+        "object F: TForm\n  object D: TSQLiteDataSet\n    DatabaseName = '/nonexistent/x.sqlite'\n"
+        "    TableName = 'orders'\n    Active = True\n  end\n  object C: TMzASCIIExport\n"
+        "    Bad = 1\n  end\nend\n");
     EXPECT_EQ(e.Line(), 8);
 
     const std::string text = "object F: TForm\n  object D: TSQLiteDataSet\n    DatabaseName = " + Quoted(Db) +
@@ -210,8 +214,9 @@ TEST(FormFile, AnActiveDataSetOpensOnlyOnceTheWholeFileIsRead) {
 }
 
 TEST(FormFile, ADataSetThatCannotOpenIsAWarningWhenTheCallerTakesThem) {
-    const std::string text = "object F: TForm\n  object D: TSQLiteDataSet\n    DatabaseName = '/nonexistent/x.sqlite'\n"
-                             "    TableName = 'orders'\n    Active = True\n  end\nend\n";
+    const std::string text =
+        "object F: TForm\n  object D: TSQLiteDataSet\n    DatabaseName = '/nonexistent/x.sqlite'\n"
+        "    TableName = 'orders'\n    Active = True\n  end\nend\n";
     std::vector<std::string> warnings;
     auto form = ReadForm(text, "f.mzf", {.LoadWarnings = &warnings});
     ASSERT_EQ(warnings.size(), 1u);
@@ -223,8 +228,7 @@ TEST(FormFile, ADataSetThatCannotOpenIsAWarningWhenTheCallerTakesThem) {
 }
 
 TEST(FormFile, APostgreSQLConnectionStringWithAPasswordIsRefused) {
-    for (const std::string conn : {"host=db user=app password=secret dbname=shop",
-                                   "postgresql://app:secret@db/shop"}) {
+    for (const std::string conn : {"host=db user=app password=secret dbname=shop", "postgresql://app:secret@db/shop"}) {
         SCOPED_TRACE(conn);
         TPGDataSet pg;
         EXPECT_THROW(SetPropertyByPath(pg, "DatabaseName", conn), EPropertyError);
@@ -248,9 +252,10 @@ TEST(FormFile, APostgreSQLConnectionStringWithAPasswordIsRefused) {
         EXPECT_NE(e.Message().find("P.DatabaseName cannot be written"), std::string::npos) << e.Message();
         EXPECT_EQ(e.Message().find("secret"), std::string::npos) << e.Message();
     }
-    auto form = ReadForm("object F: TForm\n  object P: TPGDataSet\n    DatabaseName = 'host=db user=app dbname=shop'\n"
-                         "    SQL = 'SELECT 1'\n  end\nend\n",
-                         "f.mzf");
+    auto form = ReadForm(
+        "object F: TForm\n  object P: TPGDataSet\n    DatabaseName = 'host=db user=app dbname=shop'\n"
+        "    SQL = 'SELECT 1'\n  end\nend\n",
+        "f.mzf");
     EXPECT_EQ(dynamic_cast<TPGDataSet*>(form->FindComponent("P"))->ConnectionString(), "host=db user=app dbname=shop");
 }
 

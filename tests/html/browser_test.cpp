@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "mzexport/html/htmlescape.h"
 #include "html_util.h"
+#include "mzexport/html/htmlescape.h"
 #include "support/readers.h"
 
 using namespace mz;
@@ -49,7 +49,9 @@ std::vector<std::string> Fields(const std::string& line) {
     return f;
 }
 
-std::string FileUrl(const fs::path& p) { return "file://" + UrlEncodePath(fs::absolute(p).lexically_normal().string()); }
+std::string FileUrl(const fs::path& p) {
+    return "file://" + UrlEncodePath(fs::absolute(p).lexically_normal().string());
+}
 
 // Loads Url in Chromium (following link Follow when it is not 0) and returns what the
 // browser shows. Fails the test when the browser cannot be run.
@@ -71,12 +73,18 @@ Rendered Render(const std::string& Url, int Follow = 0) {
         if (end == std::string::npos) end = out.size();
         auto f = Fields(out.substr(start, end - start));
         start = end + 1;
-        if (f[0] == "url") r.Url = f.at(1);
-        else if (f[0] == "charset") r.Charset = f.at(1);
-        else if (f[0] == "title") r.Title = f.at(1);
-        else if (f[0] == "row") r.Rows.push_back({f.at(1), f.at(2), f.at(3), std::vector<std::string>(f.begin() + 4, f.end())});
-        else if (f[0] == "link") r.Links.emplace_back(f.at(1), f.at(2));
-        else if (f[0] == "background") r.Background = f.at(1), r.BackgroundLoaded = f.at(2);
+        if (f[0] == "url")
+            r.Url = f.at(1);
+        else if (f[0] == "charset")
+            r.Charset = f.at(1);
+        else if (f[0] == "title")
+            r.Title = f.at(1);
+        else if (f[0] == "row")
+            r.Rows.push_back({f.at(1), f.at(2), f.at(3), std::vector<std::string>(f.begin() + 4, f.end())});
+        else if (f[0] == "link")
+            r.Links.emplace_back(f.at(1), f.at(2));
+        else if (f[0] == "background")
+            r.Background = f.at(1), r.BackgroundLoaded = f.at(2);
     }
     return r;
 }
@@ -95,7 +103,9 @@ std::unique_ptr<TMemoryDataSet> People() {
     ds->AddFieldDef("NAME", TFieldType::ftString, 40);
     ds->AddFieldDef("QTY", TFieldType::ftInteger);
     ds->AppendRecord({std::string("M\xC3\xBCller & S\xC3\xB6hne"), std::int64_t{1}});
-    ds->AppendRecord({std::string("\xE6\x9D\xB1\xE4\xBA\xAC <tower> \"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\""), std::int64_t{22}});
+    ds->AppendRecord(
+        {std::string("\xE6\x9D\xB1\xE4\xBA\xAC <tower> \"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\""),
+         std::int64_t{22}});
     ds->AppendRecord({std::string("two\r\nlines"), std::int64_t{333}});
     ds->AppendRecord({std::monostate{}, std::int64_t{4444}});
     ds->Open();
@@ -103,7 +113,7 @@ std::unique_ptr<TMemoryDataSet> People() {
     return ds;
 }
 
-} // namespace
+}  // namespace
 
 TEST(HtmlBrowser, PageShowsTheDataAndTheTemplateColours) {
     auto dir = TempDir("page");
@@ -129,8 +139,9 @@ TEST(HtmlBrowser, PageShowsTheDataAndTheTemplateColours) {
     EXPECT_EQ(r.Rows[2].Class, "TrRows");
     EXPECT_EQ(r.Rows[2].Background, Rgb(RhtClassic.TableBgColor));
     EXPECT_EQ(r.Rows[1].Cells, (std::vector<std::string>{"M\xC3\xBCller & S\xC3\xB6hne", "1"}));
-    EXPECT_EQ(r.Rows[2].Cells, (std::vector<std::string>{
-                                   "\xE6\x9D\xB1\xE4\xBA\xAC <tower> \"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\"", "22"}));
+    EXPECT_EQ(r.Rows[2].Cells,
+              (std::vector<std::string>{
+                  "\xE6\x9D\xB1\xE4\xBA\xAC <tower> \"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\"", "22"}));
     EXPECT_EQ(r.Rows[3].Cells, (std::vector<std::string>{"two\nlines", "333"}));
     EXPECT_EQ(r.Rows[4].Cells, (std::vector<std::string>{Nbsp, "4444"}));
 }
@@ -140,7 +151,10 @@ TEST(HtmlBrowser, IndexLinksReachThePagesWithARelativeFileName) {
     fs::create_directories(dir / "out");
     auto cwd = fs::current_path();
     fs::current_path(dir);
-    struct Back { fs::path P; ~Back() { fs::current_path(P); } } back{cwd};
+    struct Back {
+        fs::path P;
+        ~Back() { fs::current_path(P); }
+    } back{cwd};
 
     auto data = People();
     TMzHTMLExport e;
@@ -192,7 +206,9 @@ TEST(HtmlBrowser, BackgroundPicturesWithBlanksParenthesesQuotesBackslashesAndLin
         SCOPED_TRACE(c.Name);
         auto dir = TempDir("background");
         fs::create_directories((dir / c.File).parent_path());
-        WriteFile(dir / c.File, R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="red"/></svg>)");
+        WriteFile(
+            dir / c.File,
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="red"/></svg>)");
         auto data = NameData({"x"});
         TMzHTMLExport e;
         e.SetDataset(data.get());

@@ -1,14 +1,16 @@
 // The HTML escaper: a table of special characters.
 #include <gtest/gtest.h>
 
+#include "html_util.h"
 #include "mzexport/html/htmlescape.h"
 #include "mzexport/html/htmlexport.h"
-#include "html_util.h"
 
 using namespace mz;
 
 TEST(HtmlEscape, TextTable) {
-    struct Case { std::string In, Text, Escaped; };
+    struct Case {
+        std::string In, Text, Escaped;
+    };
     const std::vector<Case> cases = {
         {"", "", ""},
         {"plain", "plain", "plain"},
@@ -30,7 +32,8 @@ TEST(HtmlEscape, TextTable) {
         {"end\r", "end<br>", "end\r"},
         {"tab\there", "tab\there", "tab\there"},
         {std::string("nul\0x", 5), std::string("nul\0x", 5), std::string("nul\0x", 5)},
-        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"<\n>", "&lt;<br>&gt;", "&lt;\n&gt;"},
     };
     for (const auto& c : cases) {
@@ -42,22 +45,22 @@ TEST(HtmlEscape, TextTable) {
 }
 
 TEST(HtmlEscape, UrlPathTable) {
-    struct Case { std::string In, Out; };
+    struct Case {
+        std::string In, Out;
+    };
     const std::vector<Case> cases = {
-        {"list01.html", "list01.html"},
-        {"../styles/a-b_c~d.css", "../styles/a-b_c~d.css"},
-        {"my file.html", "my%20file.html"},
-        {"a#b?c%d", "a%23b%3Fc%25d"},
-        {"C:list.html", "C%3Alist.html"},
-        {"a\\b", "a%5Cb"},
-        {"\"&<>", "%22%26%3C%3E"},
-        {"M\xC3\xBCller.html", "M%C3%BCller.html"},
+        {"list01.html", "list01.html"},     {"../styles/a-b_c~d.css", "../styles/a-b_c~d.css"},
+        {"my file.html", "my%20file.html"}, {"a#b?c%d", "a%23b%3Fc%25d"},
+        {"C:list.html", "C%3Alist.html"},   {"a\\b", "a%5Cb"},
+        {"\"&<>", "%22%26%3C%3E"},          {"M\xC3\xBCller.html", "M%C3%BCller.html"},
     };
     for (const auto& c : cases) EXPECT_EQ(UrlEncodePath(c.In), c.Out) << c.In;
 }
 
 TEST(HtmlEscape, CssStringTable) {
-    struct Case { std::string In, Out; };
+    struct Case {
+        std::string In, Out;
+    };
     const std::vector<Case> cases = {
         {"", R"("")"},
         {"paper.png", R"("paper.png")"},
@@ -72,4 +75,3 @@ TEST(HtmlEscape, CssStringTable) {
     };
     for (const auto& c : cases) EXPECT_EQ(CssString(c.In), c.Out) << c.In;
 }
-

@@ -92,4 +92,4 @@ inline std::unique_ptr<mz::TMemoryDataSet> Numbered(int n) {
     return ds;
 }
 
-} // namespace htmltest
+}  // namespace htmltest

@@ -2,8 +2,8 @@
 // escaping, external style sheet.
 #include <gtest/gtest.h>
 
-#include "mzexport/html/htmlescape.h"
 #include "html_util.h"
+#include "mzexport/html/htmlescape.h"
 #include "mzexport/platform/components/properties.h"
 #include "mzexport/platform/desktop/shell.h"
 
@@ -62,7 +62,7 @@ const std::vector<std::string> ClassicRulesFontFamily = {
     "  }",
 };
 
-} // namespace
+}  // namespace
 
 TEST(HtmlPage, DefaultComponentWritesTheWholePageLineByLine) {
     Page p(NameData({"a<b"}));
@@ -74,9 +74,10 @@ TEST(HtmlPage, DefaultComponentWritesTheWholePageLineByLine) {
         R"( <Style type="text/css">)",
     };
     want.insert(want.end(), ClassicRulesFontFamily.begin(), ClassicRulesFontFamily.end());
-    for (const char* l : {" </Style>", "</HEAD>", "<BODY>", "<br>", R"(<Table Border="1" Cellpadding="4" Cellspacing="1">)",
-                          "  <tr>", R"(    <td class="ThRows">Name</td>)", "  </tr>", "  <tr>",
-                          R"(    <td class="TrOdd">a&lt;b</td>)", "  </tr>", "</Table>", "<br>", "</BODY>", "</HTML>"})
+    for (const char* l :
+         {" </Style>", "</HEAD>", "<BODY>", "<br>", R"(<Table Border="1" Cellpadding="4" Cellspacing="1">)", "  <tr>",
+          R"(    <td class="ThRows">Name</td>)", "  </tr>", "  <tr>", R"(    <td class="TrOdd">a&lt;b</td>)", "  </tr>",
+          "</Table>", "<br>", "</BODY>", "</HTML>"})
         want.push_back(l);
     EXPECT_EQ(p.Run(), want);
     EXPECT_EQ(p.Events, (std::vector<std::string>{"begin", "exported 1", "end"}));
@@ -91,7 +92,8 @@ TEST(HtmlPage, FontLinesFollowDefaultOptions) {
     };
     const std::vector<Case> cases = {
         {{},
-         {"  BODY { background: #333399; color: #FFFFFF;", "         font-family: Arial;", "         font-size: 10pt;", "  }"},
+         {"  BODY { background: #333399; color: #FFFFFF;", "         font-family: Arial;", "         font-size: 10pt;",
+          "  }"},
          {"  .TrOdd  { background-color: #006BCE;  color: #FFFFFF;", "            font-family: Arial;",
           "            font-size: 10pt;", "  }"}},
         {{TDefaultOption::doFontName},
@@ -124,8 +126,8 @@ TEST(HtmlPage, FontLinesFollowDefaultOptions) {
 TEST(HtmlPage, BackgroundPictureAndSystemColours) {
     Page p(NameData({"x"}));
     p.Export.HTMLOptions()->SetBackgroundFileName("paper.png");
-    p.Export.HTMLOptions()->SetBackgroundColor(clWindow);    // resolved to its RGB value
-    p.Export.HTMLOptions()->SetLinkColor(clHighlight);       // 51, 153, 255
+    p.Export.HTMLOptions()->SetBackgroundColor(clWindow);  // resolved to its RGB value
+    p.Export.HTMLOptions()->SetLinkColor(clHighlight);     // 51, 153, 255
     auto lines = p.Run();
     EXPECT_EQ(Between(lines, "  BODY { background: #FFFFFF; color: #FFFFFF;", "  }"),
               (std::vector<std::string>{"  BODY { background: #FFFFFF; color: #FFFFFF;", "         font-family: Arial;",
@@ -173,19 +175,19 @@ TEST(HtmlPage, BorderColourWrapperOnlyWhenNotWhite) {
               (std::vector<std::string>{"  .TrOdd  { background-color: #006BCE;  color: #FFFFFF;",
                                         "            font-family: Arial;", "  }",
                                         "  .TrBC { background-color: #FEFFFF }", " </Style>"}));
-    EXPECT_EQ(Between(lines, "<BODY>", "  <tr>"),
-              (std::vector<std::string>{"<BODY>", "<br>", R"(<Table cellspacing=0 cellpadding=0 class="TrBC">)",
-                                        "<tr><td>", R"(<Table Border="2" Cellpadding="0" Cellspacing="12">)",
-                                        "  <tr>"}));
+    EXPECT_EQ(
+        Between(lines, "<BODY>", "  <tr>"),
+        (std::vector<std::string>{"<BODY>", "<br>", R"(<Table cellspacing=0 cellpadding=0 class="TrBC">)", "<tr><td>",
+                                  R"(<Table Border="2" Cellpadding="0" Cellspacing="12">)", "  <tr>"}));
     std::vector<std::string> tail(lines.end() - 6, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"</Table>", "</td></tr>", "</Table>", "<br>", "</BODY>", "</HTML>"}));
 }
 
 TEST(HtmlPage, RowsAlternateOddAndEven) {
     Page p(NameData({"one", "two", "three"}));
-    EXPECT_EQ(CellLines(p.Run()), (std::vector<std::string>{R"(    <td class="TrOdd">one</td>)",
-                                                            R"(    <td class="TrRows">two</td>)",
-                                                            R"(    <td class="TrOdd">three</td>)"}));
+    EXPECT_EQ(CellLines(p.Run()),
+              (std::vector<std::string>{R"(    <td class="TrOdd">one</td>)", R"(    <td class="TrRows">two</td>)",
+                                        R"(    <td class="TrOdd">three</td>)"}));
 }
 
 TEST(HtmlPage, AlignmentFromFieldClassAndColumnsAllign) {
@@ -234,13 +236,15 @@ TEST(HtmlPage, CellParamsBecomeAlignAndInlineStyle) {
             font->SetName("Courier New");
             font->SetSize(14);
             font->SetColor(clBlue);
-            font->SetStyle({TFontStyle::fsBold, TFontStyle::fsItalic, TFontStyle::fsUnderline, TFontStyle::fsStrikeOut});
+            font->SetStyle(
+                {TFontStyle::fsBold, TFontStyle::fsItalic, TFontStyle::fsUnderline, TFontStyle::fsStrikeOut});
         }
     };
-    EXPECT_EQ(CellLines(p.Run()),
-              (std::vector<std::string>{
-                  R"(    <td class="TrOdd" style="font-family: Courier New; font-size: 14pt; color: #0000FF; font-weight: bold; font-style: italic; text-decoration: underline">1</td>)",
-                  R"(    <td class="TrRows" align=Right style="background-color: #FF0000">2</td>)"}));
+    EXPECT_EQ(
+        CellLines(p.Run()),
+        (std::vector<std::string>{
+            R"(    <td class="TrOdd" style="font-family: Courier New; font-size: 14pt; color: #0000FF; font-weight: bold; font-style: italic; text-decoration: underline">1</td>)",
+            R"(    <td class="TrRows" align=Right style="background-color: #FF0000">2</td>)"}));
 }
 
 TEST(HtmlPage, CellParamsComparedWithThePageFont) {
@@ -257,17 +261,19 @@ TEST(HtmlPage, CellParamsComparedWithThePageFont) {
             font->SetStyle({});
         }
     };
-    EXPECT_EQ(CellLines(p.Run()),
-              (std::vector<std::string>{
-                  R"(    <td class="TrOdd" style="font-weight: normal; font-style: normal; text-decoration: none">x</td>)",
-                  R"(    <td class="TrRows">y</td>)"}));
+    EXPECT_EQ(
+        CellLines(p.Run()),
+        (std::vector<std::string>{
+            R"(    <td class="TrOdd" style="font-weight: normal; font-style: normal; text-decoration: none">x</td>)",
+            R"(    <td class="TrRows">y</td>)"}));
     EXPECT_EQ(calls, 2);
 }
 
 TEST(HtmlPage, CellTextIsEscapedAfterOnGetExportTextAndEmptyBecomesNbsp) {
     auto ds = std::make_unique<TMemoryDataSet>();
     ds->AddFieldDef("T", TFieldType::ftString, 40);
-    for (std::string v : {"x\r\n\r\ny", "a\nb\nc", "p\n\nq", "say \"hi\" & <bye>", "M\xC3\xBCller \xE6\x9D\xB1\xE4\xBA\xAC", "", "<keep>"})
+    for (std::string v : {"x\r\n\r\ny", "a\nb\nc", "p\n\nq", "say \"hi\" & <bye>",
+                          "M\xC3\xBCller \xE6\x9D\xB1\xE4\xBA\xAC", "", "<keep>"})
         ds->AppendRecord({v});
     ds->AppendRecord({std::monostate{}});
     ds->Open();
@@ -280,8 +286,9 @@ TEST(HtmlPage, CellTextIsEscapedAfterOnGetExportTextAndEmptyBecomesNbsp) {
     auto cells = CellLines(p.Run());
     std::vector<std::string> texts;
     for (const auto& c : cells) texts.push_back(c.substr(c.find('>') + 1, c.rfind("</td>") - c.find('>') - 1));
-    EXPECT_EQ(texts, (std::vector<std::string>{"x<br><br>y", "a<br>b<br>c", "p<br>q", "say &quot;hi&quot; &amp; &lt;bye&gt;",
-                                               "M\xC3\xBCller \xE6\x9D\xB1\xE4\xBA\xAC", "&nbsp", "&lt;b&gt;&amp;", "&nbsp"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"x<br><br>y", "a<br>b<br>c", "p<br>q", "say &quot;hi&quot; &amp; &lt;bye&gt;",
+                                        "M\xC3\xBCller \xE6\x9D\xB1\xE4\xBA\xAC", "&nbsp", "&lt;b&gt;&amp;", "&nbsp"}));
     EXPECT_EQ(seen.size(), 8u);
     EXPECT_EQ(seen[0], "x\r\n\r\ny") << "the handler sees the raw text";
 }
@@ -323,11 +330,11 @@ TEST(HtmlPage, BoolAsCheckBoxCentresAndKeepsTheWord) {
     p.Export.Formats()->SetBooleanFalse("<input type=checkbox>");
     std::vector<std::string> offered;
     p.Export.OnGetExportText = [&](TObject*, TField* f, std::string&) { offered.push_back(f->FieldName()); };
-    EXPECT_EQ(CellLines(p.Run()), (std::vector<std::string>{
-                                      R"(    <td class="TrOdd" align=Center><input type=checkbox checked></td>)",
-                                      R"(    <td class="TrOdd">a&amp;b</td>)",
-                                      R"(    <td class="TrRows" align=Center><input type=checkbox></td>)",
-                                      R"(    <td class="TrRows">c</td>)"}));
+    EXPECT_EQ(CellLines(p.Run()),
+              (std::vector<std::string>{R"(    <td class="TrOdd" align=Center><input type=checkbox checked></td>)",
+                                        R"(    <td class="TrOdd">a&amp;b</td>)",
+                                        R"(    <td class="TrRows" align=Center><input type=checkbox></td>)",
+                                        R"(    <td class="TrRows">c</td>)"}));
     EXPECT_EQ(offered, (std::vector<std::string>{"T", "T"}));
 
     // Without the option the word is ordinary text.
@@ -352,8 +359,8 @@ TEST(HtmlPage, EmptyDataSetStillGivesAPage) {
     auto lines = p.Run();
     EXPECT_EQ(Between(lines, R"(<Table Border="1" Cellpadding="4" Cellspacing="1">)", "</HTML>"),
               (std::vector<std::string>{R"(<Table Border="1" Cellpadding="4" Cellspacing="1">)", "  <tr>",
-                                        R"(    <td class="ThRows">Name</td>)", "  </tr>", "</Table>", "<br>",
-                                        "</BODY>", "</HTML>"}));
+                                        R"(    <td class="ThRows">Name</td>)", "  </tr>", "</Table>", "<br>", "</BODY>",
+                                        "</HTML>"}));
     EXPECT_EQ(p.Events, (std::vector<std::string>{"begin", "end"}));
     EXPECT_EQ(p.Export.PageCount(), 1);
 }
@@ -363,9 +370,9 @@ TEST(HtmlPage, ExternalStyleSheetNextToThePage) {
     p.Export.SetUsingCSS(TUsingCSS::usExternal);
     auto lines = p.Run();
     EXPECT_EQ(Between(lines, "<HEAD>", "</HEAD>"),
-              (std::vector<std::string>{"<HEAD>", R"( <meta http-equiv="Content-Type" content="text/html; charset=utf-8">)",
-                                        " <Title></Title>",
-                                        R"( <link rel="stylesheet" type="text/css" href="list.css">)", "</HEAD>"}));
+              (std::vector<std::string>{
+                  "<HEAD>", R"( <meta http-equiv="Content-Type" content="text/html; charset=utf-8">)",
+                  " <Title></Title>", R"( <link rel="stylesheet" type="text/css" href="list.css">)", "</HEAD>"}));
     EXPECT_EQ(p.Export.CSSFileName(), (p.Dir / "list.css").string());
     EXPECT_EQ(ReadFile(p.Dir / "list.css"), Joined(ClassicRulesFontFamily));
 }
@@ -376,7 +383,10 @@ TEST(HtmlPage, StyleSheetLinkResolvesFromThePageWithRelativeNames) {
     fs::create_directories(dir / "styles");
     auto cwd = fs::current_path();
     fs::current_path(dir);
-    struct Back { fs::path P; ~Back() { fs::current_path(P); } } back{cwd};
+    struct Back {
+        fs::path P;
+        ~Back() { fs::current_path(P); }
+    } back{cwd};
 
     auto data = NameData({"x"});
     TMzHTMLExport e;
@@ -449,12 +459,35 @@ TEST(HtmlPage, PublishedPropertiesInOrderWithDefaults) {
     TMzHTMLExport e;
     std::vector<std::string> names;
     for (const auto& prop : e.PublishedProperties().Properties()) names.push_back(prop.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "About", "ExportedFields", "GoToFirstRecord", "PrintFile", "UsingCSS", "TableOptions",
-                         "HTMLOptions", "HTMLTemplate", "CSSFileName", "ColumnsAllign", "MaxRecords", "GenerateIndex",
-                         "BoolAsCheckBox", "OnGetHTMLCellParams", "FileName", "Dataset", "Title", "Footer", "Header",
-                         "Formats", "Captions", "UserFormats", "ShowFile", "ColHeaders", "OnBeginExport",
-                         "OnEndExport", "OnRecordExported", "OnStopExport", "OnGetExportText"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"About",
+                                               "ExportedFields",
+                                               "GoToFirstRecord",
+                                               "PrintFile",
+                                               "UsingCSS",
+                                               "TableOptions",
+                                               "HTMLOptions",
+                                               "HTMLTemplate",
+                                               "CSSFileName",
+                                               "ColumnsAllign",
+                                               "MaxRecords",
+                                               "GenerateIndex",
+                                               "BoolAsCheckBox",
+                                               "OnGetHTMLCellParams",
+                                               "FileName",
+                                               "Dataset",
+                                               "Title",
+                                               "Footer",
+                                               "Header",
+                                               "Formats",
+                                               "Captions",
+                                               "UserFormats",
+                                               "ShowFile",
+                                               "ColHeaders",
+                                               "OnBeginExport",
+                                               "OnEndExport",
+                                               "OnRecordExported",
+                                               "OnStopExport",
+                                               "OnGetExportText"}));
     EXPECT_EQ(GetPropertyByPath(e, "Header"), "<br>\r\n");
     EXPECT_EQ(GetPropertyByPath(e, "Footer"), "<br>\r\n");
     EXPECT_EQ(GetPropertyByPath(e, "HTMLOptions.DefaultOptions"), "[doFontSize]");

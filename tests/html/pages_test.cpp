@@ -59,7 +59,7 @@ void ExpectCompletePage(const std::vector<std::string>& lines) {
               (std::vector<std::string>{"</Table>", "<br>", "</BODY>", "</HTML>"}));
 }
 
-} // namespace
+}  // namespace
 
 TEST(HtmlPages, FiveRecordsTwoPerPageWithIndex) {
     Multi m(5, 2, true);
@@ -74,18 +74,39 @@ TEST(HtmlPages, FiveRecordsTwoPerPageWithIndex) {
     }
     std::string dir = m.Dir.string();
     EXPECT_EQ(m.Page("list.html"),
-              (std::vector<std::string>{
-                  "<HTML>", "<HEAD>", R"( <meta http-equiv="Content-Type" content="text/html; charset=utf-8">)",
-                  R"( <Style type="text/css">)", "  BODY { background: #333399; color: #FFFFFF;",
-                  "         font-family: Arial;", "  }", "  A:link { color: #69EF7D }", "  A:visited { color: #FF00FF }",
-                  "  A:active { color: #00FF00 }", "  .ThRows { background-color: #FF0000;  color: #FFFFFF;",
-                  "            font-weight: bold; text-align: center;", "            font-family: Arial;", "  }",
-                  "  .TrRows { background-color: #007AEC;  color: #FFFFFF;", "            font-family: Arial;", "  }",
-                  "  .TrOdd  { background-color: #006BCE;  color: #FFFFFF;", "            font-family: Arial;", "  }",
-                  " </Style>", "</HEAD>", "<BODY>", "<UL>", "<LI>",
-                  "<a href=\"list01.html\">" + dir + "/list01.html</a>", "<LI>",
-                  "<a href=\"list02.html\">" + dir + "/list02.html</a>", "<LI>",
-                  "<a href=\"list03.html\">" + dir + "/list03.html</a>", "</UL>", "</BODY>", "</HTML>"}));
+              (std::vector<std::string>{"<HTML>",
+                                        "<HEAD>",
+                                        R"( <meta http-equiv="Content-Type" content="text/html; charset=utf-8">)",
+                                        R"( <Style type="text/css">)",
+                                        "  BODY { background: #333399; color: #FFFFFF;",
+                                        "         font-family: Arial;",
+                                        "  }",
+                                        "  A:link { color: #69EF7D }",
+                                        "  A:visited { color: #FF00FF }",
+                                        "  A:active { color: #00FF00 }",
+                                        "  .ThRows { background-color: #FF0000;  color: #FFFFFF;",
+                                        "            font-weight: bold; text-align: center;",
+                                        "            font-family: Arial;",
+                                        "  }",
+                                        "  .TrRows { background-color: #007AEC;  color: #FFFFFF;",
+                                        "            font-family: Arial;",
+                                        "  }",
+                                        "  .TrOdd  { background-color: #006BCE;  color: #FFFFFF;",
+                                        "            font-family: Arial;",
+                                        "  }",
+                                        " </Style>",
+                                        "</HEAD>",
+                                        "<BODY>",
+                                        "<UL>",
+                                        "<LI>",
+                                        "<a href=\"list01.html\">" + dir + "/list01.html</a>",
+                                        "<LI>",
+                                        "<a href=\"list02.html\">" + dir + "/list02.html</a>",
+                                        "<LI>",
+                                        "<a href=\"list03.html\">" + dir + "/list03.html</a>",
+                                        "</UL>",
+                                        "</BODY>",
+                                        "</HTML>"}));
     EXPECT_EQ(m.Export.PageCount(), 3);
     EXPECT_EQ(m.Events, (std::vector<std::string>{"end"}));
 }
@@ -192,7 +213,10 @@ TEST(HtmlPages, IndexLinksResolveFromTheIndexWithARelativeFileName) {
     fs::create_directories(dir / "out");
     auto cwd = fs::current_path();
     fs::current_path(dir);
-    struct Back { fs::path P; ~Back() { fs::current_path(P); } } back{cwd};
+    struct Back {
+        fs::path P;
+        ~Back() { fs::current_path(P); }
+    } back{cwd};
 
     auto data = Numbered(3);
     TMzHTMLExport e;
@@ -206,8 +230,8 @@ TEST(HtmlPages, IndexLinksResolveFromTheIndexWithARelativeFileName) {
     EXPECT_TRUE(Contains(index, R"(<a href="my%20list01.html">out/my list01.html</a>)"));
     EXPECT_TRUE(Contains(index, R"(<a href="my%20list02.html">out/my list02.html</a>)"));
     EXPECT_TRUE(Contains(index, R"( <link rel="stylesheet" type="text/css" href="my%20list.css">)"));
-    EXPECT_TRUE(Contains(FileLines("out/my list02.html"),
-                         R"( <link rel="stylesheet" type="text/css" href="my%20list.css">)"));
+    EXPECT_TRUE(
+        Contains(FileLines("out/my list02.html"), R"( <link rel="stylesheet" type="text/css" href="my%20list.css">)"));
     EXPECT_TRUE(fs::exists("out/my list.css"));
 }
 
@@ -268,7 +292,8 @@ TEST(HtmlPages, AFailedRunLeavesThePreviousFilesIntact) {
         std::vector<std::string> want = {"list.css.partial"};
         for (int k = 1; k <= pages; ++k) want.push_back(HTMLPageFileName("list.html", k) + ".partial");
         EXPECT_EQ(partial, want);
-        EXPECT_TRUE(Contains(FileLines(m.Dir / "list.css.partial"), "  .TrOdd  { background-color: #EEEEEE;  color: #000000;"));
+        EXPECT_TRUE(
+            Contains(FileLines(m.Dir / "list.css.partial"), "  .TrOdd  { background-color: #EEEEEE;  color: #000000;"));
         EXPECT_EQ(m.Events, (std::vector<std::string>{"end"})) << "no end event for the failed run";
     }
 }

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "html_util.h"
-#include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/errors/exceptions.h"
 
 using namespace mz;
 using namespace htmltest;
@@ -20,15 +20,15 @@ struct Colours {
 Colours Read(const TMzHTMLExport& e) {
     const THTMLOptions& h = *e.HTMLOptions();
     const TTableOptions& t = *e.TableOptions();
-    return {h.BackgroundColor(), h.LinkColor(), h.VLinkColor(), h.ALinkColor(), h.TextFont()->Color(),
-            h.TextFont()->Name(), t.HeadersRowBgColor(), t.HeadersRowFontColor(), t.TableBgColor(),
-            t.TableFontColor(), t.OddRowBgColor(), t.BorderColor()};
+    return {h.BackgroundColor(),   h.LinkColor(),        h.VLinkColor(),        h.ALinkColor(),
+            h.TextFont()->Color(), h.TextFont()->Name(), t.HeadersRowBgColor(), t.HeadersRowFontColor(),
+            t.TableBgColor(),      t.TableFontColor(),   t.OddRowBgColor(),     t.BorderColor()};
 }
 
 std::ostream& operator<<(std::ostream& os, const Colours& c) {
-    return os << std::hex << c.Background << " " << c.Link << " " << c.VLink << " " << c.ALink << " " << c.Text
-              << " " << c.Font << " " << c.HeadersBg << " " << c.HeadersFont << " " << c.TableBg << " "
-              << c.TableFont << " " << c.OddBg << " " << c.Border << std::dec;
+    return os << std::hex << c.Background << " " << c.Link << " " << c.VLink << " " << c.ALink << " " << c.Text << " "
+              << c.Font << " " << c.HeadersBg << " " << c.HeadersFont << " " << c.TableBg << " " << c.TableFont << " "
+              << c.OddBg << " " << c.Border << std::dec;
 }
 
 const std::string ClassicFile =
@@ -47,13 +47,13 @@ const std::string ClassicFile =
     "Odd_row-bgcolor=0xCE6B00\r\n"
     "Border-color=0xFFFFFF\r\n";
 
-} // namespace
+}  // namespace
 
 TEST(HtmlTemplates, NewComponentCarriesClassic) {
     TMzHTMLExport e;
     EXPECT_EQ(e.HTMLTemplate(), THTMLTemplate::htClassic);
-    EXPECT_EQ(Read(e), (Colours{0x993333, 0x7DEF69, 0xFF00FF, 0x00FF00, 0xFFFFFF, "Arial", 0x0000FF, 0xFFFFFF,
-                                0xEC7A00, 0xFFFFFF, 0xCE6B00, 0xFFFFFF}));
+    EXPECT_EQ(Read(e), (Colours{0x993333, 0x7DEF69, 0xFF00FF, 0x00FF00, 0xFFFFFF, "Arial", 0x0000FF, 0xFFFFFF, 0xEC7A00,
+                                0xFFFFFF, 0xCE6B00, 0xFFFFFF}));
     EXPECT_EQ(GetPropertyByPath(e, "HTMLTemplate"), "htClassic");
 }
 
@@ -66,41 +66,68 @@ TEST(HtmlTemplates, EachTemplateSetsItsRecordAndReachesThePage) {
         std::string BodyRule, HeaderRule, OddRule;
     };
     const std::vector<Case> cases = {
-        {THTMLTemplate::htBW, "Black&White",
-         {0xFFFFFF, 0x0000FF, 0x800080, 0xFF0000, 0x000000, "Arial", 0x000000, 0xFFFFFF, 0xFFFFFF, 0x000000, 0xF3F3F3, 0},
-         "  BODY { background: #FFFFFF; color: #000000;", "  .ThRows { background-color: #000000;  color: #FFFFFF;",
+        {THTMLTemplate::htBW,
+         "Black&White",
+         {0xFFFFFF, 0x0000FF, 0x800080, 0xFF0000, 0x000000, "Arial", 0x000000, 0xFFFFFF, 0xFFFFFF, 0x000000, 0xF3F3F3,
+          0},
+         "  BODY { background: #FFFFFF; color: #000000;",
+         "  .ThRows { background-color: #000000;  color: #FFFFFF;",
          "  .TrOdd  { background-color: #F3F3F3;  color: #000000;"},
-        {THTMLTemplate::htColorFul, "ColorFul",
-         {0x669933, 0xCC6600, 0xC13F92, 0xFF0000, 0xFFFFFF, "Arial", 0x3300CC, 0xFFFFFF, 0xFFFFFF, 0x000000, 0x00F1FA, 0},
-         "  BODY { background: #339966; color: #FFFFFF;", "  .ThRows { background-color: #CC0033;  color: #FFFFFF;",
+        {THTMLTemplate::htColorFul,
+         "ColorFul",
+         {0x669933, 0xCC6600, 0xC13F92, 0xFF0000, 0xFFFFFF, "Arial", 0x3300CC, 0xFFFFFF, 0xFFFFFF, 0x000000, 0x00F1FA,
+          0},
+         "  BODY { background: #339966; color: #FFFFFF;",
+         "  .ThRows { background-color: #CC0033;  color: #FFFFFF;",
          "  .TrOdd  { background-color: #FAF100;  color: #000000;"},
-        {THTMLTemplate::htGray, "Gray",
-         {0xFFFFFF, 0x0000FF, 0x800080, 0xFF0000, 0x000000, "Arial", 0x808080, 0xFFFFFF, 0xFFFFFF, 0x000000, 0xEEEEEE, 0},
-         "  BODY { background: #FFFFFF; color: #000000;", "  .ThRows { background-color: #808080;  color: #FFFFFF;",
+        {THTMLTemplate::htGray,
+         "Gray",
+         {0xFFFFFF, 0x0000FF, 0x800080, 0xFF0000, 0x000000, "Arial", 0x808080, 0xFFFFFF, 0xFFFFFF, 0x000000, 0xEEEEEE,
+          0},
+         "  BODY { background: #FFFFFF; color: #000000;",
+         "  .ThRows { background-color: #808080;  color: #FFFFFF;",
          "  .TrOdd  { background-color: #EEEEEE;  color: #000000;"},
-        {THTMLTemplate::htMS_Money, "MS_Money",
-         {0xFFFFFF, 0x0000FF, 0x800080, 0xFF0000, 0x000000, "Arial", 0xB5C6CE, 0x000000, 0xDEE7DE, 0x000000, 0xF0FBFF, 0},
-         "  BODY { background: #FFFFFF; color: #000000;", "  .ThRows { background-color: #CEC6B5;  color: #000000;",
+        {THTMLTemplate::htMS_Money,
+         "MS_Money",
+         {0xFFFFFF, 0x0000FF, 0x800080, 0xFF0000, 0x000000, "Arial", 0xB5C6CE, 0x000000, 0xDEE7DE, 0x000000, 0xF0FBFF,
+          0},
+         "  BODY { background: #FFFFFF; color: #000000;",
+         "  .ThRows { background-color: #CEC6B5;  color: #000000;",
          "  .TrOdd  { background-color: #FFFBF0;  color: #000000;"},
-        {THTMLTemplate::htMurky, "Murky",
-         {0x767631, 0x60E7FF, 0x39CCCC, 0x00FFFF, 0xFFFFFF, "Arial", 0x93933A, 0xFFFFFF, 0x626227, 0x60E7FF, 0x007836, 0},
-         "  BODY { background: #317676; color: #FFFFFF;", "  .ThRows { background-color: #3A9393;  color: #FFFFFF;",
+        {THTMLTemplate::htMurky,
+         "Murky",
+         {0x767631, 0x60E7FF, 0x39CCCC, 0x00FFFF, 0xFFFFFF, "Arial", 0x93933A, 0xFFFFFF, 0x626227, 0x60E7FF, 0x007836,
+          0},
+         "  BODY { background: #317676; color: #FFFFFF;",
+         "  .ThRows { background-color: #3A9393;  color: #FFFFFF;",
          "  .TrOdd  { background-color: #367800;  color: #FFE760;"},
-        {THTMLTemplate::htOlive, "Olive",
-         {0xFFFFFF, 0x0000FF, 0x800080, 0xFF0000, 0x5F605F, "Arial", 0x90C8CF, 0x000000, 0xFFFFFF, 0x5F605F, 0xCFFFFF, 0},
-         "  BODY { background: #FFFFFF; color: #5F605F;", "  .ThRows { background-color: #CFC890;  color: #000000;",
+        {THTMLTemplate::htOlive,
+         "Olive",
+         {0xFFFFFF, 0x0000FF, 0x800080, 0xFF0000, 0x5F605F, "Arial", 0x90C8CF, 0x000000, 0xFFFFFF, 0x5F605F, 0xCFFFFF,
+          0},
+         "  BODY { background: #FFFFFF; color: #5F605F;",
+         "  .ThRows { background-color: #CFC890;  color: #000000;",
          "  .TrOdd  { background-color: #FFFFCF;  color: #5F605F;"},
-        {THTMLTemplate::htPlain, "Plain",
-         {0xFFFFFF, 0x0000FF, 0x800080, 0xFF0000, 0x000000, "Arial", 0xE68F06, 0xFFFFFF, 0xFFFFFF, 0x000000, 0xD9FCFF, 0},
-         "  BODY { background: #FFFFFF; color: #000000;", "  .ThRows { background-color: #068FE6;  color: #FFFFFF;",
+        {THTMLTemplate::htPlain,
+         "Plain",
+         {0xFFFFFF, 0x0000FF, 0x800080, 0xFF0000, 0x000000, "Arial", 0xE68F06, 0xFFFFFF, 0xFFFFFF, 0x000000, 0xD9FCFF,
+          0},
+         "  BODY { background: #FFFFFF; color: #000000;",
+         "  .ThRows { background-color: #068FE6;  color: #FFFFFF;",
          "  .TrOdd  { background-color: #FFFCD9;  color: #000000;"},
-        {THTMLTemplate::htSimple, "Simple",
-         {0xFFFFFF, 0x0000FF, 0x800080, 0xFF0000, 0x804000, "Arial", 0x996633, 0xFFFFFF, 0xFFFFFF, 0x000000, 0xCFFFFF, 0},
-         "  BODY { background: #FFFFFF; color: #004080;", "  .ThRows { background-color: #336699;  color: #FFFFFF;",
+        {THTMLTemplate::htSimple,
+         "Simple",
+         {0xFFFFFF, 0x0000FF, 0x800080, 0xFF0000, 0x804000, "Arial", 0x996633, 0xFFFFFF, 0xFFFFFF, 0x000000, 0xCFFFFF,
+          0},
+         "  BODY { background: #FFFFFF; color: #004080;",
+         "  .ThRows { background-color: #336699;  color: #FFFFFF;",
          "  .TrOdd  { background-color: #FFFFCF;  color: #000000;"},
-        {THTMLTemplate::htClassic, "Classic",
-         {0x993333, 0x7DEF69, 0xFF00FF, 0x00FF00, 0xFFFFFF, "Arial", 0x0000FF, 0xFFFFFF, 0xEC7A00, 0xFFFFFF, 0xCE6B00, 0},
-         "  BODY { background: #333399; color: #FFFFFF;", "  .ThRows { background-color: #FF0000;  color: #FFFFFF;",
+        {THTMLTemplate::htClassic,
+         "Classic",
+         {0x993333, 0x7DEF69, 0xFF00FF, 0x00FF00, 0xFFFFFF, "Arial", 0x0000FF, 0xFFFFFF, 0xEC7A00, 0xFFFFFF, 0xCE6B00,
+          0},
+         "  BODY { background: #333399; color: #FFFFFF;",
+         "  .ThRows { background-color: #FF0000;  color: #FFFFFF;",
          "  .TrOdd  { background-color: #006BCE;  color: #FFFFFF;"},
     };
     auto dir = TempDir("t");
@@ -190,8 +217,8 @@ TEST(HtmlTemplates, LoadReadsOnlyWhatIsThere) {
         std::string File;
         Colours Want;  // from a Classic component
     };
-    Colours classic{0x993333, 0x7DEF69, 0xFF00FF, 0x00FF00, 0xFFFFFF, "Arial", 0x0000FF, 0xFFFFFF, 0xEC7A00, 0xFFFFFF,
-                    0xCE6B00, 0xFFFFFF};
+    Colours classic{0x993333, 0x7DEF69, 0xFF00FF, 0x00FF00, 0xFFFFFF, "Arial",
+                    0x0000FF, 0xFFFFFF, 0xEC7A00, 0xFFFFFF, 0xCE6B00, 0xFFFFFF};
     auto with = [&](auto change) {
         Colours c = classic;
         change(c);
@@ -227,13 +254,12 @@ TEST(HtmlTemplates, SaveUpdatesAnExistingFileKeyByKey) {
     e.SetHTMLTemplate(THTMLTemplate::htGray);
     e.SaveTemplateToFile(file.string());
     auto lines = FileLines(file);
-    EXPECT_EQ(lines, (std::vector<std::string>{"; my colours", "[Notes]", "author=me", "[Table options]",
-                                               "Border-color=0xFFFFFF", "extra=1", "Header-bgcolor=0x808080",
-                                               "Header-color=0xFFFFFF", "Table-color=0x000000",
-                                               "Even_row-bgcolor=0xFFFFFF", "Odd_row-bgcolor=0xEEEEEE",
-                                               "[HTML options]", "Background-color=0xFFFFFF", "Font-color=0x000000",
-                                               "Font-family=Arial", "LinkColor=0x0000FF", "VLinkColor=0x800080",
-                                               "ALinkColor=0xFF0000"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "; my colours", "[Notes]", "author=me", "[Table options]", "Border-color=0xFFFFFF", "extra=1",
+                         "Header-bgcolor=0x808080", "Header-color=0xFFFFFF", "Table-color=0x000000",
+                         "Even_row-bgcolor=0xFFFFFF", "Odd_row-bgcolor=0xEEEEEE", "[HTML options]",
+                         "Background-color=0xFFFFFF", "Font-color=0x000000", "Font-family=Arial", "LinkColor=0x0000FF",
+                         "VLinkColor=0x800080", "ALinkColor=0xFF0000"}));
     TMzHTMLExport f;
     f.LoadTemplateFromFile(file.string());
     EXPECT_EQ(Read(f), Read(e));

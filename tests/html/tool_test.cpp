@@ -44,7 +44,7 @@ std::vector<std::string> Files(const fs::path& dir) {
     return names;
 }
 
-} // namespace
+}  // namespace
 
 TEST(HtmlTool, CustomersPageReadsBackWithPythonsParser) {
     auto dir = TempDir("page");
@@ -60,13 +60,14 @@ TEST(HtmlTool, CustomersPageReadsBackWithPythonsParser) {
 TEST(HtmlTool, EveryPublishedPropertyIsSettable) {
     auto dir = TempDir("set");
     fs::create_directories(dir / "style");
-    Args args{"--db", Db, "--query", "SELECT id, name FROM customers WHERE id <= 3", "--format", "html", "-o", "p.html"};
-    for (const char* set : {"TableOptions.OddRowBgColor=clRed", "HTMLTemplate=htGray", "TableOptions.Border=0",
-                            "TableOptions.CellPadding=2", "TableOptions.BorderColor=clBlack",
-                            "HTMLOptions.TextFont.Name=Verdana", "HTMLOptions.TextFont.Size=9",
-                            "HTMLOptions.DefaultOptions=[]", "Header+=<h1>Customers</h1>", "ColumnsAllign+=name=right",
-                            "UsingCSS=usExternal", "CSSFileName=style/site.css", "BoolAsCheckBox=True",
-                            "TableOptions.AdvancedAttributes+=width=\"100%\""})
+    Args args{"--db",     Db,     "--query", "SELECT id, name FROM customers WHERE id <= 3",
+              "--format", "html", "-o",      "p.html"};
+    for (const char* set :
+         {"TableOptions.OddRowBgColor=clRed", "HTMLTemplate=htGray", "TableOptions.Border=0",
+          "TableOptions.CellPadding=2", "TableOptions.BorderColor=clBlack", "HTMLOptions.TextFont.Name=Verdana",
+          "HTMLOptions.TextFont.Size=9", "HTMLOptions.DefaultOptions=[]", "Header+=<h1>Customers</h1>",
+          "ColumnsAllign+=name=right", "UsingCSS=usExternal", "CSSFileName=style/site.css", "BoolAsCheckBox=True",
+          "TableOptions.AdvancedAttributes+=width=\"100%\""})
         args.insert(args.end(), {"--set", set});
     RunResult r = Tool(dir, args);
     ASSERT_EQ(r.Status, 0) << r.Err;
@@ -87,13 +88,14 @@ TEST(HtmlTool, EveryPublishedPropertyIsSettable) {
 
     RunResult list = Tool(dir, {"--list-properties", "html"});
     ASSERT_EQ(list.Status, 0) << list.Err;
-    for (const char* p : {"HTMLTemplate : THTMLTemplate (htCustom, htBW, htClassic", "TableOptions.BorderColor : TColor",
-                          "HTMLOptions.TextFont.Name : string", "HTMLOptions.DefaultOptions : TDefaultOptions",
-                          "MaxRecords : Integer  default 0", "GenerateIndex : Boolean  default False"})
+    for (const char* p :
+         {"HTMLTemplate : THTMLTemplate (htCustom, htBW, htClassic", "TableOptions.BorderColor : TColor",
+          "HTMLOptions.TextFont.Name : string", "HTMLOptions.DefaultOptions : TDefaultOptions",
+          "MaxRecords : Integer  default 0", "GenerateIndex : Boolean  default False"})
         EXPECT_NE(list.Out.find(p), std::string::npos) << p << "\n" << list.Out;
 
-    RunResult bad =
-        Tool(dir, {"--db", Db, "--table", "customers", "--format", "html", "-o", "q.html", "--set", "HTMLTemplate=htPink"});
+    RunResult bad = Tool(
+        dir, {"--db", Db, "--table", "customers", "--format", "html", "-o", "q.html", "--set", "HTMLTemplate=htPink"});
     EXPECT_EQ(bad.Status, 2);
     EXPECT_NE(bad.Err.find("invalid value 'htPink' for property HTMLTemplate"), std::string::npos) << bad.Err;
     EXPECT_FALSE(fs::exists(dir / "q.html"));
@@ -122,14 +124,14 @@ TEST(HtmlTool, TemplateFilesLoadBeforeAndSaveAfterTheSettings) {
               "Header-bgcolor=0x90C8CF\r\nHeader-color=0x000000\r\nTable-color=0x5F605F\r\n"
               "Even_row-bgcolor=0xFFFFFF\r\nOdd_row-bgcolor=0xCFFFFF\r\nBorder-color=0x0000FF\r\n");
 
-    RunResult missing = Tool(dir, {"--db", Db, "--table", "customers", "--format", "html", "-o", "m.html",
-                                   "--load-template", "nope.htf"});
+    RunResult missing = Tool(
+        dir, {"--db", Db, "--table", "customers", "--format", "html", "-o", "m.html", "--load-template", "nope.htf"});
     EXPECT_EQ(missing.Status, 1);
     EXPECT_NE(missing.Err.find("nope.htf"), std::string::npos) << missing.Err;
     EXPECT_FALSE(fs::exists(dir / "m.html"));
 
-    RunResult other = Tool(dir, {"--db", Db, "--table", "customers", "--format", "csv", "-o", "c.csv", "--load-template",
-                                 "in.htf"});
+    RunResult other =
+        Tool(dir, {"--db", Db, "--table", "customers", "--format", "csv", "-o", "c.csv", "--load-template", "in.htf"});
     EXPECT_EQ(other.Status, 2);
     EXPECT_NE(other.Err.find("--format html only"), std::string::npos) << other.Err;
 }
@@ -174,8 +176,11 @@ TEST(HtmlTool, SinglePageToStandardOutput) {
 TEST(HtmlTool, AFailedMultiFileExportKeepsThePreviousFilesAndNamesWhatItKept) {
     auto dir = TempDir("fail");
     fs::create_directories(dir / "out");
-    const Args multi{"--format", "html", "-o", "out/o.html", "--set", "MaxRecords=1", "--set", "GenerateIndex=True",
-                     "--set", "UsingCSS=usExternal"};
+    const Args multi{"--format", "html",
+                     "-o",       "out/o.html",
+                     "--set",    "MaxRecords=1",
+                     "--set",    "GenerateIndex=True",
+                     "--set",    "UsingCSS=usExternal"};
     Args first{"--db", Db, "--query", "SELECT 1 AS a UNION ALL SELECT 2"};
     first.insert(first.end(), multi.begin(), multi.end());
     RunResult done = Tool(dir, first);
@@ -183,8 +188,9 @@ TEST(HtmlTool, AFailedMultiFileExportKeepsThePreviousFilesAndNamesWhatItKept) {
     const auto before = Snapshot(dir / "out");
     ASSERT_EQ(before.size(), 4u);
     // The second record fails while the export runs (an integer overflow in SQLite).
-    Args failing{"--db", Db, "--query", "SELECT 7 AS a UNION ALL SELECT abs(-9223372036854775807 - 1)", "--set",
-                 "HTMLTemplate=htGray"};
+    Args failing{"--db",    Db,
+                 "--query", "SELECT 7 AS a UNION ALL SELECT abs(-9223372036854775807 - 1)",
+                 "--set",   "HTMLTemplate=htGray"};
     failing.insert(failing.end(), multi.begin(), multi.end());
     RunResult r = Tool(dir, failing);
     EXPECT_EQ(r.Status, 1) << r.Err;
@@ -226,8 +232,9 @@ TEST(HtmlTool, CtrlCKeepsThePreviousFilesOfAMultiFileExport) {
 
 TEST(HtmlTool, StandardOutputRedirectedToAFileKeepsWhatTheFileHolds) {
     auto dir = TempDir("redirect");
-    std::string inner = "(echo before; \"$0\" --db \"$1\" --query 'SELECT 1 AS x' --format html -o -; echo after)"
-                        " > both.txt";
+    std::string inner =
+        "(echo before; \"$0\" --db \"$1\" --query 'SELECT 1 AS x' --format html -o -; echo after)"
+        " > both.txt";
     RunResult r = mztest::Run({"bash", "-c", inner, MZ_MZEXPORT_EXE, Db}, mztest::RunOptions().InDir(dir));
     ASSERT_EQ(r.Status, 0) << r.Err;
     std::string text = ReadFile(dir / "both.txt");

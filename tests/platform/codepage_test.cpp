@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/codepage.h"
 
 using namespace mz;
 
@@ -22,16 +22,16 @@ std::string Message(int CodePage, const std::string& Format, bool AllowUtf8) {
     return "";
 }
 
-} // namespace
+}  // namespace
 
 TEST(CodePages, EveryCodePageOfTheTableLoadsAndKeepsAscii) {
     std::string ascii;
     for (char c = 0x20; c < 0x7F; ++c) ascii += c;
     ascii += "\r\n\t";
-    const int numbers[] = {437,  737,  775,  850,  852,  855,  857,  858,  860,  861,   862,   863,   865,
-                           866,  869,  874,  932,  936,  949,  950,  1250, 1251, 1252,  1253,  1254,  1255,
-                           1256, 1257, 1258, 10000, 10007, 10029, 20127, 20866, 21866, 28591, 28592, 28593,
-                           28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605, 65001};
+    const int numbers[] = {437,   737,   775,   850,   852,   855,   857,   858,   860,   861,   862,   863,
+                           865,   866,   869,   874,   932,   936,   949,   950,   1250,  1251,  1252,  1253,
+                           1254,  1255,  1256,  1257,  1258,  10000, 10007, 10029, 20127, 20866, 21866, 28591,
+                           28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605, 65001};
     for (int cp : numbers) {
         const TCodePageInfo* info = FindCodePage(cp);
         ASSERT_NE(info, nullptr) << cp;
@@ -114,13 +114,15 @@ TEST(CodePages, ABrokenSequenceIsOneReplacementInEveryConverter) {
         std::size_t Replaced;
     };
     const Case cases[] = {
-        {"a\x80\x80" "b", "a??b", 2},         // stray continuation bytes, each alone
-        {"a\xC3(b", "a?(b", 1},                // a lead byte without its continuation
-        {"a\xE6\x97", "a?", 1},                // cut off at the end
-        {"\xC0\xAF/", "?/", 1},                 // an overlong "/"
-        {"\xED\xA0\x80x", "?x", 1},             // a surrogate
-        {"\xF4\x90\x80\x80x", "?x", 1},         // beyond U+10FFFF
-        {"\xF0\x9F\x98\x80!", "?!", 1},         // a character no code page here has
+        {"a\x80\x80"
+         "b",
+         "a??b", 2},                     // stray continuation bytes, each alone
+        {"a\xC3(b", "a?(b", 1},          // a lead byte without its continuation
+        {"a\xE6\x97", "a?", 1},          // cut off at the end
+        {"\xC0\xAF/", "?/", 1},          // an overlong "/"
+        {"\xED\xA0\x80x", "?x", 1},      // a surrogate
+        {"\xF4\x90\x80\x80x", "?x", 1},  // beyond U+10FFFF
+        {"\xF0\x9F\x98\x80!", "?!", 1},  // a character no code page here has
         {"\xFF\xFEz", "??z", 2},
     };
     // Table (1252, 866), converter (932, 1258): the same replacements.
@@ -167,15 +169,24 @@ TEST(CodePages, ConversionsCountWhatTheyReplaced) {
         std::size_t Replaced;
     };
     const Case cases[] = {
-        {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", 1251, "\xC8\xE2\xE0\xED", 0},                 // Иван
+        {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", 1251, "\xC8\xE2\xE0\xED", 0},  // Иван
         {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", 1252, "????", 4},
-        {"\xC5\x81ukasz Wr\xC3\xB3" "bel", 1251, "?ukasz Wr?bel", 2},                      // Łukasz Wróbel
-        {"\xC5\x81ukasz Wr\xC3\xB3" "bel", 1250, "\xA3ukasz Wr\xF3" "bel", 0},
-        {"\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7", 1253, "\xC5\xEB\xDD\xED\xE7", 0},    // Ελένη
-        {"\xD0\x9C\xD0\xB8\xD1\x80", 866, "\x8C\xA8\xE0", 0},                             // Мир
-        {"\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80", 932, "\x93\x8C\x8B\x9E ?", 1},       // 東京 and an emoji
+        {"\xC5\x81ukasz Wr\xC3\xB3"
+         "bel",
+         1251, "?ukasz Wr?bel", 2},  // Łukasz Wróbel
+        {"\xC5\x81ukasz Wr\xC3\xB3"
+         "bel",
+         1250,
+         "\xA3ukasz Wr\xF3"
+         "bel",
+         0},
+        {"\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7", 1253, "\xC5\xEB\xDD\xED\xE7", 0},  // Ελένη
+        {"\xD0\x9C\xD0\xB8\xD1\x80", 866, "\x8C\xA8\xE0", 0},                           // Мир
+        {"\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80", 932, "\x93\x8C\x8B\x9E ?", 1},    // 東京 and an emoji
         {"plain", 1252, "plain", 0},
-        {"a\x80" "b\xC3", 1252, "a?b?", 2},                                                // broken UTF-8
+        {"a\x80"
+         "b\xC3",
+         1252, "a?b?", 2},  // broken UTF-8
         {"Zo\xC3\xAB", CP_UTF8, "Zo\xC3\xAB", 0},
     };
     for (const auto& c : cases) {
@@ -194,11 +205,13 @@ TEST(CodePages, FittedTextKeepsWholeCharactersAndCountsOnlyWhatItKeeps) {
         std::size_t Replaced;
     };
     const Case cases[] = {
-        {"\xD0\x9C\xD0\xB8\xD1\x80", 1251, 2, "\xCC\xE8", 0},              // Мир in two bytes
-        {"abc\xCE\xA9", 1252, 3, "abc", 0},                              // the lost Ω is cut away
-        {"\xCE\xA9" "abc", 1252, 2, "?a", 1},
+        {"\xD0\x9C\xD0\xB8\xD1\x80", 1251, 2, "\xCC\xE8", 0},  // Мир in two bytes
+        {"abc\xCE\xA9", 1252, 3, "abc", 0},                    // the lost Ω is cut away
+        {"\xCE\xA9"
+         "abc",
+         1252, 2, "?a", 1},
         {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 932, 5, "\x93\xFA\x96\x7B", 0},  // 日本語: no half character
-        {"\xE2\x82\xAC\xE6\x97\xA5", 932, 2, "?", 1},                    // € lacks in 932, 日 does not fit
+        {"\xE2\x82\xAC\xE6\x97\xA5", 932, 2, "?", 1},                             // € lacks in 932, 日 does not fit
         {"short", 1252, 10, "short", 0},
     };
     for (const auto& c : cases) {

@@ -27,7 +27,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Component, OwnerFreesWhatItOwns) {
     Destroyed = 0;

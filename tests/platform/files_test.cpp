@@ -1,8 +1,8 @@
 // File streams, the buffered text writer and INI files.
 #include <gtest/gtest.h>
 
-#include "support/files.h"
 #include <sys/stat.h>
+#include "support/files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,11 +20,7 @@ using mztest::ReadFile;
 using mztest::TestDir;
 using mztest::WriteFile;
 
-namespace {
-
-
-
-} // namespace
+namespace {}  // namespace
 
 TEST(FileStream, CreateReplacesReadWriteSeek) {
     auto p = TestDir() / "s.bin";
@@ -106,7 +102,7 @@ std::string WriteThreeAndClose(const fs::path& P) {
     return {};
 }
 
-} // namespace
+}  // namespace
 
 TEST(IoFaults, WhileArmedEachWriteReachesTheSystemAndTheNthFails) {
     auto p = TestDir() / "f.txt";
@@ -143,8 +139,10 @@ TEST(IoFaults, AFailingFlushOrCloseIsReportedAndTheFileStillClosed) {
         TFileStream f(p.string(), TFileMode::fmCreate);
         TIoFaultScope fault({.FailAt = 1, .Operations = static_cast<unsigned>(op)});
         f.WriteBuffer("abc", 3);
-        if (op == TIoOperation::ioFlush) EXPECT_THROW(f.Flush(), EWriteError);
-        else EXPECT_THROW(f.Close(), EWriteError);
+        if (op == TIoOperation::ioFlush)
+            EXPECT_THROW(f.Flush(), EWriteError);
+        else
+            EXPECT_THROW(f.Close(), EWriteError);
         EXPECT_TRUE(IoFaultFired());
         EXPECT_NO_THROW(f.Close());
         EXPECT_FALSE(f.IsOpen());
@@ -154,7 +152,10 @@ TEST(IoFaults, AFailingFlushOrCloseIsReportedAndTheFileStillClosed) {
 
 TEST(IniFile, ReadsCaseInsensitivelyWithHexAndDefaults) {
     auto p = TestDir() / "a.ini";
-    { std::ofstream(p) << "; comment\r\n[Table Options]\r\nBorder-Color=0x0000FF\r\nDec = 16777215\r\nbad=white\r\nsys=0x8000000F\r\nhexonly=0x\r\n"; }
+    {
+        std::ofstream(p) << "; comment\r\n[Table Options]\r\nBorder-Color=0x0000FF\r\nDec = "
+                            "16777215\r\nbad=white\r\nsys=0x8000000F\r\nhexonly=0x\r\n";
+    }
     TIniFile ini(p.string());
     EXPECT_EQ(ini.ReadInteger("table options", "border-color", 7), 0xFF);
     EXPECT_EQ(ini.ReadInteger("Table Options", "DEC", 7), 16777215);

@@ -1,17 +1,17 @@
 // Tests of the locale settings: the C defaults, locales of the C library, SetByName.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <locale.h>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "mzexport/platform/errors/exceptions.h"
-#include "mzexport/platform/formatting/formatsettings.h"
 #include "mzexport/platform/formatting/calendar.h"
 #include "mzexport/platform/formatting/conversions.h"
 #include "mzexport/platform/formatting/datetimeformat.h"
 #include "mzexport/platform/formatting/format.h"
+#include "mzexport/platform/formatting/formatsettings.h"
 #include "mzexport/platform/formatting/numberformat.h"
 
 using namespace mz;
@@ -20,16 +20,14 @@ namespace {
 
 bool HaveLocale(const char* Name) {
     locale_t L = newlocale(LC_ALL_MASK, Name, static_cast<locale_t>(nullptr));
-    if (L == static_cast<locale_t>(nullptr))
-        return false;
+    if (L == static_cast<locale_t>(nullptr)) return false;
     freelocale(L);
     return true;
 }
 
-#define REQUIRE_LOCALE(Name)                                                  \
-    do {                                                                      \
-        if (!HaveLocale(Name))                                                \
-            GTEST_SKIP() << "locale " << Name << " is not installed";         \
+#define REQUIRE_LOCALE(Name)                                                             \
+    do {                                                                                 \
+        if (!HaveLocale(Name)) GTEST_SKIP() << "locale " << Name << " is not installed"; \
     } while (0)
 
 void ExpectSameSettings(const TFormatSettings& A, const TFormatSettings& B, const std::string& What) {
@@ -63,8 +61,7 @@ public:
             FSaved.push_back({Name, Old ? std::optional<std::string>(Old) : std::nullopt});
             unsetenv(Name);
         }
-        for (auto [Name, Value] : Vars)
-            setenv(Name, Value, 1);
+        for (auto [Name, Value] : Vars) setenv(Name, Value, 1);
     }
     ~ScopedEnv() {
         for (auto& [Name, Value] : FSaved) {
@@ -152,15 +149,13 @@ TEST(FormatSettings, WideSeparatorsMapToOneCharacter) {
     };
     int Checked = 0;
     for (const Case& C : Cases) {
-        if (!HaveLocale(C.Locale))
-            continue;
+        if (!HaveLocale(C.Locale)) continue;
         ++Checked;
         const TFormatSettings FS = TFormatSettings::FromLocale(C.Locale);
         EXPECT_EQ(FS.DecimalSeparator, C.Decimal) << C.Locale;
         EXPECT_EQ(FS.ThousandSeparator, C.Thousand) << C.Locale;
     }
-    if (Checked == 0)
-        GTEST_SKIP() << "none of the locales is installed";
+    if (Checked == 0) GTEST_SKIP() << "none of the locales is installed";
 }
 
 TEST(FormatSettings, NegativeCurrencyLayouts) {
@@ -169,24 +164,20 @@ TEST(FormatSettings, NegativeCurrencyLayouts) {
         int Positive, Negative;
         const char* Money;  // Format("%m", -1234.5)
     } Cases[] = {
-        {"en_US.UTF-8", 0, 1, "-$1,234.50"},
-        {"de_DE.UTF-8", 3, 8, "-1.234,50 \u20ac"},
-        {"nl_NL.UTF-8", 2, 12, "\u20ac -1.234,50"},
-        {"pt_BR.UTF-8", 2, 9, "-R$ 1.234,50"},
+        {"en_US.UTF-8", 0, 1, "-$1,234.50"},        {"de_DE.UTF-8", 3, 8, "-1.234,50 \u20ac"},
+        {"nl_NL.UTF-8", 2, 12, "\u20ac -1.234,50"}, {"pt_BR.UTF-8", 2, 9, "-R$ 1.234,50"},
         {"ja_JP.UTF-8", 0, 2, "\uffe5-1,235"},
     };
     int Checked = 0;
     for (const Case& C : Cases) {
-        if (!HaveLocale(C.Locale))
-            continue;
+        if (!HaveLocale(C.Locale)) continue;
         ++Checked;
         const TFormatSettings FS = TFormatSettings::FromLocale(C.Locale);
         EXPECT_EQ(FS.CurrencyFormat, C.Positive) << C.Locale;
         EXPECT_EQ(FS.NegCurrFormat, C.Negative) << C.Locale;
         EXPECT_EQ(Format("%m", {-1234.5}, FS), C.Money) << C.Locale;
     }
-    if (Checked == 0)
-        GTEST_SKIP() << "none of the locales is installed";
+    if (Checked == 0) GTEST_SKIP() << "none of the locales is installed";
 }
 
 TEST(FormatSettings, PatternsWithLiteralText) {
@@ -289,11 +280,12 @@ TEST(FormatSettings, SetByNameRejects) {
         const char* Name;
         const char* Value;
     } Bads[] = {
-        {"DecimalSeparator", ",,"}, {"DecimalSeparator", ""},   {"ThousandSeparator", "\xc2\xa0"},
-        {"DateSeparator", "ab"},    {"CurrencyFormat", "4"},     {"CurrencyFormat", "-1"},
-        {"NegCurrFormat", "16"},    {"NegCurrFormat", "x"},      {"CurrencyDecimals", "19"},
-        {"TwoDigitYearCenturyWindow", "100"}, {"LongMonthNames", "a,b,c"},
-        {"ShortDayNames", "1,2,3,4,5,6,7,8"},
+        {"DecimalSeparator", ",,"},        {"DecimalSeparator", ""},
+        {"ThousandSeparator", "\xc2\xa0"}, {"DateSeparator", "ab"},
+        {"CurrencyFormat", "4"},           {"CurrencyFormat", "-1"},
+        {"NegCurrFormat", "16"},           {"NegCurrFormat", "x"},
+        {"CurrencyDecimals", "19"},        {"TwoDigitYearCenturyWindow", "100"},
+        {"LongMonthNames", "a,b,c"},       {"ShortDayNames", "1,2,3,4,5,6,7,8"},
     };
     for (const Bad& B : Bads) {
         try {

@@ -68,7 +68,7 @@ TFormatSettings DeSettings() {
     FS.TimeAMString = "vorm.";
     FS.TimePMString = "nachm.";
     FS.ShortMonthNames = {"Jan", "Feb", "M\u00e4r", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-    FS.LongMonthNames = {"Januar", "Februar", "M\u00e4rz",    "April",   "Mai",      "Juni",
+    FS.LongMonthNames = {"Januar", "Februar", "M\u00e4rz", "April",   "Mai",      "Juni",
                          "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
     FS.ShortDayNames = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
     FS.LongDayNames = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
@@ -103,10 +103,8 @@ TFormatSettings SvSettings() {
 
 const TFormatSettings& SettingsNamed(const std::string& Name) {
     static const TFormatSettings Us = UsSettings(), De = DeSettings(), Sv = SvSettings();
-    if (Name == "de")
-        return De;
-    if (Name == "sv")
-        return Sv;
+    if (Name == "de") return De;
+    if (Name == "sv") return Sv;
     return Us;
 }
 
@@ -120,10 +118,18 @@ std::string Unescape(const std::string& S) {
             continue;
         }
         switch (S[++I]) {
-        case 't': R += '\t'; break;
-        case 'n': R += '\n'; break;
-        case 'r': R += '\r'; break;
-        default: R += S[I]; break;
+            case 't':
+                R += '\t';
+                break;
+            case 'n':
+                R += '\n';
+                break;
+            case 'r':
+                R += '\r';
+                break;
+            default:
+                R += S[I];
+                break;
         }
     }
     return R;
@@ -141,15 +147,13 @@ std::vector<Vector> ReadVectors(const std::string& FileName) {
     int No = 0;
     while (std::getline(In, Line)) {
         ++No;
-        if (Line.empty() || Line[0] == '#')
-            continue;
+        if (Line.empty() || Line[0] == '#') continue;
         Vector V{No, {}};
         std::size_t Start = 0;
         for (;;) {
             std::size_t Tab = Line.find('\t', Start);
             V.Cols.push_back(Unescape(Line.substr(Start, Tab == std::string::npos ? std::string::npos : Tab - Start)));
-            if (Tab == std::string::npos)
-                break;
+            if (Tab == std::string::npos) break;
             Start = Tab + 1;
         }
         Result.push_back(std::move(V));
@@ -192,75 +196,77 @@ void CheckFile(const std::string& FileName, std::size_t MinCount, F&& Check) {
 // ---- golden vectors ---------------------------------------------------------------------------
 
 TEST(GoldenVectors, FormatFloat) {
-    CheckFile("formatfloat.tsv", 10000, [](const std::vector<std::string>& C, std::string& Exp, std::string& Act,
-                                           std::string& What) {
-        const TFormatSettings& FS = SettingsNamed(C.at(0));
-        double V = BitsToDouble(C.at(2));
-        What = "FormatFloat(\"" + C[1] + "\", " + C[3] + ") [" + C[0] + "]";
-        Exp = C.at(4);
-        Act = Outcome([&] { return FormatFloat(C[1], V, FS); });
-    });
+    CheckFile("formatfloat.tsv", 10000,
+              [](const std::vector<std::string>& C, std::string& Exp, std::string& Act, std::string& What) {
+                  const TFormatSettings& FS = SettingsNamed(C.at(0));
+                  double V = BitsToDouble(C.at(2));
+                  What = "FormatFloat(\"" + C[1] + "\", " + C[3] + ") [" + C[0] + "]";
+                  Exp = C.at(4);
+                  Act = Outcome([&] { return FormatFloat(C[1], V, FS); });
+              });
 }
 
 TEST(GoldenVectors, FormatCurr) {
-    CheckFile("formatcurr.tsv", 2000, [](const std::vector<std::string>& C, std::string& Exp, std::string& Act,
-                                         std::string& What) {
-        const TFormatSettings& FS = SettingsNamed(C.at(0));
-        Currency V = Currency::FromRaw(std::stoll(C.at(2)));
-        What = "FormatCurr(\"" + C[1] + "\", raw " + C[2] + ") [" + C[0] + "]";
-        Exp = C.at(3);
-        Act = Outcome([&] { return FormatCurr(C[1], V, FS); });
-    });
+    CheckFile("formatcurr.tsv", 2000,
+              [](const std::vector<std::string>& C, std::string& Exp, std::string& Act, std::string& What) {
+                  const TFormatSettings& FS = SettingsNamed(C.at(0));
+                  Currency V = Currency::FromRaw(std::stoll(C.at(2)));
+                  What = "FormatCurr(\"" + C[1] + "\", raw " + C[2] + ") [" + C[0] + "]";
+                  Exp = C.at(3);
+                  Act = Outcome([&] { return FormatCurr(C[1], V, FS); });
+              });
 }
 
 TEST(GoldenVectors, FormatDateTime) {
-    CheckFile("formatdatetime.tsv", 6000, [](const std::vector<std::string>& C, std::string& Exp, std::string& Act,
-                                             std::string& What) {
-        const TFormatSettings& FS = SettingsNamed(C.at(0));
-        double V = BitsToDouble(C.at(2));
-        What = "FormatDateTime(\"" + C[1] + "\", " + C[3] + ") [" + C[0] + "]";
-        Exp = C.at(4);
-        Act = Outcome([&] { return FormatDateTime(C[1], V, FS); });
-    });
+    CheckFile("formatdatetime.tsv", 6000,
+              [](const std::vector<std::string>& C, std::string& Exp, std::string& Act, std::string& What) {
+                  const TFormatSettings& FS = SettingsNamed(C.at(0));
+                  double V = BitsToDouble(C.at(2));
+                  What = "FormatDateTime(\"" + C[1] + "\", " + C[3] + ") [" + C[0] + "]";
+                  Exp = C.at(4);
+                  Act = Outcome([&] { return FormatDateTime(C[1], V, FS); });
+              });
 }
 
 TEST(GoldenVectors, FormatAndToStr) {
-    CheckFile("misc.tsv", 800, [](const std::vector<std::string>& C, std::string& Exp, std::string& Act,
-                                  std::string& What) {
-        const std::string& Func = C.at(0);
-        const TFormatSettings& FS = SettingsNamed(C.at(1));
-        std::vector<TVarRec> Args;
-        for (std::size_t I = 4; I < C.size(); ++I) {
-            const std::string& A = C[I];
-            std::string Body = A.substr(2);
-            switch (A.at(0)) {
-            case 'i': Args.emplace_back(static_cast<std::int64_t>(std::stoll(Body))); break;
-            case 'f': Args.emplace_back(BitsToDouble(Body)); break;
-            case 'c': Args.emplace_back(static_cast<std::int64_t>(std::stoll(Body))); break;
-            default: Args.emplace_back(Body); break;
-            }
-        }
-        What = Func + "(\"" + C[2] + "\") [" + C[1] + "]";
-        for (std::size_t I = 4; I < C.size(); ++I)
-            What += " " + C[I];
-        Exp = C.at(3);
-        Act = Outcome([&]() -> std::string {
-            if (Func == "Format")
-                return Format(C[2], Args, FS);
-            double D = std::holds_alternative<double>(Args.at(0)) ? std::get<double>(Args[0]) : 0.0;
-            if (Func == "FloatToStr")
-                return FloatToStr(D, FS);
-            if (Func == "CurrToStr")
-                return CurrToStr(Currency::FromRaw(std::get<std::int64_t>(Args.at(0))), FS);
-            if (Func == "DateToStr")
-                return DateToStr(D, FS);
-            if (Func == "TimeToStr")
-                return TimeToStr(D, FS);
-            if (Func == "DateTimeToStr")
-                return DateTimeToStr(D, FS);
-            return "unknown function " + Func;
-        });
-    });
+    CheckFile("misc.tsv", 800,
+              [](const std::vector<std::string>& C, std::string& Exp, std::string& Act, std::string& What) {
+                  const std::string& Func = C.at(0);
+                  const TFormatSettings& FS = SettingsNamed(C.at(1));
+                  std::vector<TVarRec> Args;
+                  for (std::size_t I = 4; I < C.size(); ++I) {
+                      const std::string& A = C[I];
+                      std::string Body = A.substr(2);
+                      switch (A.at(0)) {
+                          case 'i':
+                              Args.emplace_back(static_cast<std::int64_t>(std::stoll(Body)));
+                              break;
+                          case 'f':
+                              Args.emplace_back(BitsToDouble(Body));
+                              break;
+                          case 'c':
+                              Args.emplace_back(static_cast<std::int64_t>(std::stoll(Body)));
+                              break;
+                          default:
+                              Args.emplace_back(Body);
+                              break;
+                      }
+                  }
+                  What = Func + "(\"" + C[2] + "\") [" + C[1] + "]";
+                  for (std::size_t I = 4; I < C.size(); ++I) What += " " + C[I];
+                  Exp = C.at(3);
+                  Act = Outcome([&]() -> std::string {
+                      if (Func == "Format") return Format(C[2], Args, FS);
+                      double D = std::holds_alternative<double>(Args.at(0)) ? std::get<double>(Args[0]) : 0.0;
+                      if (Func == "FloatToStr") return FloatToStr(D, FS);
+                      if (Func == "CurrToStr")
+                          return CurrToStr(Currency::FromRaw(std::get<std::int64_t>(Args.at(0))), FS);
+                      if (Func == "DateToStr") return DateToStr(D, FS);
+                      if (Func == "TimeToStr") return TimeToStr(D, FS);
+                      if (Func == "DateTimeToStr") return DateTimeToStr(D, FS);
+                      return "unknown function " + Func;
+                  });
+              });
 }
 
 // ---- numeric patterns: what the vectors leave out -----------------------------------------------
@@ -354,8 +360,8 @@ TEST(FormatTo, AppendsWhatTheFunctionsReturnAndNothingOnAnError) {
     // longer than a cell's buffer.
     const TFormatSettings& FS = SettingsNamed("de");
     const std::string Long(300, '#');
-    for (const std::string& P : {std::string("#,##0.00"), std::string("00-00"), std::string("0.00E+00"),
-                                 std::string(), "\"" + Long + "\"0.0", "0." + Long})
+    for (const std::string& P : {std::string("#,##0.00"), std::string("00-00"), std::string("0.00E+00"), std::string(),
+                                 "\"" + Long + "\"0.0", "0." + Long})
         for (double V : {0.0, -1234.565, 1e25, 7e-8, std::nan("")}) {
             std::string Out = "x";
             FormatFloatTo(Out, P, V, FS);
@@ -366,8 +372,8 @@ TEST(FormatTo, AppendsWhatTheFunctionsReturnAndNothingOnAnError) {
         FormatCurrTo(Out, P, Currency::FromRaw(-123456789), FS);
         EXPECT_EQ(Out, "x" + FormatCurr(P, Currency::FromRaw(-123456789), FS)) << P;
     }
-    for (const std::string& P : {std::string("yyyy/mm/dd hh:nn"), std::string("dddd c ampm"), std::string(),
-                                 std::string(200, 'y')}) {
+    for (const std::string& P :
+         {std::string("yyyy/mm/dd hh:nn"), std::string("dddd c ampm"), std::string(), std::string(200, 'y')}) {
         std::string Out = "x";
         FormatDateTimeTo(Out, P, 45000.123456789, FS);
         EXPECT_EQ(Out, "x" + FormatDateTime(P, 45000.123456789, FS)) << P;
@@ -385,11 +391,24 @@ TEST(FormatDateTime, WidthOfPatternsWhoseTextsAllHaveOneWidth) {
         const char* Pattern;
         int Width;  // -1: the width depends on the value
     } Cases[] = {
-        {"yyyy/mm/dd hh:nn", 16}, {"dd/mm/yy", 8}, {"hh:nn:ss.zzz", 12}, {"yyyymmddhhnnss", 14},
-        {"\"Am\" dd \"ü\"", 7},   {"hh:nn AM/PM", 8},    {"hh:nn a/p", 7},     {"d/m/yyyy", -1},
-        {"yyyy-mm-dd h", -1},     {"mmm yyyy", -1},      {"dddd", -1},         {"z", -1},
-        {"hh ampm", -1},          {"ddddd", -1},         {"c", -1},            {"", -1},
-        {"hh:nn am/p", -1},       {"hh ax", -1},
+        {"yyyy/mm/dd hh:nn", 16},
+        {"dd/mm/yy", 8},
+        {"hh:nn:ss.zzz", 12},
+        {"yyyymmddhhnnss", 14},
+        {"\"Am\" dd \"ü\"", 7},
+        {"hh:nn AM/PM", 8},
+        {"hh:nn a/p", 7},
+        {"d/m/yyyy", -1},
+        {"yyyy-mm-dd h", -1},
+        {"mmm yyyy", -1},
+        {"dddd", -1},
+        {"z", -1},
+        {"hh ampm", -1},
+        {"ddddd", -1},
+        {"c", -1},
+        {"", -1},
+        {"hh:nn am/p", -1},
+        {"hh ax", -1},
     };
     const double Values[] = {0, -693593, 2958465.99999, 36525.5, 45000.123456789, -0.75, 1e10, std::nan("")};
     for (const Case& C : Cases) {
@@ -478,8 +497,7 @@ TEST(Format, ArgumentsAndLayout) {
         {"%.3s|%5.1s|", {std::string("abcdef"), std::string("xyz")}, "abc|    x|"},
         {"%m", {-0.001}, "$0.00"},
     };
-    for (const Case& C : Cases)
-        EXPECT_EQ(Format(C.Fmt, C.Args, FS), C.Expected) << C.Fmt;
+    for (const Case& C : Cases) EXPECT_EQ(Format(C.Fmt, C.Args, FS), C.Expected) << C.Fmt;
 }
 
 TEST(Format, Errors) {
@@ -530,14 +548,29 @@ TEST(TextToValue, Integers) {
         bool Valid32;
         std::int32_t Value32;
     } Cases[] = {
-        {"0", true, 0},           {"  42", true, 42},         {"+17", true, 17},
-        {"-2147483648", true, INT32_MIN}, {"2147483647", true, INT32_MAX},
-        {"2147483648", false, 0}, {"-2147483649", false, 0},  {"$1F", true, 31},
-        {"0x1f", true, 31},       {"X10", true, 16},          {"-$10", true, -16},
-        {"$FFFFFFFF", true, -1},  {"$100000000", false, 0},   {"", false, 0},
-        {" ", false, 0},          {"-", false, 0},            {"$", false, 0},
-        {"0x", false, 0},         {"12 ", false, 0},          {"1e3", false, 0},
-        {"1.0", false, 0},        {"12a", false, 0},          {"$G", false, 0},
+        {"0", true, 0},
+        {"  42", true, 42},
+        {"+17", true, 17},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483647", true, INT32_MAX},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"$1F", true, 31},
+        {"0x1f", true, 31},
+        {"X10", true, 16},
+        {"-$10", true, -16},
+        {"$FFFFFFFF", true, -1},
+        {"$100000000", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"-", false, 0},
+        {"$", false, 0},
+        {"0x", false, 0},
+        {"12 ", false, 0},
+        {"1e3", false, 0},
+        {"1.0", false, 0},
+        {"12a", false, 0},
+        {"$G", false, 0},
         {"--1", false, 0},
     };
     for (const Case& C : Cases) {
@@ -575,13 +608,11 @@ TEST(TextToValue, Floats) {
         bool Valid;
         double Value;
     } Cases[] = {
-        {"1.5", &Us, true, 1.5},        {" -2.5e3 ", &Us, true, -2500},  {".5", &Us, true, 0.5},
-        {"5.", &Us, true, 5},           {"+1E+2", &Us, true, 100},       {"1e-400", &Us, true, 0},
-        {"0.1", &Us, true, 0.1},        {"1,5", &De, true, 1.5},         {"1.5", &De, false, 0},
-        {"1,000.5", &Us, false, 0},     {"1e400", &Us, false, 0},        {"1e", &Us, false, 0},
-        {"e5", &Us, false, 0},          {".", &Us, false, 0},            {"", &Us, false, 0},
-        {"1.5.", &Us, false, 0},        {"inf", &Us, false, 0},          {"nan", &Us, false, 0},
-        {"0x10", &Us, false, 0},        {"1 5", &Us, false, 0},
+        {"1.5", &Us, true, 1.5},   {" -2.5e3 ", &Us, true, -2500}, {".5", &Us, true, 0.5},   {"5.", &Us, true, 5},
+        {"+1E+2", &Us, true, 100}, {"1e-400", &Us, true, 0},       {"0.1", &Us, true, 0.1},  {"1,5", &De, true, 1.5},
+        {"1.5", &De, false, 0},    {"1,000.5", &Us, false, 0},     {"1e400", &Us, false, 0}, {"1e", &Us, false, 0},
+        {"e5", &Us, false, 0},     {".", &Us, false, 0},           {"", &Us, false, 0},      {"1.5.", &Us, false, 0},
+        {"inf", &Us, false, 0},    {"nan", &Us, false, 0},         {"0x10", &Us, false, 0},  {"1 5", &Us, false, 0},
     };
     for (const Case& C : Cases) {
         double V = -1;
@@ -604,16 +635,25 @@ TEST(TextToValue, CurrencyIsExact) {
         const char* Text;
         std::int64_t Raw;
     } Cases[] = {
-        {"1.23455", 12346},   {"-1.23455", -12346}, {"1.23454999", 12345}, {"0.00005", 1},
-        {"0.000049", 0},      {"1e3", 10000000},    {"12.5E-2", 1250},     {"-0", 0},
-        {"922337203685477.5807", INT64_MAX},        {"-922337203685477.5808", INT64_MIN},
-        {"0.1", 1000},        {"  7  ", 70000},
+        {"1.23455", 12346},
+        {"-1.23455", -12346},
+        {"1.23454999", 12345},
+        {"0.00005", 1},
+        {"0.000049", 0},
+        {"1e3", 10000000},
+        {"12.5E-2", 1250},
+        {"-0", 0},
+        {"922337203685477.5807", INT64_MAX},
+        {"-922337203685477.5808", INT64_MIN},
+        {"0.1", 1000},
+        {"  7  ", 70000},
         // Exponents at and beyond the 64-bit range: tiny values round to zero.
-        {"6e-0009223372036854775808", 0},           {"6e-99999999999999999999", 0},
-        {"0e99999999999999999999", 0},              {"0.00000000000000000000000000005e25", 5},
+        {"6e-0009223372036854775808", 0},
+        {"6e-99999999999999999999", 0},
+        {"0e99999999999999999999", 0},
+        {"0.00000000000000000000000000005e25", 5},
     };
-    for (const Case& C : Cases)
-        EXPECT_EQ(StrToCurr(C.Text, Us).Raw, C.Raw) << C.Text;
+    for (const Case& C : Cases) EXPECT_EQ(StrToCurr(C.Text, Us).Raw, C.Raw) << C.Text;
     for (const char* Bad : {"922337203685477.5808", "1e15", "abc", "1,5", "", "6e0009223372036854775807",
                             "6e99999999999999999999", "1e9223372036854775803"})
         EXPECT_THROW(StrToCurr(Bad, Us), EConvertError) << Bad;
@@ -621,11 +661,11 @@ TEST(TextToValue, CurrencyIsExact) {
 
 TEST(TextToValue, CurrencyFromDoubleRoundsTheExactProduct) {
     EXPECT_EQ(Currency::FromDouble(1.5).Raw, 15000);
-    EXPECT_EQ(Currency::FromDouble(0.00005).Raw, 1);       // 5.0000000000000002e-05
-    EXPECT_EQ(Currency::FromDouble(1.00005).Raw, 10001);   // 1.0000500000000001055
-    EXPECT_EQ(Currency::FromDouble(2.00005).Raw, 20000);   // 2.0000499999999998835
-    EXPECT_EQ(Currency::FromDouble(0.00015).Raw, 1);       // 0.00014999999999999998686
-    EXPECT_EQ(Currency::FromDouble(-1.00015).Raw, -10002); // -1.0001500000000000945
+    EXPECT_EQ(Currency::FromDouble(0.00005).Raw, 1);        // 5.0000000000000002e-05
+    EXPECT_EQ(Currency::FromDouble(1.00005).Raw, 10001);    // 1.0000500000000001055
+    EXPECT_EQ(Currency::FromDouble(2.00005).Raw, 20000);    // 2.0000499999999998835
+    EXPECT_EQ(Currency::FromDouble(0.00015).Raw, 1);        // 0.00014999999999999998686
+    EXPECT_EQ(Currency::FromDouble(-1.00015).Raw, -10002);  // -1.0001500000000000945
     EXPECT_EQ(Currency::FromDouble(-0.00005).Raw, -1);
     EXPECT_EQ(Currency::FromDouble(1e-300).Raw, 0);
     EXPECT_EQ(Currency::FromDouble(900000000000000.0).Raw, 9000000000000000000);
@@ -660,8 +700,8 @@ TEST(TextToValue, Dates) {
     TFormatSettings NoWindow = Us;
     NoWindow.TwoDigitYearCenturyWindow = 0;
     EXPECT_EQ(StrToDate("1/2/99", NoWindow), EncodeDate(ThisYear() / 100 * 100 + 99, 1, 2));
-    for (const char* Bad : {"32/13/2000", "2/29/2001", "13/1/2000", "2/29/2000x", "2/29/2000 12:00", "2-29-2000",
-                            "", "2/", "//", "2/28/"}) {
+    for (const char* Bad : {"32/13/2000", "2/29/2001", "13/1/2000", "2/29/2000x", "2/29/2000 12:00", "2-29-2000", "",
+                            "2/", "//", "2/28/"}) {
         try {
             StrToDate(Bad, Us);
             ADD_FAILURE() << Bad;
@@ -678,12 +718,11 @@ TEST(TextToValue, Times) {
         const char* Text;
         int H, M, S, Ms;
     } Cases[] = {
-        {"13:45", 13, 45, 0, 0}, {"13:45:30", 13, 45, 30, 0}, {"13:45:30.25", 13, 45, 30, 25},
-        {"1:45 PM", 13, 45, 0, 0}, {"1:45pm", 13, 45, 0, 0}, {"12:00 AM", 0, 0, 0, 0},
-        {"12:30 PM", 12, 30, 0, 0}, {"PM 1:45", 13, 45, 0, 0}, {" 7 ", 7, 0, 0, 0},
+        {"13:45", 13, 45, 0, 0},    {"13:45:30", 13, 45, 30, 0}, {"13:45:30.25", 13, 45, 30, 25},
+        {"1:45 PM", 13, 45, 0, 0},  {"1:45pm", 13, 45, 0, 0},    {"12:00 AM", 0, 0, 0, 0},
+        {"12:30 PM", 12, 30, 0, 0}, {"PM 1:45", 13, 45, 0, 0},   {" 7 ", 7, 0, 0, 0},
     };
-    for (const Case& C : Cases)
-        EXPECT_EQ(StrToTime(C.Text, Us), EncodeTime(C.H, C.M, C.S, C.Ms)) << C.Text;
+    for (const Case& C : Cases) EXPECT_EQ(StrToTime(C.Text, Us), EncodeTime(C.H, C.M, C.S, C.Ms)) << C.Text;
     EXPECT_EQ(StrToTime("13.45", Sv), EncodeTime(13, 45, 0, 0));
     EXPECT_EQ(StrToTime("1.45 em", Sv), EncodeTime(13, 45, 0, 0));
     for (const char* Bad : {"25:00", "13 PM", "0:30 AM", "1:60", "12:", ":30", "1:2:3:4", "", "noon"}) {
@@ -723,8 +762,8 @@ TEST(Calendar, KnownSerials) {
         double Serial;
         int Dow;
     } Cases[] = {
-        {1899, 12, 30, 0, 7}, {1899, 12, 31, 1, 1}, {1900, 1, 1, 2, 2},     {1900, 2, 28, 60, 4},
-        {1900, 3, 1, 61, 5},  {2000, 1, 1, 36526, 7}, {2000, 2, 29, 36585, 3}, {1, 1, 1, -693593, 2},
+        {1899, 12, 30, 0, 7},       {1899, 12, 31, 1, 1},     {1900, 1, 1, 2, 2},      {1900, 2, 28, 60, 4},
+        {1900, 3, 1, 61, 5},        {2000, 1, 1, 36526, 7},   {2000, 2, 29, 36585, 3}, {1, 1, 1, -693593, 2},
         {9999, 12, 31, 2958465, 6}, {1752, 9, 14, -53797, 5},
     };
     for (const Case& C : Cases) {
@@ -766,8 +805,14 @@ TEST(Calendar, NegativeValuesCountTheTimeFromMidnight) {
 
 TEST(Calendar, InvalidArguments) {
     TDateTime V = 123;
-    for (auto [Y, M, D] : {std::tuple{2001, 2, 29}, {2000, 13, 1}, {2000, 0, 1}, {2000, 1, 0}, {0, 1, 1},
-                           {10000, 1, 1}, {1900, 2, 29}, {2000, 4, 31}}) {
+    for (auto [Y, M, D] : {std::tuple{2001, 2, 29},
+                           {2000, 13, 1},
+                           {2000, 0, 1},
+                           {2000, 1, 0},
+                           {0, 1, 1},
+                           {10000, 1, 1},
+                           {1900, 2, 29},
+                           {2000, 4, 31}}) {
         EXPECT_FALSE(TryEncodeDate(Y, M, D, V)) << Y << "-" << M << "-" << D;
         EXPECT_THROW(EncodeDate(Y, M, D), EConvertError);
     }
@@ -803,9 +848,11 @@ TEST(Strings, TrimAndCase) {
 }
 
 TEST(Strings, AnsiSameTextFoldsUnicodeLetters) {
-    EXPECT_TRUE(AnsiSameText("\xc3\x84rger \xc3\x96l", "\xc3\xa4RGER \xc3\xb6L"));      // Ärger Öl
-    EXPECT_TRUE(AnsiSameText("\xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91", "\xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1"));  // ΣΟΦΙΑ
-    EXPECT_TRUE(AnsiSameText("\xd0\x9c\xd0\x9e\xd0\xa1\xd0\x9a\xd0\x92\xd0\x90", "\xd0\xbc\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0"));  // МОСКВА
+    EXPECT_TRUE(AnsiSameText("\xc3\x84rger \xc3\x96l", "\xc3\xa4RGER \xc3\xb6L"));  // Ärger Öl
+    EXPECT_TRUE(
+        AnsiSameText("\xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91", "\xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1"));  // ΣΟΦΙΑ
+    EXPECT_TRUE(AnsiSameText("\xd0\x9c\xd0\x9e\xd0\xa1\xd0\x9a\xd0\x92\xd0\x90",
+                             "\xd0\xbc\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0"));  // МОСКВА
     EXPECT_FALSE(AnsiSameText("\xc3\xa4", "a"));
     EXPECT_FALSE(AnsiSameText("abc", "abcd"));
     EXPECT_FALSE(AnsiSameText("\xc3\xa4x", "\xc3\x84y"));

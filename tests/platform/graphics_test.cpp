@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "mzexport/platform/formatting/codepage.h"
-#include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/components/fonts.h"
 #include "mzexport/platform/desktop/shell.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/formatting/codepage.h"
 
 using namespace mz;
 
@@ -16,9 +16,12 @@ TEST(Color, SystemColorsResolveFromTheFixedTable) {
 }
 
 TEST(Color, NamesAndNumbersRoundTrip) {
-    struct Case { const char* text; TColor color; } cases[] = {
-        {"clRed", clRed}, {"CLNAVY", clNavy}, {"$00FF0000", clBlue}, {"0x993333", 0x993333},
-        {"16777215", 0xFFFFFF}, {"clBtnFace", clBtnFace},
+    struct Case {
+        const char* text;
+        TColor color;
+    } cases[] = {
+        {"clRed", clRed},       {"CLNAVY", clNavy},     {"$00FF0000", clBlue},
+        {"0x993333", 0x993333}, {"16777215", 0xFFFFFF}, {"clBtnFace", clBtnFace},
     };
     for (const auto& c : cases) {
         TColor got = 0;

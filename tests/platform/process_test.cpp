@@ -1,7 +1,7 @@
 // Starting programs: the lookup on PATH, file arguments that are never options, start
 // failures, what a started program inherits, and running one with input and a time limit.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,8 +32,10 @@ public:
         ::setenv(Name, Value.c_str(), 1);
     }
     ~EnvOverride() {
-        if (FOld) ::setenv(FName, FOld->c_str(), 1);
-        else ::unsetenv(FName);
+        if (FOld)
+            ::setenv(FName, FOld->c_str(), 1);
+        else
+            ::unsetenv(FName);
     }
 
 private:
@@ -48,7 +50,7 @@ fs::path Script(const fs::path& Dir, const std::string& Name, const std::string&
     return p;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Process, FindProgramSearchesOnlyAbsoluteDirectoriesOfPath) {
     const fs::path dir = mztest::TestDir();
@@ -68,9 +70,9 @@ TEST(Process, FindProgramSearchesOnlyAbsoluteDirectoriesOfPath) {
         std::string Name, Found;
     } cases[] = {
         {"tool", (dir / "bin" / "tool").string()},
-        {"relonly", ""},   // only in a relative PATH entry
-        {"here", ""},      // only in the current directory (the empty entries)
-        {"plain", ""},     // not executable
+        {"relonly", ""},  // only in a relative PATH entry
+        {"here", ""},     // only in the current directory (the empty entries)
+        {"plain", ""},    // not executable
         {"missing", ""},
         {"bin/tool", "bin/tool"},  // a path is taken as it is
         {"/no/such/prog", "/no/such/prog"},
@@ -83,8 +85,9 @@ TEST(Process, FileArgumentsNeverLookLikeOptions) {
     struct Case {
         std::string In, Out;
     } cases[] = {
-        {"-report.csv", "./-report.csv"}, {"--help", "./--help"}, {"a-b.csv", "a-b.csv"},
-        {"dir/-x", "dir/-x"},             {"/tmp/-x", "/tmp/-x"}, {"", ""},
+        {"-report.csv", "./-report.csv"}, {"--help", "./--help"},
+        {"a-b.csv", "a-b.csv"},           {"dir/-x", "dir/-x"},
+        {"/tmp/-x", "/tmp/-x"},           {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(FileArgument(c.In), c.Out) << c.In;
     EXPECT_EQ(ShellCommandFor("open", "-report.csv"), (std::vector<std::string>{"xdg-open", "./-report.csv"}));
@@ -101,7 +104,8 @@ TEST(Process, AProgramThatCannotBeStartedIsAnErrorNamingIt) {
     } cases[] = {
         {{"no-such-program"}, "Cannot start no-such-program: no such program on PATH"},
         {{"not-executable"}, "Cannot start not-executable: no such program on PATH"},
-        {{(dir / "not-executable").string()}, "Cannot start " + (dir / "not-executable").string() + ": Permission denied"},
+        {{(dir / "not-executable").string()},
+         "Cannot start " + (dir / "not-executable").string() + ": Permission denied"},
         {{"/no/such/dir/prog", "x"}, "Cannot start /no/such/dir/prog: No such file or directory"},
         {{""}, "Cannot start a program without a name"},
         {{}, "Cannot start a program without a name"},

@@ -25,14 +25,20 @@ public:
             TPropertyTable t;
             using S = TSample;
             TPropertyBuilder<S>(t)
-                .String("Text", [](const S& s) { return s.Text; }, [](S& s, const std::string& v) { s.Text = v; })
-                .Integer("Count", [](const S& s) { return s.Count; },
-                         [](S& s, std::int64_t v) { s.Count = static_cast<int>(v); }, 3)
-                .Boolean("Flag", [](const S& s) { return s.Flag; }, [](S& s, bool v) { s.Flag = v; }, true)
-                .Char("Sep", [](const S& s) { return s.Sep; }, [](S& s, char c) { s.Sep = c; }, ';')
-                .Enum("Kind", "TKind", {"kA", "kB"}, [](const S& s) { return static_cast<int>(s.Kind); },
-                      [](S& s, int v) { s.Kind = static_cast<TKind>(v); }, 0)
-                .Color("Color", [](const S& s) { return s.Color; }, [](S& s, TColor c) { s.Color = c; })
+                .String(
+                    "Text", [](const S& s) { return s.Text; }, [](S& s, const std::string& v) { s.Text = v; })
+                .Integer(
+                    "Count", [](const S& s) { return s.Count; },
+                    [](S& s, std::int64_t v) { s.Count = static_cast<int>(v); }, 3)
+                .Boolean(
+                    "Flag", [](const S& s) { return s.Flag; }, [](S& s, bool v) { s.Flag = v; }, true)
+                .Char(
+                    "Sep", [](const S& s) { return s.Sep; }, [](S& s, char c) { s.Sep = c; }, ';')
+                .Enum(
+                    "Kind", "TKind", {"kA", "kB"}, [](const S& s) { return static_cast<int>(s.Kind); },
+                    [](S& s, int v) { s.Kind = static_cast<TKind>(v); }, 0)
+                .Color(
+                    "Color", [](const S& s) { return s.Color; }, [](S& s, TColor c) { s.Color = c; })
                 .Object("Font", "TFont", [](S& s) -> TPersistent* { return &s.Font; })
                 .Strings("Lines", [](S& s) { return &s.Lines; })
                 .Event("OnThing", "TNotifyEvent");
@@ -42,7 +48,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Properties, TableKeepsDeclarationOrderWithTypesAndDefaults) {
     TSample s;
@@ -84,7 +90,11 @@ TEST(Properties, SetByPathConvertsEachKind) {
 
 TEST(Properties, BadNamesAndValuesAreNamedInTheError) {
     TSample s;
-    struct Case { const char* path; const char* value; const char* expect; } cases[] = {
+    struct Case {
+        const char* path;
+        const char* value;
+        const char* expect;
+    } cases[] = {
         {"Nope", "1", "unknown property Nope"},
         {"Font.Nope", "1", "unknown property Font.Nope"},
         {"Count", "ten", "invalid value 'ten' for property Count of type Integer"},

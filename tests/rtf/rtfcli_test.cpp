@@ -21,7 +21,8 @@ protected:
         ASSERT_EQ(sqlite3_open(Db.c_str(), &db), SQLITE_OK);
         const char* sql =
             "CREATE TABLE items (id INTEGER, name TEXT, price REAL);"
-            "INSERT INTO items VALUES (1, 'Stra\xC3\x9F" "e {1}', 2.5);"
+            "INSERT INTO items VALUES (1, 'Stra\xC3\x9F"
+            "e {1}', 2.5);"
             "INSERT INTO items VALUES (2, 'back\\slash', NULL);";
         ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
@@ -37,10 +38,14 @@ protected:
 
     // The settings of the documents with header font, widths, captions, header and footer.
     static Args Settings() {
-        return {"--set", "RTFOptions.HeaderFont.Name=Courier New", "--set", "RTFOptions.HeaderFont.Size=12",
-                "--set", "RTFOptions.DefaultFont.Style=[fsItalic]",  "--set", "ColumnsWidth+=NAME=12",
-                "--set", "Captions+=price=Price {EUR}",             "--set", "Header+={\\b Items}",
-                "--set", "Footer+=Done",                            "--set", "Formats.FloatFormat=0.000"};
+        return {"--set", "RTFOptions.HeaderFont.Name=Courier New",
+                "--set", "RTFOptions.HeaderFont.Size=12",
+                "--set", "RTFOptions.DefaultFont.Style=[fsItalic]",
+                "--set", "ColumnsWidth+=NAME=12",
+                "--set", "Captions+=price=Price {EUR}",
+                "--set", "Header+={\\b Items}",
+                "--set", "Footer+=Done",
+                "--set", "Formats.FloatFormat=0.000"};
     }
 
     // The \cellx values of a document.
@@ -68,22 +73,24 @@ TEST_F(RTFCli, DocWithPropertiesFromTheCommandLine) {
     ASSERT_EQ(r.Status, 0) << r.Out;
     std::string doc = ReadFile(out);
     auto header = rtftest::MakeFont("Courier New", 12, TFontStyles{TFontStyle::fsBold});
-    EXPECT_EQ(CellX(doc), Expected({rtftest::FontToolsWidth(*header, "id"),
-                                    12 * rtftest::FontToolsWidth(*header, "W"),
+    EXPECT_EQ(CellX(doc), Expected({rtftest::FontToolsWidth(*header, "id"), 12 * rtftest::FontToolsWidth(*header, "W"),
                                     rtftest::FontToolsWidth(*header, "Price {EUR}")}));
-    EXPECT_TRUE(doc.starts_with("{\\rtf1\\ansi\\deff0\\deftab720\r\n"
-                                "{\\fonttbl{\\f0\\fnil Courier New;}{\\f1\\fnil Arial;}}\r\n"
-                                "{\\colortbl\\red0\\green0\\blue0;}\r\n"
-                                "\\f1\\fs20\r\n"
-                                "{\\b Items}\r\n\\par\r\n\\par\r\n"));
+    EXPECT_TRUE(
+        doc.starts_with("{\\rtf1\\ansi\\deff0\\deftab720\r\n"
+                        "{\\fonttbl{\\f0\\fnil Courier New;}{\\f1\\fnil Arial;}}\r\n"
+                        "{\\colortbl\\red0\\green0\\blue0;}\r\n"
+                        "\\f1\\fs20\r\n"
+                        "{\\b Items}\r\n\\par\r\n\\par\r\n"));
     EXPECT_NE(doc.find("\\f0\\fs24\r\n\\pard\\intbl\\li30\\ri30{\\b id}\\cell\\pard\\intbl\\li30\\ri30{\\b name}\\cell"
                        "\\pard\\intbl\\li30\\ri30{\\b Price \\{EUR\\}}\\cell\\row\r\n"),
               std::string::npos)
         << doc;
-    EXPECT_NE(doc.find("\\pard\\intbl\\li30\\ri30\\qr{\\i 1}\\cell\\pard\\intbl\\li30\\ri30{\\i Stra\\u223\\'dfe \\{1\\}}"
-                       "\\cell\\pard\\intbl\\li30\\ri30\\qr{\\i 2.500}\\cell\\row\r\n"),
+    EXPECT_NE(
+        doc.find("\\pard\\intbl\\li30\\ri30\\qr{\\i 1}\\cell\\pard\\intbl\\li30\\ri30{\\i Stra\\u223\\'dfe \\{1\\}}"
+                 "\\cell\\pard\\intbl\\li30\\ri30\\qr{\\i 2.500}\\cell\\row\r\n"),
+        std::string::npos);
+    EXPECT_NE(doc.find("{\\i back\\\\slash}\\cell\\pard\\intbl\\li30\\ri30\\qr{\\i }\\cell\\row\r\n"),
               std::string::npos);
-    EXPECT_NE(doc.find("{\\i back\\\\slash}\\cell\\pard\\intbl\\li30\\ri30\\qr{\\i }\\cell\\row\r\n"), std::string::npos);
     EXPECT_TRUE(doc.ends_with("\\pard\r\n\\par\r\n\\par\r\nDone\r\n}"));
 
     // The same content under the other name.
@@ -105,15 +112,16 @@ TEST_F(RTFCli, EstimatesWidthsWhenNoFontIsFound) {
     std::string measured = Dir / "measured.rtf";
     RunResult r = Export("rtf", measured, extra);
     ASSERT_EQ(r.Status, 0) << r.Out;
-    std::vector<long> fromFont = Expected({rtftest::FontToolsWidth(*header, "id"), rtftest::FontToolsWidth(*header, "name"),
-                                           rtftest::FontToolsWidth(*header, "price")});
+    std::vector<long> fromFont =
+        Expected({rtftest::FontToolsWidth(*header, "id"), rtftest::FontToolsWidth(*header, "name"),
+                  rtftest::FontToolsWidth(*header, "price")});
     EXPECT_EQ(CellX(ReadFile(measured)), fromFont);
 
     std::string estimated = Dir / "estimated.rtf";
     r = Export("rtf", estimated, extra, mztest::RunOptions().WithEnv("FONTCONFIG_FILE", conf));
     ASSERT_EQ(r.Status, 0) << r.Out;
-    std::vector<long> fromEstimate = Expected({EstimateTextWidth(*header, "id"), EstimateTextWidth(*header, "name"),
-                                               EstimateTextWidth(*header, "price")});
+    std::vector<long> fromEstimate = Expected(
+        {EstimateTextWidth(*header, "id"), EstimateTextWidth(*header, "name"), EstimateTextWidth(*header, "price")});
     EXPECT_EQ(CellX(ReadFile(estimated)), fromEstimate);
     EXPECT_NE(fromEstimate, fromFont);  // Courier New is not measured with Arial's widths
 }
@@ -121,8 +129,7 @@ TEST_F(RTFCli, EstimatesWidthsWhenNoFontIsFound) {
 TEST_F(RTFCli, RefusesStandardOutputAndBadProperties) {
     RunResult r = Export("rtf", "-");
     EXPECT_EQ(r.Status, 2);
-    EXPECT_NE(r.Out.find("--format rtf cannot write to standard output; give a file name"), std::string::npos)
-        << r.Out;
+    EXPECT_NE(r.Out.find("--format rtf cannot write to standard output; give a file name"), std::string::npos) << r.Out;
 
     std::string out = Dir / "bad.doc";
     r = Export("doc", out, {"--set", "RTFOptions.DefaultFont.Size=big"});
@@ -136,4 +143,4 @@ TEST_F(RTFCli, RefusesStandardOutputAndBadProperties) {
     EXPECT_NE(r.Out.find("ColumnsWidth : TStrings"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

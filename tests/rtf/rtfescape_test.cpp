@@ -25,7 +25,10 @@ const Case Cases[] = {
     {"tab and other control bytes", std::string("a\tb\x01") + '\0' + "c", std::string("a\tb\x01") + '\0' + "c",
      std::string("a\tb\x01") + '\0' + "c"},
     {"Latin-1 letter", "M\xC3\xBCller", "M\\u252\\'fcller", "M\\u252\\'fcller"},
-    {"Windows-1252 only character", "\xE2\x82\xAC" "5", "\\u8364\\'805", "\\u8364\\'805"},
+    {"Windows-1252 only character",
+     "\xE2\x82\xAC"
+     "5",
+     "\\u8364\\'805", "\\u8364\\'805"},
     {"no Windows-1252 byte", "\xCE\xA9", "\\u937?", "\\u937?"},
     {"negative 16-bit number", "\xEF\xBC\xA1", "\\u-223?", "\\u-223?"},
     {"beyond U+FFFF: surrogate pair", "\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?", "\\u-10179?\\u-8704?"},
@@ -59,4 +62,4 @@ TEST(RTFEscape, AppendsToWhatIsThere) {
     EXPECT_EQ(s, "{\\b a\\}\\b0 ");
 }
 
-} // namespace
+}  // namespace

@@ -10,10 +10,10 @@
 #include "rtftest.h"
 
 using namespace mz;
-using rtftest::FontToolsWidth;
-using rtftest::Lines;
 using mztest::ReadFile;
 using mztest::TempDir;
+using rtftest::FontToolsWidth;
+using rtftest::Lines;
 
 namespace {
 
@@ -142,16 +142,11 @@ TEST_F(RTFExport, NumericFieldsAreRightAligned) {
         bool Numeric;
     };
     const std::vector<Col> cols = {
-        {"I", TFieldType::ftInteger, std::int64_t{7}, true},
-        {"S", TFieldType::ftSmallint, std::int64_t{8}, true},
-        {"W", TFieldType::ftWord, std::int64_t{9}, true},
-        {"A", TFieldType::ftAutoInc, std::int64_t{10}, true},
-        {"L", TFieldType::ftLargeint, std::int64_t{11}, true},
-        {"F", TFieldType::ftFloat, 2.5, true},
-        {"C", TFieldType::ftCurrency, Currency::FromInt(3), true},
-        {"B", TFieldType::ftBCD, Currency::FromInt(4), true},
-        {"T", TFieldType::ftString, std::string("12"), false},
-        {"O", TFieldType::ftBoolean, true, false},
+        {"I", TFieldType::ftInteger, std::int64_t{7}, true},       {"S", TFieldType::ftSmallint, std::int64_t{8}, true},
+        {"W", TFieldType::ftWord, std::int64_t{9}, true},          {"A", TFieldType::ftAutoInc, std::int64_t{10}, true},
+        {"L", TFieldType::ftLargeint, std::int64_t{11}, true},     {"F", TFieldType::ftFloat, 2.5, true},
+        {"C", TFieldType::ftCurrency, Currency::FromInt(3), true}, {"B", TFieldType::ftBCD, Currency::FromInt(4), true},
+        {"T", TFieldType::ftString, std::string("12"), false},     {"O", TFieldType::ftBoolean, true, false},
         {"D", TFieldType::ftDate, TDateTimeValue{36526}, false},
     };
     std::vector<TMemValue> rec;
@@ -248,9 +243,9 @@ TEST_F(RTFExport, HandlerFontsColoursAndStyles) {
     const std::string c = "\\pard\\intbl\\li30\\ri30";
     for (int r = 0; r < 2; ++r) {
         std::string k = std::to_string(r + 1);
-        EXPECT_EQ(rows[static_cast<std::size_t>(r)],
-                  c + "{a" + k + "}\\cell" + c + "{\\f2\\fs24 b" + k + "}\\cell" + c + "{\\cf1\\i\\strike c" + k +
-                      "}\\cell" + c + "\\cbpat3{\\f2\\fs16\\cf2\\b\\ul d" + k + "}\\cell\\row");
+        EXPECT_EQ(rows[static_cast<std::size_t>(r)], c + "{a" + k + "}\\cell" + c + "{\\f2\\fs24 b" + k + "}\\cell" +
+                                                         c + "{\\cf1\\i\\strike c" + k + "}\\cell" + c +
+                                                         "\\cbpat3{\\f2\\fs16\\cf2\\b\\ul d" + k + "}\\cell\\row");
     }
 }
 
@@ -273,11 +268,12 @@ TEST_F(RTFExport, HeaderFontShapesCaptionsAndWidths) {
     std::vector<std::string> l = Lines(doc);
     EXPECT_EQ(l[1], "{\\fonttbl{\\f0\\fnil Times New Roman;}{\\f1\\fnil Arial;}}");
     EXPECT_EQ(l[3], "\\f1\\fs20");
-    EXPECT_NE(doc.find("\\par\r\n" + RowDefinition({CaptionWidth(E, "ID"), CaptionWidth(E, "NAME")}) +
-                       "\\f0\\fs28\r\n"
-                       "\\pard\\intbl\\li30\\ri30{\\i\\ul ID}\\cell\\pard\\intbl\\li30\\ri30{\\i\\ul NAME}\\cell\\row\r\n"
-                       "\\f1\\fs20\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        doc.find("\\par\r\n" + RowDefinition({CaptionWidth(E, "ID"), CaptionWidth(E, "NAME")}) +
+                 "\\f0\\fs28\r\n"
+                 "\\pard\\intbl\\li30\\ri30{\\i\\ul ID}\\cell\\pard\\intbl\\li30\\ri30{\\i\\ul NAME}\\cell\\row\r\n"
+                 "\\f1\\fs20\r\n"),
+        std::string::npos)
         << doc;
 
     // Without any style the caption has no blank in front.
@@ -290,9 +286,14 @@ TEST_F(RTFExport, HeaderFontShapesCaptionsAndWidths) {
 TEST_F(RTFExport, NonAsciiCaptionIsMeasuredFromTheFont) {
     Data.AddFieldDef("SIZE", TFieldType::ftString, 10);
     Data.Open();
-    E.Captions()->Add("SIZE=Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC");
+    E.Captions()->Add(
+        "SIZE=Gr\xC3\xB6\xC3\x9F"
+        "e \xE2\x82\xAC");
     std::string doc = Export();
-    EXPECT_NE(doc.find(RowDefinition({CaptionWidth(E, "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC")})), std::string::npos);
+    EXPECT_NE(doc.find(RowDefinition({CaptionWidth(E,
+                                                   "Gr\xC3\xB6\xC3\x9F"
+                                                   "e \xE2\x82\xAC")})),
+              std::string::npos);
     EXPECT_NE(doc.find("{\\b Gr\\u246\\'f6\\u223\\'dfe \\u8364\\'80}\\cell\\row"), std::string::npos);
 }
 
@@ -308,12 +309,12 @@ TEST_F(RTFExport, ColumnsWidthCountsWidthsOfW) {
         {{"ID=5"}, {5 * w, name}},
         {{"id=5"}, {5 * w, name}},
         {{"  Id  =  3  "}, {3 * w, name}},
-        {{"ID=5", "ID=2"}, {2 * w, name}},            // the later line wins
-        {{"ID=5", "ID=wide"}, {5 * w, name}},         // not a number: no change
+        {{"ID=5", "ID=2"}, {2 * w, name}},     // the later line wins
+        {{"ID=5", "ID=wide"}, {5 * w, name}},  // not a number: no change
         {{"ID=2.5"}, {id, name}},
-        {{"ID"}, {id, name}},                          // no "="
+        {{"ID"}, {id, name}},  // no "="
         {{"ID=0", "NAME=10"}, {0, 10 * w}},
-        {{"ID=-4"}, {id, name}},                       // no negative widths
+        {{"ID=-4"}, {id, name}},  // no negative widths
         {{"ID NAME=4"}, {id, name}},
     };
     for (const Case& c : cases) {
@@ -372,10 +373,11 @@ TEST_F(RTFExport, StopInFirstRecordEvent) {
     std::string doc = Export();
     EXPECT_EQ(events, (std::vector<std::string>{"record 1", "stop"}));
     EXPECT_FALSE(E.StopRequested());
-    EXPECT_TRUE(doc.ends_with("\\pard\\intbl\\li30\\ri30{\\b ID}\\cell\\row\r\n"
-                              "\\f0\\fs20\r\n"
-                              "\\pard\\intbl\\li30\\ri30\\qr{1}\\cell\\row\r\n"
-                              "\\pard\r\n\\par\r\n\\par\r\nbye\r\n}"))
+    EXPECT_TRUE(
+        doc.ends_with("\\pard\\intbl\\li30\\ri30{\\b ID}\\cell\\row\r\n"
+                      "\\f0\\fs20\r\n"
+                      "\\pard\\intbl\\li30\\ri30\\qr{1}\\cell\\row\r\n"
+                      "\\pard\r\n\\par\r\n\\par\r\nbye\r\n}"))
         << doc;
 }
 
@@ -471,11 +473,13 @@ TEST(RTFExportProperties, PublishedInOrderAndSettable) {
     TMzRTFExport e;
     std::vector<std::string> names;
     for (const auto& p : e.PublishedProperties().Properties()) names.push_back(p.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"About", "ExportedFields", "GoToFirstRecord", "PrintFile", "RTFOptions",
-                                               "ColumnsWidth", "OnGetRTFCellParams", "FileName", "Dataset", "Formats",
-                                               "UserFormats", "Header", "Footer", "Captions", "ShowFile", "ColHeaders",
-                                               "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport",
-                                               "OnGetExportText"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"About",          "ExportedFields",   "GoToFirstRecord",    "PrintFile",
+                                        "RTFOptions",     "ColumnsWidth",     "OnGetRTFCellParams", "FileName",
+                                        "Dataset",        "Formats",          "UserFormats",        "Header",
+                                        "Footer",         "Captions",         "ShowFile",           "ColHeaders",
+                                        "OnBeginExport",  "OnRecordExported", "OnEndExport",        "OnStopExport",
+                                        "OnGetExportText"}));
     SetPropertyByPath(e, "RTFOptions.DefaultFont.Name", "Courier New");
     SetPropertyByPath(e, "RTFOptions.HeaderFont.Size", "12");
     SetPropertyByPath(e, "RTFOptions.HeaderFont.Style", "[fsItalic,fsUnderline]");
@@ -502,4 +506,4 @@ TEST(RTFExportKinds, RtfAndDocAreTheSameComponent) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -59,8 +59,7 @@ TEST(RTFList, DestroyClosesWithBraceWithoutLineBreak) {
 
 TEST(RTFList, HeaderSizeIsWhatWriteHeaderWrites) {
     TempDir dir;
-    const TRTFHeader headers[] = {
-        {1, "ansi", 0, 720}, {12, "mac", 345, 0}, {-1, "pc", -20, 1000000}, {0, "", 0, 0}};
+    const TRTFHeader headers[] = {{1, "ansi", 0, 720}, {12, "mac", 345, 0}, {-1, "pc", -20, 1000000}, {0, "", 0, 0}};
     for (const TRTFHeader& h : headers) {
         std::string path = dir / "h.rtf";
         {
@@ -139,7 +138,7 @@ TEST(RTFList, ColorItemsAndLookups) {
     t.Add(TRTFColorTableItem::CreateRGB(255, 255, 255));
     EXPECT_EQ(t.GetNextNumber(), 1);
     EXPECT_EQ(t.GetColorIndex(clWhite), 1);
-    EXPECT_EQ(t.GetColorIndex(clWindow), 1);      // a system colour by its RGB value
+    EXPECT_EQ(t.GetColorIndex(clWindow), 1);  // a system colour by its RGB value
     EXPECT_EQ(t.GetColorIndex(clWindowText), 0);
     EXPECT_EQ(t.GetColorIndex(clBlue), -1);
     t.SetColors(0, TRTFColorTableItem(clBlue));
@@ -225,9 +224,13 @@ TEST(RTFList, EntriesAddedThroughoutALongDocument) {
         }
         rtf->CloseDocument();
     }
-    std::string expected = "{\\rtf1\\ansi\\deff0\\deftab720\r\n"
-                           "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}" + fonts + "}\r\n"
-                           "{\\colortbl\\red0\\green0\\blue0;" + colors + "}\r\n" + body + "}";
+    std::string expected =
+        "{\\rtf1\\ansi\\deff0\\deftab720\r\n"
+        "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}" +
+        fonts +
+        "}\r\n"
+        "{\\colortbl\\red0\\green0\\blue0;" +
+        colors + "}\r\n" + body + "}";
     ASSERT_GT(body.size(), 2u << 20);
     std::string got = ReadFile(path);
     EXPECT_EQ(got.size(), expected.size());
@@ -241,10 +244,11 @@ TEST(RTFList, NewEntriesAreVisibleThroughTheStream) {
     rtf->StrWriteln("body");
     rtf->GetColorText(clRed, false);
     rtf->GetFontText(*rtftest::MakeFont("Verdana", 10));
-    const std::string expected = "{\\rtf1\\ansi\\deff0\\deftab720\r\n"
-                                 "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}{\\f2\\fnil Verdana;}}\r\n"
-                                 "{\\colortbl\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\r\n"
-                                 "body\r\n";
+    const std::string expected =
+        "{\\rtf1\\ansi\\deff0\\deftab720\r\n"
+        "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}{\\f2\\fnil Verdana;}}\r\n"
+        "{\\colortbl\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\r\n"
+        "body\r\n";
     EXPECT_EQ(rtf->Position(), static_cast<std::int64_t>(expected.size()));
     rtf->GetColorText(clBlue, false);
     EXPECT_EQ(rtf->Size(), static_cast<std::int64_t>(expected.size() + 21));
@@ -252,10 +256,11 @@ TEST(RTFList, NewEntriesAreVisibleThroughTheStream) {
     rtf->SetPosition(0);
     std::string all(expected.size() + 42, '\0');
     rtf->ReadBuffer(all.data(), static_cast<std::int64_t>(all.size()));
-    EXPECT_EQ(all, "{\\rtf1\\ansi\\deff0\\deftab720\r\n"
-                   "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}{\\f2\\fnil Verdana;}}\r\n"
-                   "{\\colortbl\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red0\\green0\\blue255;"
-                   "\\red0\\green255\\blue0;}\r\nbody\r\n");
+    EXPECT_EQ(all,
+              "{\\rtf1\\ansi\\deff0\\deftab720\r\n"
+              "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}{\\f2\\fnil Verdana;}}\r\n"
+              "{\\colortbl\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red0\\green0\\blue255;"
+              "\\red0\\green255\\blue0;}\r\nbody\r\n");
     // The writer's own insertion still works on top.
     rtf->Insert(0, "%", 1);
     EXPECT_EQ(rtf->Position(), rtf->Size());
@@ -314,8 +319,6 @@ TEST(RTFList, EntriesAddedBeforeTheTablesAreWrittenAreNotInsertedTwice) {
               "}");
 }
 
-TEST(RTFList, FileThatCannotBeCreatedRaises) {
-    EXPECT_THROW(TRTF("/nonexistent-dir/x.rtf"), EFCreateError);
-}
+TEST(RTFList, FileThatCannotBeCreatedRaises) { EXPECT_THROW(TRTF("/nonexistent-dir/x.rtf"), EFCreateError); }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,8 @@ struct Cell {
 std::vector<std::vector<Cell>> HtmlCells(const std::string& Html, const mztest::TempDir& Dir) {
     std::string file = Dir / "converted.html";
     mztest::WriteFile(file, Html);
-    mztest::RunResult r = mztest::Python({MZ_SOURCE_DIR "/tests/rtf/html_cells.py", file}, mztest::RunOptions().Merged());
+    mztest::RunResult r =
+        mztest::Python({MZ_SOURCE_DIR "/tests/rtf/html_cells.py", file}, mztest::RunOptions().Merged());
     EXPECT_EQ(r.Status, 0) << r.Out;
     std::vector<std::vector<Cell>> rows;
     std::istringstream in(r.Out);
@@ -58,8 +59,8 @@ TEST(RTFReader, LibreOfficeReadsEveryCellOfTheRtfAndTheDoc) {
     data.AddFieldDef("NAME", TFieldType::ftString, 60);
     data.AddFieldDef("NOTE", TFieldType::ftString, 60);
     data.AddFieldDef("AMOUNT", TFieldType::ftFloat);
-    data.AppendRecord({std::int64_t{1}, std::string("M\xC3\xBCller & S\xC3\xB6hne {GmbH}"),
-                       std::string("C:\\path\\file"), 1.5});
+    data.AppendRecord(
+        {std::int64_t{1}, std::string("M\xC3\xBCller & S\xC3\xB6hne {GmbH}"), std::string("C:\\path\\file"), 1.5});
     data.AppendRecord({std::int64_t{2},
                        std::string("\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E "
                                    "\xF0\x9F\x98\x80 \xE2\x82\xAC"),
@@ -70,7 +71,8 @@ TEST(RTFReader, LibreOfficeReadsEveryCellOfTheRtfAndTheDoc) {
     const std::vector<std::vector<std::string>> expected = {
         {"ID", "Name {x} \\ y", "NOTE", "AMOUNT"},
         {"1", "M\xC3\xBCller & S\xC3\xB6hne {GmbH}", "C:\\path\\file", "1.50"},
-        {"2", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80 \xE2\x82\xAC",
+        {"2",
+         "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80 \xE2\x82\xAC",
          "two\nlines", "-2.25"},
         {"3", "plain", "", "0.00"},
     };
@@ -110,12 +112,14 @@ TEST(RTFReader, LibreOfficeReadsEveryCellOfTheRtfAndTheDoc) {
         std::string flat;
         for (char ch : html) {
             bool space = ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t';
-            if (!space) flat += ch;
-            else if (!flat.empty() && flat.back() != ' ') flat += ' ';
+            if (!space)
+                flat += ch;
+            else if (!flat.empty() && flat.back() != ' ')
+                flat += ' ';
         }
         EXPECT_NE(flat.find("<b>Report</b>"), std::string::npos);
         EXPECT_NE(flat.find("End of report"), std::string::npos);
     }
 }
 
-} // namespace
+}  // namespace

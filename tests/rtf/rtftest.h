@@ -96,12 +96,10 @@ inline std::string ConvertWithLibreOffice(const std::string& Input, const std::s
         return {};
     }
     mztest::TempDir work("lo");
-    mztest::RunResult r = mztest::Run({"soffice", "-env:UserInstallation=file://" + (work / "profile").string(),
-                                       "--headless", "--norestore", "--convert-to", Filter, "--outdir", work / "out", Input},
-                                      mztest::RunOptions()
-                                          .WithEnv("HOME", work.string())
-                                          .Merged()
-                                          .WithTimeout(std::chrono::seconds(180)));
+    mztest::RunResult r = mztest::Run(
+        {"soffice", "-env:UserInstallation=file://" + (work / "profile").string(), "--headless", "--norestore",
+         "--convert-to", Filter, "--outdir", work / "out", Input},
+        mztest::RunOptions().WithEnv("HOME", work.string()).Merged().WithTimeout(std::chrono::seconds(180)));
     fs::path out = work / "out" / (fs::path(Input).stem().string() + Extension);
     if (r.Status != 0 || !fs::exists(out)) {
         ADD_FAILURE() << "LibreOffice could not convert " << Input << ": " << r.Out;
@@ -110,4 +108,4 @@ inline std::string ConvertWithLibreOffice(const std::string& Input, const std::s
     return mztest::ReadFile(out);
 }
 
-} // namespace rtftest
+}  // namespace rtftest

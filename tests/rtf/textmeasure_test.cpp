@@ -12,8 +12,8 @@ using rtftest::MakeFont;
 namespace {
 
 TEST(TextMeasure, PixelSizeAtScreenResolution) {
-    const std::pair<int, int> cases[] = {{8, 11}, {9, 12}, {10, 13}, {11, 15}, {12, 16}, {14, 19},
-                                         {72, 96}, {-10, 13}, {0, 0}, {1, 1}};
+    const std::pair<int, int> cases[] = {{8, 11},  {9, 12},  {10, 13},  {11, 15}, {12, 16},
+                                         {14, 19}, {72, 96}, {-10, 13}, {0, 0},   {1, 1}};
     for (auto [points, pixels] : cases) EXPECT_EQ(FontPixelSize(points), pixels) << points;
 }
 
@@ -29,9 +29,8 @@ TEST(TextMeasure, WidthsMatchTheInstalledFonts) {
     fonts.push_back(MakeFont("Courier New", 11));
     fonts.push_back(MakeFont("Arial", 10, TFontStyles{TFontStyle::fsUnderline, TFontStyle::fsStrikeOut}));
     fonts.push_back(MakeFont("No Such Font Family", 10));
-    const std::vector<std::string> texts = {"",        "ID",           "NAME",
-                                            "W",       "customer_since", "M\xC3\xBCller \xE2\x82\xAC",
-                                            "a\tb",    "\xE6\x97\xA5\xE6\x9C\xAC"};
+    const std::vector<std::string> texts = {
+        "", "ID", "NAME", "W", "customer_since", "M\xC3\xBCller \xE2\x82\xAC", "a\tb", "\xE6\x97\xA5\xE6\x9C\xAC"};
     for (const auto& f : fonts)
         for (const auto& t : texts)
             EXPECT_EQ(TextWidth(*f, t), FontToolsWidth(*f, t)) << f->Name() << " " << f->Size() << " '" << t << "'";
@@ -73,4 +72,4 @@ TEST(TextMeasure, EstimateOfOtherCharacters) {
     EXPECT_EQ(EstimateTextWidth(*f, ""), 0);
 }
 
-} // namespace
+}  // namespace

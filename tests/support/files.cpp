@@ -37,7 +37,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 TempDir::TempDir(std::string_view Tag) {
     std::string name = "mz-" + TestName();
@@ -88,4 +88,4 @@ void WriteFile(const fs::path& Path, std::string_view Bytes) {
     if (!out) ADD_FAILURE() << "cannot write " << Path;
 }
 
-} // namespace mztest
+}  // namespace mztest

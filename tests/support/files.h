@@ -47,4 +47,4 @@ std::string ReadFile(const fs::path& Path);
 // Writes Bytes as the whole file; a failure fails the test.
 void WriteFile(const fs::path& Path, std::string_view Bytes);
 
-} // namespace mztest
+}  // namespace mztest

@@ -14,7 +14,8 @@ RunResult Python(const std::vector<std::string>& Args, const RunOptions& Options
     RunResult r = Python({"-c", "import " + Module});
     if (r.Status == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "Python module " << Module << " is missing: install the Debian package "
-                                         << Package << " (scripts/install-deps --test)\n" << r.Err;
+                                         << Package << " (scripts/install-deps --test)\n"
+                                         << r.Err;
 }
 
 ::testing::AssertionResult HaveLibreOffice() {
@@ -51,10 +52,12 @@ std::map<std::string, std::string> LibreOfficeCsv(const std::vector<fs::path>& F
     std::map<std::string, std::string> csv;
     for (const auto& f : Files) {
         fs::path out = dir / "out" / f.filename().replace_extension(".csv");
-        if (fs::exists(out)) csv[f.string()] = ReadFile(out);
-        else ADD_FAILURE() << "LibreOffice did not convert " << f << ":\n" << r.Out;
+        if (fs::exists(out))
+            csv[f.string()] = ReadFile(out);
+        else
+            ADD_FAILURE() << "LibreOffice did not convert " << f << ":\n" << r.Out;
     }
     return csv;
 }
 
-} // namespace mztest
+}  // namespace mztest

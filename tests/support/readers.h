@@ -34,4 +34,4 @@ RunResult Python(const std::vector<std::string>& Args, const RunOptions& Options
 std::map<std::string, std::string> LibreOfficeCsv(const std::vector<std::filesystem::path>& Files,
                                                   const std::string& InFilter = "");
 
-} // namespace mztest
+}  // namespace mztest

@@ -40,8 +40,10 @@ Child::Child(const std::vector<std::string>& Argv, const RunOptions& Options)
         if (eq != std::string_view::npos) env[std::string(v.substr(0, eq))] = std::string(v.substr(eq + 1));
     }
     for (const auto& [name, value] : Options.Env) {
-        if (value) env[name] = *value;
-        else env.erase(name);
+        if (value)
+            env[name] = *value;
+        else
+            env.erase(name);
     }
     std::vector<std::string> envText;
     for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
@@ -55,8 +57,10 @@ Child::Child(const std::vector<std::string>& Argv, const RunOptions& Options)
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, Options.Input ? in.c_str() : "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (Options.MergeErr) posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    else posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (Options.MergeErr)
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    else
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!Options.Dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, Options.Dir.c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -79,8 +83,7 @@ Child::~Child() {
     if (FPid < 0) return;
     ::kill(FPid, SIGKILL);
     int status;
-    while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {}
 }
 
 RunResult Child::Finish() {
@@ -101,8 +104,7 @@ RunResult Child::Finish() {
         }
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(FPid, SIGKILL);
-            while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {}
             break;
         }
         std::this_thread::sleep_for(pause);
@@ -124,4 +126,4 @@ RunResult Mzexport(const std::vector<std::string>& Args, const RunOptions& Optio
 
 bool HaveProgram(const std::string& Name) { return !mz::FindProgram(Name).empty(); }
 
-} // namespace mztest
+}  // namespace mztest

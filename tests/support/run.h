@@ -16,11 +16,11 @@
 namespace mztest {
 
 struct RunOptions {
-    std::optional<std::string> Input;                     // standard input; /dev/null when unset
-    std::filesystem::path Dir;                            // working directory; the caller's when empty
+    std::optional<std::string> Input;                       // standard input; /dev/null when unset
+    std::filesystem::path Dir;                              // working directory; the caller's when empty
     std::map<std::string, std::optional<std::string>> Env;  // variables set (or, without a value, removed)
-    bool MergeErr = false;                                // standard error into Out, in order
-    std::chrono::seconds Timeout{600};                    // then the program is killed
+    bool MergeErr = false;                                  // standard error into Out, in order
+    std::chrono::seconds Timeout{600};                      // then the program is killed
 
     // Run(argv, RunOptions().Merged().WithInput(text)) ...
     RunOptions& WithInput(std::string Text) {
@@ -92,4 +92,4 @@ bool WaitUntil(F&& Done, std::chrono::milliseconds Limit = std::chrono::seconds(
     return true;
 }
 
-} // namespace mztest
+}  // namespace mztest

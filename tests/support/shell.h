@@ -19,4 +19,4 @@ struct ShellLog {
     ShellLog& operator=(const ShellLog&) = delete;
 };
 
-} // namespace mztest
+}  // namespace mztest

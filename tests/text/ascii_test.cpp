@@ -17,7 +17,6 @@ using mztest::ReadFile;
 
 namespace {
 
-
 std::string Lines(std::initializer_list<std::string> lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\r\n";
@@ -68,12 +67,13 @@ std::unique_ptr<TMemoryDataSet> Mixed() {
     return ds;
 }
 
-} // namespace
+}  // namespace
 
 TEST(FixedWidth, WidthsFromTheDataRightAligned) {
     Fixture f(Names(), TASCIIExportType::etTxt, "a.txt");
     EXPECT_EQ(f.Run(), Lines({"     Name", "", "       Al", " Beatrice", ""}));
-    EXPECT_EQ(f.Events, (std::vector<std::string>{"begin", "fetched 1", "fetched 2", "exported 1", "exported 2", "end"}));
+    EXPECT_EQ(f.Events,
+              (std::vector<std::string>{"begin", "fetched 1", "fetched 2", "exported 1", "exported 2", "end"}));
 }
 
 TEST(FixedWidth, TitleHeaderFooterLayout) {
@@ -84,7 +84,8 @@ TEST(FixedWidth, TitleHeaderFooterLayout) {
     f.Export.Footer()->Add("foot 2");
     f.Export.SetColHeaders(false);
     f.Export.TxtOptions()->SetSpacing(0);
-    EXPECT_EQ(f.Run(), Lines({"Report", std::string(80, '-'), "", "head", "      Al", "Beatrice", "", "foot 1", "foot 2"}));
+    EXPECT_EQ(f.Run(),
+              Lines({"Report", std::string(80, '-'), "", "head", "      Al", "Beatrice", "", "foot 1", "foot 2"}));
 }
 
 TEST(FixedWidth, NoTitleMeansNoTitleBlock) {
@@ -156,11 +157,11 @@ TEST(FixedWidth, DateColumnsAreAsWideAsTheirLongestText) {
         std::string Expected;
     } cases[] = {
         {"patterns", false,
-         Lines({" 2024-01-05   5 January 2024 ", " 2024-12-25 25 December 2024 ",
-                "              5 January 2024 ", ""})},
+         Lines(
+             {" 2024-01-05   5 January 2024 ", " 2024-12-25 25 December 2024 ", "              5 January 2024 ", ""})},
         {"handler", true,
-         Lines({" 2024-01-05!!   5 January 2024 ", " 2024-12-25!! 25 December 2024 ",
-                "                5 January 2024 ", ""})},
+         Lines({" 2024-01-05!!   5 January 2024 ", " 2024-12-25!! 25 December 2024 ", "                5 January 2024 ",
+                ""})},
     };
     for (const auto& c : cases) {
         Fixture f(data(), TASCIIExportType::etTxt, std::string("dates-") + c.Name + ".txt");
@@ -275,11 +276,31 @@ TEST(Ascii, PublishedPropertiesInDeclarationOrder) {
     TMzASCIIExport e;
     std::vector<std::string> names;
     for (const auto& p : e.PublishedProperties().Properties()) names.push_back(p.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "About", "ExportedFields", "GoToFirstRecord", "PrintFile", "ExportType", "CSVComma",
-                         "TxtOptions", "OnRecordFetched", "FileName", "Dataset", "Title", "Formats", "UserFormats",
-                         "Header", "Footer", "Captions", "ShowFile", "ColHeaders", "CodePage", "OnBeginExport",
-                         "OnRecordExported", "OnEndExport", "OnStopExport", "OnGetExportText", "NeutralizeFormulas"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"About",
+                                               "ExportedFields",
+                                               "GoToFirstRecord",
+                                               "PrintFile",
+                                               "ExportType",
+                                               "CSVComma",
+                                               "TxtOptions",
+                                               "OnRecordFetched",
+                                               "FileName",
+                                               "Dataset",
+                                               "Title",
+                                               "Formats",
+                                               "UserFormats",
+                                               "Header",
+                                               "Footer",
+                                               "Captions",
+                                               "ShowFile",
+                                               "ColHeaders",
+                                               "CodePage",
+                                               "OnBeginExport",
+                                               "OnRecordExported",
+                                               "OnEndExport",
+                                               "OnStopExport",
+                                               "OnGetExportText",
+                                               "NeutralizeFormulas"}));
     EXPECT_EQ(e.TxtOptions()->Spacing(), 1);
     EXPECT_TRUE(e.TxtOptions()->AutoCalc());
     EXPECT_EQ(e.CSVComma(), ';');

@@ -10,12 +10,12 @@
 #include <fstream>
 
 #include "mzexport/data/memdataset.h"
-#include "mzexport/platform/desktop/clipboard.h"
 #include "mzexport/platform/components/properties.h"
+#include "mzexport/platform/desktop/clipboard.h"
 #include "mzexport/platform/desktop/shell.h"
+#include "mzexport/text/clipboardexport.h"
 #include "support/files.h"
 #include "support/shell.h"
-#include "mzexport/text/clipboardexport.h"
 
 using namespace mz;
 namespace fs = std::filesystem;
@@ -82,7 +82,7 @@ struct Fixture {
 
 using Events = std::vector<std::string>;
 
-} // namespace
+}  // namespace
 
 TEST(ClipboardSeparated, CaptionsRowsAndFooterWithTheClipboardFollowingEachRow) {
     Fixture f(AB(), TExportType::etSeparated);
@@ -305,17 +305,17 @@ struct PathOverride {
         ::setenv("PATH", Value.c_str(), 1);
     }
     ~PathOverride() {
-        if (Had) ::setenv("PATH", Old.c_str(), 1);
-        else ::unsetenv("PATH");
+        if (Had)
+            ::setenv("PATH", Old.c_str(), 1);
+        else
+            ::unsetenv("PATH");
     }
 };
-} // namespace
+}  // namespace
 
 TEST(ClipboardViewer, ClipbrdExeIsStartedFromTheSystemDirectoryOtherNamesAsGiven) {
     const fs::path bin = mztest::TestDir();
-    {
-        std::ofstream(bin / "CLIPBRD.EXE") << "#!/bin/sh\n";
-    }
+    { std::ofstream(bin / "CLIPBRD.EXE") << "#!/bin/sh\n"; }
     ::chmod((bin / "CLIPBRD.EXE").c_str(), 0755);
     PathOverride path(":relative:" + bin.string() + ":/usr/bin");
 
@@ -357,10 +357,11 @@ TEST(ClipboardProperties, PublishedSetAndDefaults) {
     TMzClipboardExport e;
     const TPropertyTable& t = e.PublishedProperties();
     EXPECT_EQ(t.Find("FileName"), nullptr);
-    for (const char* name : {"ExportType", "Separator", "Spacing", "ClipboardViewer", "OnRecordFetched", "Dataset",
-                             "Title", "Formats", "UserFormats", "Header", "Footer", "Captions", "ColHeaders",
-                             "ShowFile", "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport",
-                             "OnGetExportText", "About", "ExportedFields", "GoToFirstRecord", "PrintFile"})
+    for (const char* name :
+         {"ExportType",      "Separator", "Spacing",        "ClipboardViewer",  "OnRecordFetched", "Dataset",
+          "Title",           "Formats",   "UserFormats",    "Header",           "Footer",          "Captions",
+          "ColHeaders",      "ShowFile",  "OnBeginExport",  "OnRecordExported", "OnEndExport",     "OnStopExport",
+          "OnGetExportText", "About",     "ExportedFields", "GoToFirstRecord",  "PrintFile"})
         EXPECT_NE(t.Find(name), nullptr) << name;
     EXPECT_EQ(GetPropertyByPath(e, "ExportType"), "etSeparated");
     EXPECT_EQ(GetPropertyByPath(e, "Separator"), ",");

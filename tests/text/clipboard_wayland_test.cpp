@@ -54,7 +54,7 @@ struct FakeWayland : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FakeWayland, AppendsArePublishedInStepsAndCompletelyOnFlush) {
     auto c = Make();
@@ -134,7 +134,9 @@ TEST_F(FakeWayland, TheDesktopClipboardIsWaylandsWhenTheSessionIsWayland) {
         c->SetText("über");
     }
     ::setenv("PATH", oldPath.c_str(), 1);
-    if (oldWayland) ::setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
-    else ::unsetenv("WAYLAND_DISPLAY");
+    if (oldWayland)
+        ::setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+    else
+        ::unsetenv("WAYLAND_DISPLAY");
     EXPECT_EQ(mztest::ReadFile(Dir / "clip"), "über");
 }

@@ -2,8 +2,8 @@
 // scripts/services/xvfb, which sets MZ_TEST_DISPLAY), with xclip as the independent
 // reader and writer. The tests of one display take turns through a lock file, since they
 // share its one clipboard.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -20,9 +20,9 @@
 
 #include "mzexport/data/sqlitedataset.h"
 #include "mzexport/platform/desktop/clipboard.h"
+#include "mzexport/text/clipboardexport.h"
 #include "support/files.h"
 #include "support/run.h"
-#include "mzexport/text/clipboardexport.h"
 
 using namespace mz;
 namespace fs = std::filesystem;
@@ -81,7 +81,8 @@ protected:
         ASSERT_GE(Lock, 0) << lockName;
         auto deadline = std::chrono::steady_clock::now() + 120s;
         while (::flock(Lock, LOCK_EX | LOCK_NB) != 0) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the clipboard lock " << lockName << " stays taken";
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the clipboard lock " << lockName << " stays taken";
             std::this_thread::sleep_for(20ms);
         }
         Clip = CreateX11Clipboard(Display);
@@ -108,7 +109,7 @@ protected:
     std::unique_ptr<TClipboard> Clip;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(XClipboard, TheExportedTextStaysOnTheClipboardAfterTheToolExits) {
     struct Case {
@@ -116,8 +117,8 @@ TEST_F(XClipboard, TheExportedTextStaysOnTheClipboardAfterTheToolExits) {
         std::function<void(TMzClipboardExport&)> Setup;
     } cases[] = {
         {{"--table", "customers", "--format", "clipboard"}, {}},
-        {{"--table", "orders", "--format", "clipboard", "--set", "ExportType=etFixed", "--set", "Title=Orders",
-          "--set", "Footer+=end", "--set", "Spacing=1"},
+        {{"--table", "orders", "--format", "clipboard", "--set", "ExportType=etFixed", "--set", "Title=Orders", "--set",
+          "Footer+=end", "--set", "Spacing=1"},
          [](TMzClipboardExport& e) {
              e.SetExportType(TExportType::etFixed);
              e.SetTitle("Orders");
@@ -157,7 +158,9 @@ TEST_F(XClipboard, APictureOnlyFailsWithTheMessageAndStaysOnTheClipboard) {
     fs::path png = Dir() / "picture.png";
     std::ofstream(png, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     ASSERT_EQ(Xclip({"-t", "image/png", "-i", png.string()}).Status, 0);
-    ASSERT_TRUE(mztest::WaitUntil([&] { return Xclip({"-o", "-t", "TARGETS"}).Out.find("image/png") != std::string::npos; }));
+    ASSERT_TRUE(mztest::WaitUntil([&] {
+        return Xclip({"-o", "-t", "TARGETS"}).Out.find("image/png") != std::string::npos;
+    }));
     RunResult r = Tool({"--table", "customers", "--format", "clipboard", "--set", "ExportType=etFixed"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "mzexport: Sorry, your Clipboard has no TEXT format\n");
@@ -229,7 +232,9 @@ TEST_F(XClipboard, TextTravelsBothWaysWithXclipAlsoInSteps) {
 
     // STRING is Latin-1; what it lacks becomes "?".
     Clip->SetText("Grüße – ok");
-    EXPECT_EQ(Xclip({"-o", "-t", "STRING"}).Out, "Gr\xfc\xdf" "e ? ok");
+    EXPECT_EQ(Xclip({"-o", "-t", "STRING"}).Out,
+              "Gr\xfc\xdf"
+              "e ? ok");
 
     fs::path file = Dir() / "big.txt";
     std::ofstream(file, std::ios::binary) << big;
@@ -264,11 +269,12 @@ TEST_F(XClipboard, TheOwnerProgramHoldsNoneOfTheCallersFiles) {
     // A command substitution waits for the end of its pipe: the owner that keeps serving
     // the text must not hold it open.
     Clip->SetText("before");
-    RunResult r = mztest::Run({"bash", "-c",
-                               "out=$(\"$0\" --db \"$1\" --table customers --format clipboard --set ExportedFields+=id); "
-                               "status=$?; echo \"[$out] $status\"",
-                               MZ_MZEXPORT_EXE, MZ_SAMPLE_DB},
-                              WithEnv(XEnv).WithTimeout(std::chrono::seconds(20)));
+    RunResult r =
+        mztest::Run({"bash", "-c",
+                     "out=$(\"$0\" --db \"$1\" --table customers --format clipboard --set ExportedFields+=id); "
+                     "status=$?; echo \"[$out] $status\"",
+                     MZ_MZEXPORT_EXE, MZ_SAMPLE_DB},
+                    WithEnv(XEnv).WithTimeout(std::chrono::seconds(20)));
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "[] 0\n") << r.Err;
     EXPECT_EQ(Xclip({"-o"}).Out.substr(0, 7), "id\r\n1\r\n");
@@ -278,7 +284,8 @@ TEST_F(XClipboard, AMissingOwnerProgramIsAClearError) {
     Env env = XEnv;
     env["MZEXPORT_CLIPBOARD_OWNER"] = (Dir() / "no-such-owner").string();
     Clip->SetText("before");
-    RunResult r = RunProgram({MZ_MZEXPORT_EXE, "--db", MZ_SAMPLE_DB, "--query", "SELECT 1 AS x", "--format", "clipboard"}, env);
+    RunResult r =
+        RunProgram({MZ_MZEXPORT_EXE, "--db", MZ_SAMPLE_DB, "--query", "SELECT 1 AS x", "--format", "clipboard"}, env);
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "mzexport: Cannot start " + (Dir() / "no-such-owner").string() + ": No such file or directory\n");
     EXPECT_EQ(Clip->GetText(), "before");
@@ -295,8 +302,8 @@ TEST(ClipboardSession, NoDesktopSessionOrNoXServerIsAClearError) {
     };
     for (const auto& c : cases) {
         auto start = std::chrono::steady_clock::now();
-        RunResult r = RunProgram({MZ_MZEXPORT_EXE, "--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "clipboard"},
-                       c.Changes);
+        RunResult r = RunProgram(
+            {MZ_MZEXPORT_EXE, "--db", MZ_SAMPLE_DB, "--table", "customers", "--format", "clipboard"}, c.Changes);
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Err, c.Err);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);

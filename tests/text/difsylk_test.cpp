@@ -4,9 +4,9 @@
 
 #include "mzexport/data/memdataset.h"
 #include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/text/asciiexport.h"
 #include "support/files.h"
 #include "support/readers.h"
-#include "mzexport/text/asciiexport.h"
 
 using namespace mz;
 namespace fs = std::filesystem;
@@ -63,10 +63,10 @@ std::unique_ptr<TMemoryDataSet> Numbers(int n) {
     return ds;
 }
 
-const std::string DifHeadOf2 = Crlf({"TABLE", "0,1", "\"T\"", "VECTORS", "0,2", "\"\"", "TUPLES", "0,2", "\"\"",
-                                      "DATA", "0,0", "\"\""});
+const std::string DifHeadOf2 =
+    Crlf({"TABLE", "0,1", "\"T\"", "VECTORS", "0,2", "\"\"", "TUPLES", "0,2", "\"\"", "DATA", "0,0", "\"\""});
 
-} // namespace
+}  // namespace
 
 TEST(Dif, TheTwoRecordTableLineByLine) {
     Interchange x(AnnAndBob(), TASCIIExportType::etDIF, "two.dif");
@@ -74,10 +74,11 @@ TEST(Dif, TheTwoRecordTableLineByLine) {
     x.Export.Header()->Add("not in DIF");
     x.Export.Footer()->Add("not in DIF");
     EXPECT_EQ(x.Run(), DifHeadOf2 + Crlf({"-1,0", "BOT", "1,0", "\"ID\"", "1,0", "\"NAME\"",  //
-                                          "-1,0", "BOT", "0,1", "V", "1,0", "\"Ann\"",        //
-                                          "-1,0", "BOT", "0,2", "V", "1,0", "\"Bob\"",        //
+                                          "-1,0", "BOT", "0,1", "V",      "1,0", "\"Ann\"",   //
+                                          "-1,0", "BOT", "0,2", "V",      "1,0", "\"Bob\"",   //
                                           "-1,0", "EOD"}));
-    EXPECT_EQ(x.Events, (std::vector<std::string>{"begin", "fetched 1", "fetched 2", "exported 1", "exported 2", "end"}));
+    EXPECT_EQ(x.Events,
+              (std::vector<std::string>{"begin", "fetched 1", "fetched 2", "exported 1", "exported 2", "end"}));
 }
 
 TEST(Dif, EveryTupleBeginsBeforeItsFirstExportedCell) {
@@ -101,10 +102,10 @@ TEST(Dif, NumericCellsOnlyForNumbers) {
     ds->AddFieldDef("B", TFieldType::ftBoolean);
     ds->AddFieldDef("W", TFieldType::ftWideString, 10);
     ds->AddFieldDef("I", TFieldType::ftInteger);
-    ds->AppendRecord({1234.5, Currency::FromDouble(12.5), std::int64_t{-9000000000}, TDateTimeValue{EncodeDate(2000, 2, 29)},
-                      true, std::string("12"), std::int64_t{1234567}});
-    ds->AppendRecord({-0.5, std::monostate{}, std::monostate{}, std::monostate{}, false, std::monostate{},
-                      std::int64_t{7}});
+    ds->AppendRecord({1234.5, Currency::FromDouble(12.5), std::int64_t{-9000000000},
+                      TDateTimeValue{EncodeDate(2000, 2, 29)}, true, std::string("12"), std::int64_t{1234567}});
+    ds->AppendRecord(
+        {-0.5, std::monostate{}, std::monostate{}, std::monostate{}, false, std::monostate{}, std::int64_t{7}});
     ds->Open();
     Interchange x(std::move(ds), TASCIIExportType::etDIF, "numbers.dif");
     x.Export.SetColHeaders(false);
@@ -112,23 +113,23 @@ TEST(Dif, NumericCellsOnlyForNumbers) {
         if (f->FieldName() == "I" && f->DataSet()->RecNo() == 2) t = "n/a";
     };
     std::string f = x.Run();
-    const std::string data = Crlf({"-1,0", "BOT",
-                                   "0,1234.50", "V",           // 1,234.50: grouping dropped
-                                   "0,12.50", "V",             // 12.50$: the currency symbol dropped
-                                   "0,-9000000000", "V",       //
-                                   "1,0", "\"2000-02-29\"",    // dates and Booleans are texts
-                                   "1,0", "\"True\"",          //
-                                   "1,0", "\"12\"",            // a text field stays text
-                                   "0,1234567", "V",           // 1,234,567
-                                   "-1,0", "BOT",              //
-                                   "0,-0.50", "V",             //
-                                   "1,0", "\"\"",              // nulls are empty texts
-                                   "1,0", "\"\"",              //
-                                   "1,0", "\"\"",              //
-                                   "1,0", "\"False\"",         //
-                                   "1,0", "\"\"",              //
-                                   "1,0", "\"n/a\"",           // a number's text that is none
-                                   "-1,0", "EOD"});
+    const std::string data = Crlf({"-1,0",          "BOT",
+                                   "0,1234.50",     "V",               // 1,234.50: grouping dropped
+                                   "0,12.50",       "V",               // 12.50$: the currency symbol dropped
+                                   "0,-9000000000", "V",               //
+                                   "1,0",           "\"2000-02-29\"",  // dates and Booleans are texts
+                                   "1,0",           "\"True\"",        //
+                                   "1,0",           "\"12\"",          // a text field stays text
+                                   "0,1234567",     "V",               // 1,234,567
+                                   "-1,0",          "BOT",             //
+                                   "0,-0.50",       "V",               //
+                                   "1,0",           "\"\"",            // nulls are empty texts
+                                   "1,0",           "\"\"",            //
+                                   "1,0",           "\"\"",            //
+                                   "1,0",           "\"False\"",       //
+                                   "1,0",           "\"\"",            //
+                                   "1,0",           "\"n/a\"",         // a number's text that is none
+                                   "-1,0",          "EOD"});
     EXPECT_EQ(f.substr(f.size() - data.size()), data) << f;
 
     // A locale with a decimal comma and period grouping.
@@ -320,8 +321,8 @@ TEST(DifSylkReaders, LibreOfficeShowsTheSameValues) {
         ds->AppendRecord({std::int64_t{1}, std::string("M\xC3\xBCller; \"Zo\xC3\xAB\""), 1234.5,
                           TDateTimeValue{EncodeDate(2000, 2, 29)}, true});
         ds->AppendRecord({std::monostate{}, std::string(""), std::monostate{}, std::monostate{}, std::monostate{}});
-        ds->AppendRecord({std::int64_t{1234567}, std::string("two\r\nlines"), -0.25, TDateTimeValue{EncodeDate(1999, 12, 31)},
-                          false});
+        ds->AppendRecord({std::int64_t{1234567}, std::string("two\r\nlines"), -0.25,
+                          TDateTimeValue{EncodeDate(1999, 12, 31)}, false});
         ds->Open();
         return ds;
     };

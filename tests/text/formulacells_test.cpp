@@ -6,21 +6,21 @@
 #include "mzexport/data/memdataset.h"
 #include "mzexport/platform/components/properties.h"
 #include "mzexport/platform/desktop/clipboard.h"
-#include "support/files.h"
-#include "support/readers.h"
-#include "support/run.h"
 #include "mzexport/text/asciiexport.h"
 #include "mzexport/text/clipboardexport.h"
 #include "mzexport/text/formulacells.h"
+#include "support/files.h"
+#include "support/readers.h"
+#include "support/run.h"
 
 using namespace mz;
 namespace fs = std::filesystem;
 
 TEST(FormulaCells, TextsThatStartLikeAFormulaGetAQuote) {
     const std::pair<std::string, std::string> cases[] = {
-        {"=1+1", "'=1+1"},     {"+2+3", "'+2+3"},   {"-2+3", "'-2+3"},   {"@SUM(A1)", "'@SUM(A1)"},
-        {"\t=1", "'\t=1"},     {"\r=1", "'\r=1"},   {"", ""},            {"plain", "plain"},
-        {"a=b", "a=b"},        {" =1", " =1"},      {"'=1", "'=1"},      {"\n=1", "\n=1"},
+        {"=1+1", "'=1+1"}, {"+2+3", "'+2+3"}, {"-2+3", "'-2+3"}, {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"}, {"\r=1", "'\r=1"}, {"", ""},          {"plain", "plain"},
+        {"a=b", "a=b"},    {" =1", " =1"},    {"'=1", "'=1"},    {"\n=1", "\n=1"},
     };
     for (const auto& [in, out] : cases) {
         std::string s = in;
@@ -68,7 +68,7 @@ struct Sheet {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(FormulaCells, CsvDifAndSylkKeepTheDataExactUnlessAsked) {
     struct Case {
@@ -94,12 +94,13 @@ TEST(FormulaCells, CsvDifAndSylkKeepTheDataExactUnlessAsked) {
     }
     // DIF: text cells get the quote; the negative number stays a numeric cell.
     const std::string dif = Sheet(TASCIIExportType::etDIF, "f.dif", true).Run();
-    for (const char* part : {"1,0\r\n\"'+N\"\r\n", "1,0\r\n\"'=1+1\"\r\n", "1,0\r\n\"'@SUM(1;2)\"\r\n",
-                             "0,-5\r\nV\r\n", "1,0\r\n\"'-2+3\"\r\n", "1,0\r\n\"plain\"\r\n"})
+    for (const char* part : {"1,0\r\n\"'+N\"\r\n", "1,0\r\n\"'=1+1\"\r\n", "1,0\r\n\"'@SUM(1;2)\"\r\n", "0,-5\r\nV\r\n",
+                             "1,0\r\n\"'-2+3\"\r\n", "1,0\r\n\"plain\"\r\n"})
         EXPECT_NE(dif.find(part), std::string::npos) << part << " in\n" << dif;
     EXPECT_EQ(Sheet(TASCIIExportType::etDIF, "g.dif", false).Run().find('\''), std::string::npos);
     // The fixed-width text is never changed.
-    EXPECT_EQ(Sheet(TASCIIExportType::etTxt, "f.txt", true).Run(), Sheet(TASCIIExportType::etTxt, "g.txt", false).Run());
+    EXPECT_EQ(Sheet(TASCIIExportType::etTxt, "f.txt", true).Run(),
+              Sheet(TASCIIExportType::etTxt, "g.txt", false).Run());
 }
 
 TEST(FormulaCells, LibreOfficeRunsTheFormulaOnlyWhenItIsNotNeutralized) {

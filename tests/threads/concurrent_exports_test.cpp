@@ -13,15 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "data/pg_helpers.h"
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/data/memdataset.h"
-#include "data/pg_helpers.h"
 #include "mzexport/data/pgdataset.h"
 #include "mzexport/data/sqlitedataset.h"
 #include "mzexport/formats/dbfexport.h"
-#include "mzexport/platform/formatting/formatsettings.h"
 #include "mzexport/platform/components/properties.h"
 #include "mzexport/platform/formatting/calendar.h"
+#include "mzexport/platform/formatting/formatsettings.h"
 #include "rtf/rtftest.h"
 #include "support/files.h"
 #include "support/readers.h"
@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Rounds = 3;      // runs of each export in its thread
+constexpr int Rounds = 3;  // runs of each export in its thread
 constexpr int MemoryRows = 400;
 
 TFormatSettings German() {
@@ -83,8 +83,12 @@ std::unique_ptr<TMemoryDataSet> MemoryData() {
     d->AddFieldDef("PAID", TFieldType::ftBoolean);
     const TDateTime due = EncodeDate(2024, 2, 29);
     for (int i = 0; i < MemoryRows; ++i) {
-        std::vector<TMemValue> row{std::int64_t{i + 1}, std::string(Names[i % 4]) + " " + std::to_string(i),
-                                   1234.5 + i, Currency::FromRaw(199900 + i), TDateTimeValue{due + i}, i % 2 == 0};
+        std::vector<TMemValue> row{std::int64_t{i + 1},
+                                   std::string(Names[i % 4]) + " " + std::to_string(i),
+                                   1234.5 + i,
+                                   Currency::FromRaw(199900 + i),
+                                   TDateTimeValue{due + i},
+                                   i % 2 == 0};
         if (i == 5) row[2] = std::monostate{};
         d->AppendRecord(std::move(row));
     }
@@ -217,9 +221,12 @@ Table QuotedRows(const std::string& Tsv) {
     for (std::size_t i = 0; i < Tsv.size(); ++i) {
         const char c = Tsv[i];
         if (quoted) {
-            if (c != '"') cell += c;
-            else if (i + 1 < Tsv.size() && Tsv[i + 1] == '"') cell += Tsv[++i];
-            else quoted = false;
+            if (c != '"')
+                cell += c;
+            else if (i + 1 < Tsv.size() && Tsv[i + 1] == '"')
+                cell += Tsv[++i];
+            else
+                quoted = false;
         } else if (c == '"') {
             quoted = true;
         } else if (c == '\t' || c == '\n') {
@@ -230,8 +237,10 @@ Table QuotedRows(const std::string& Tsv) {
             cell += c;
         }
     }
-    if (rows.back().empty() && cell.empty()) rows.pop_back();
-    else rows.back().push_back(cell);
+    if (rows.back().empty() && cell.empty())
+        rows.pop_back();
+    else
+        rows.back().push_back(cell);
     return rows;
 }
 
@@ -272,9 +281,9 @@ void ReadBack(const std::vector<Job>& Jobs, const fs::path& Dir) {
             for (char c : text) lines += c == '\n';
             EXPECT_EQ(lines, j.DataRows + 3) << j.Name;  // the caption row and a blank line before and after the rows
         } else if (j.Kind == "tex") {
-            mztest::RunResult r = mztest::Run({"pdflatex", "-interaction=nonstopmode", "-halt-on-error",
-                                               file.filename().string()},
-                                              mztest::RunOptions().InDir(Dir).Merged());
+            mztest::RunResult r =
+                mztest::Run({"pdflatex", "-interaction=nonstopmode", "-halt-on-error", file.filename().string()},
+                            mztest::RunOptions().InDir(Dir).Merged());
             ASSERT_EQ(r.Status, 0) << j.Name << ": " << r.Out.substr(r.Out.size() > 3000 ? r.Out.size() - 3000 : 0);
             fs::path pdf = file;
             pdf.replace_extension(".pdf");
@@ -338,8 +347,9 @@ TEST_F(Threads, EveryKindAtOnceWritesWhatItWritesAlone) {
 TEST_F(Threads, PostgreSQLExportsBesideOthers) {
     MZ_REQUIRE_PG();
     pgtest::Schema schema;
-    schema.Exec("CREATE TABLE items (id integer, name text, price numeric(10,2), seen date);"
-                "INSERT INTO items SELECT g, 'item ' || g, g * 1.25, DATE '2024-01-01' + g FROM generate_series(1, 500) g;");
+    schema.Exec(
+        "CREATE TABLE items (id integer, name text, price numeric(10,2), seen date);"
+        "INSERT INTO items SELECT g, 'item ' || g, g * 1.25, DATE '2024-01-01' + g FROM generate_series(1, 500) g;");
     PgConnInfo = schema.Conninfo();
     const std::vector<Job> jobs = {
         {"pg-csv-german", "csv", Source::PostgreSQL, &GermanSettings, 0, "item 7", 500},
@@ -354,4 +364,4 @@ TEST_F(Threads, PostgreSQLExportsBesideOthers) {
     ReadBack(jobs, dir);
 }
 
-} // namespace
+}  // namespace

@@ -84,7 +84,7 @@ RunResult ReadBack(const std::string& Kind, const fs::path& File) {
     return mztest::Python({MZ_SOURCE_DIR "/tests/tools/read_back.py", Kind, File.string()});
 }
 
-} // namespace
+}  // namespace
 
 TEST(ToolCodePage, WorksheetDifAndDbaseReadBackExactly) {
     ASSERT_TRUE(mztest::HavePythonModule("xlrd", "python3-xlrd"));
@@ -96,8 +96,8 @@ TEST(ToolCodePage, WorksheetDifAndDbaseReadBackExactly) {
         SCOPED_TRACE(cp);
         auto file = [&](const std::string& Kind) { return TestDir() / ("people-" + cp + "." + Kind); };
         for (const std::string kind : {"xls", "dif", "dbf"}) {
-            RunResult r = Tool(PeopleOf(p.CodePage) + std::vector<std::string>{"--format", kind, "--codepage", cp,
-                                                                                  "-o", file(kind)});
+            RunResult r = Tool(PeopleOf(p.CodePage) +
+                               std::vector<std::string>{"--format", kind, "--codepage", cp, "-o", file(kind)});
             ASSERT_EQ(r.Status, 0) << kind << ": " << r.Err;
             EXPECT_EQ(r.Err, "") << kind;  // nothing was lost
         }
@@ -161,10 +161,13 @@ TEST(ToolCodePage, OneLineSaysHowManyValuesLostCharacters) {
 }
 
 TEST(ToolCodePage, TheTextKindsAndLaTeXAreWrittenInTheCodePage) {
-    const std::string lukasz = "\xA3ukasz Wr\xF3" "bel";  // Łukasz Wróbel in 1250
+    const std::string lukasz =
+        "\xA3ukasz Wr\xF3"
+        "bel";  // Łukasz Wróbel in 1250
     for (const std::string kind : {"csv", "txt", "slk", "tex"}) {
         fs::path out = TestDir() / ("lukasz." + kind);
-        RunResult r = Tool(PeopleOf(1250) + std::vector<std::string>{"--format", kind, "--codepage", "1250", "-o", out});
+        RunResult r =
+            Tool(PeopleOf(1250) + std::vector<std::string>{"--format", kind, "--codepage", "1250", "-o", out});
         ASSERT_EQ(r.Status, 0) << kind << ": " << r.Err;
         EXPECT_EQ(r.Err, "") << kind;
         std::string text = ReadFile(out);
@@ -200,7 +203,8 @@ TEST(ToolCodePage, ACodePageThatCannotBeUsedIsRefusedBeforeAnythingIsOpened) {
          "--codepage does not apply to --format rtf"},
         {all + std::vector<std::string>{"--format", "xls", "--codepage", "cp1251"},
          "--codepage needs a code page number, got 'cp1251'"},
-        {all + std::vector<std::string>{"--format", "xls", "--codepage", ""}, "--codepage needs a code page number, got ''"},
+        {all + std::vector<std::string>{"--format", "xls", "--codepage", ""},
+         "--codepage needs a code page number, got ''"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Err);
@@ -214,6 +218,7 @@ TEST(ToolCodePage, ACodePageThatCannotBeUsedIsRefusedBeforeAnythingIsOpened) {
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
     }
     // The kinds that take it are named.
-    RunResult r = Tool(all + std::vector<std::string>{"--format", "xml", "--codepage", "1251", "-o", TestDir() / "x.xml"});
+    RunResult r =
+        Tool(all + std::vector<std::string>{"--format", "xml", "--codepage", "1251", "-o", TestDir() / "x.xml"});
     EXPECT_NE(r.Err.find("it applies to xls txt dbf csv dif slk tex\n"), std::string::npos) << r.Err;
 }

@@ -22,25 +22,27 @@ fs::path FormFolder(const std::string& Components) {
     fs::path dir = mztest::TestDir() / "form";
     fs::create_directories(dir);
     fs::copy_file(Db, dir / "shop.sqlite", fs::copy_options::overwrite_existing);
-    mztest::WriteFile(dir / "shop.mzf", "object ExportForm: TForm\n"
-                                        "  object Orders: TSQLiteDataSet\n"
-                                        "    DatabaseName = 'shop.sqlite'\n"
-                                        "    TableName = 'orders'\n"
-                                        "  end\n" +
-                                            Components + "end\n");
+    mztest::WriteFile(dir / "shop.mzf",
+                      "object ExportForm: TForm\n"
+                      "  object Orders: TSQLiteDataSet\n"
+                      "    DatabaseName = 'shop.sqlite'\n"
+                      "    TableName = 'orders'\n"
+                      "  end\n" +
+                          Components + "end\n");
     return dir;
 }
 
-const std::string CsvComponent = "  object OrdersCSV: TMzASCIIExport\n"
-                                 "    ExportType = etCSV\n"
-                                 "    FileName = 'out/orders.csv'\n"
-                                 "    Dataset = Orders\n"
-                                 "    UserFormats.Strings = (\n"
-                                 "      'unit_price=0.000'\n"
-                                 "      'order_date=dd.mm.yyyy')\n"
-                                 "  end\n";
+const std::string CsvComponent =
+    "  object OrdersCSV: TMzASCIIExport\n"
+    "    ExportType = etCSV\n"
+    "    FileName = 'out/orders.csv'\n"
+    "    Dataset = Orders\n"
+    "    UserFormats.Strings = (\n"
+    "      'unit_price=0.000'\n"
+    "      'order_date=dd.mm.yyyy')\n"
+    "  end\n";
 
-} // namespace
+}  // namespace
 
 TEST(FormRun, WritesTheSameCsvAsTheCommandLineWithTheSameSettings) {
     fs::path dir = FormFolder(CsvComponent);
@@ -53,15 +55,16 @@ TEST(FormRun, WritesTheSameCsvAsTheCommandLineWithTheSameSettings) {
     ASSERT_TRUE(fs::exists(dir / "out" / "orders.csv"));
 
     fs::path direct = mztest::TestDir() / "direct.csv";
-    RunResult d = mztest::Mzexport({"--db", Db, "--table", "orders", "--format", "csv", "--set",
-                                    "UserFormats+=unit_price=0.000", "--set", "UserFormats+=order_date=dd.mm.yyyy",
-                                    "-o", direct.string()});
+    RunResult d =
+        mztest::Mzexport({"--db", Db, "--table", "orders", "--format", "csv", "--set", "UserFormats+=unit_price=0.000",
+                          "--set", "UserFormats+=order_date=dd.mm.yyyy", "-o", direct.string()});
     ASSERT_EQ(d.Status, 0) << d.Err;
     EXPECT_EQ(ReadFile(dir / "out" / "orders.csv"), ReadFile(direct));
     EXPECT_NE(ReadFile(direct).find(";18.900;"), std::string::npos);
 
-    RunResult check = mztest::Python({MZ_SOURCE_DIR "/tests/tools/check_csv.py", Db, "orders",
-                                      (dir / "out" / "orders.csv").string(), "product,comment", "quantity,customer_id"});
+    RunResult check =
+        mztest::Python({MZ_SOURCE_DIR "/tests/tools/check_csv.py", Db, "orders", (dir / "out" / "orders.csv").string(),
+                        "product,comment", "quantity,customer_id"});
     EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
 }
 
@@ -78,17 +81,19 @@ TEST(FormRun, OutputOptionAndSettingsOverrideTheForm) {
 }
 
 TEST(FormRun, AnSqlScriptInsertsIntoTheDataSetsTable) {
-    fs::path dir = FormFolder("  object Script: TMzSQLExport\n"
-                              "    FileName = 'orders.sql'\n"
-                              "    Dataset = Orders\n"
-                              "    SQLDialect = sdSQLite\n"
-                              "    CreateTableStatement = True\n"
-                              "  end\n");
+    fs::path dir = FormFolder(
+        "  object Script: TMzSQLExport\n"
+        "    FileName = 'orders.sql'\n"
+        "    Dataset = Orders\n"
+        "    SQLDialect = sdSQLite\n"
+        "    CreateTableStatement = True\n"
+        "  end\n");
     RunResult r = mztest::Mzexport({"--form", (dir / "shop.mzf").string()});
     ASSERT_EQ(r.Status, 0) << r.Err;
     // The script loads into a new database with sqlite3's own reader.
     fs::path copy = mztest::TestDir() / "copy.sqlite";
-    RunResult load = mztest::Run({"sqlite3", copy.string()}, mztest::RunOptions().WithInput(ReadFile(dir / "orders.sql")));
+    RunResult load =
+        mztest::Run({"sqlite3", copy.string()}, mztest::RunOptions().WithInput(ReadFile(dir / "orders.sql")));
     ASSERT_EQ(load.Status, 0) << load.Err;
     RunResult count = mztest::Run({"sqlite3", copy.string(), "SELECT count(*) FROM orders"});
     RunResult want = mztest::Run({"sqlite3", Db, "SELECT count(*) FROM orders"});
@@ -108,10 +113,14 @@ TEST(FormRun, ErrorsNameTheFormAndTheComponent) {
         std::string Message;
     } cases[] = {
         {{"--form", form}, 2, "several export components (OrdersCSV, Loose): choose one with --component NAME"},
-        {{"--form", form, "--component", "Nope"}, 1, "has no component named 'Nope' (export components: OrdersCSV, Loose)"},
+        {{"--form", form, "--component", "Nope"},
+         1,
+         "has no component named 'Nope' (export components: OrdersCSV, Loose)"},
         {{"--form", form, "--component", "Orders"}, 1, "Orders is a TSQLiteDataSet, not an export component"},
         {{"--form", form, "--component", "Loose"}, 1, "Loose has no Dataset in " + form},
-        {{"--form", form, "--db", Db}, 2, "--form takes the component and its data set from the form file; leave out --db"},
+        {{"--form", form, "--db", Db},
+         2,
+         "--form takes the component and its data set from the form file; leave out --db"},
         {{"--component", "Loose"}, 2, "--component needs --form FILE"},
         {{"--form", (dir / "missing.mzf").string()}, 1, "missing.mzf"},
     };

@@ -1,7 +1,7 @@
 // The mzexport tool end to end: exports of the sample database, its error contract,
 // standard output, the temporary-file rule and Ctrl-C.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,7 +30,7 @@ RunResult Tool(const std::vector<std::string>& Args) { return mztest::Mzexport(A
 
 const std::string Db = MZ_SAMPLE_DB;
 
-} // namespace
+}  // namespace
 
 TEST(Tool, CsvOfTheSampleDatabaseReadsBackWithPythonsCsvModule) {
     auto out = Dir() / "customers.csv";
@@ -58,10 +58,16 @@ TEST(Tool, TxtOfTheSampleDatabaseHasOneLinePerRecord) {
 
 TEST(Tool, SetsPropertiesThroughTheTables) {
     auto out = Dir() / "set.csv";
-    RunResult r = Tool({"--db", Db, "--query", "SELECT id, name, balance FROM customers WHERE id <= 2", "--format", "csv",
-                        "--set", "CSVComma=,", "--set", "ColHeaders=false", "--set", "Formats.FloatFormat=0.0", "--set",
-                        "UserFormats+=ID=000", "--set", "ExportedFields+=ID", "--set", "ExportedFields+=balance", "-o",
-                        out});
+    RunResult r = Tool({"--db",     Db,
+                        "--query",  "SELECT id, name, balance FROM customers WHERE id <= 2",
+                        "--format", "csv",
+                        "--set",    "CSVComma=,",
+                        "--set",    "ColHeaders=false",
+                        "--set",    "Formats.FloatFormat=0.0",
+                        "--set",    "UserFormats+=ID=000",
+                        "--set",    "ExportedFields+=ID",
+                        "--set",    "ExportedFields+=balance",
+                        "-o",       out});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(ReadFile(out).substr(0, 6), "001,0.");
 }
@@ -96,7 +102,11 @@ TEST(Tool, ANegativeColumnWidthIsNoWidth) {
         SCOPED_TRACE(kind);
         std::vector<std::string> args{"--db", Db, "--query", "SELECT id, name FROM customers", "--format", kind};
         auto plain = Dir() / (std::string("plain.") + kind), negative = Dir() / (std::string("negative.") + kind);
-        RunResult a = Tool([&] { auto v = args; v.insert(v.end(), {"-o", plain}); return v; }());
+        RunResult a = Tool([&] {
+            auto v = args;
+            v.insert(v.end(), {"-o", plain});
+            return v;
+        }());
         RunResult b = Tool([&] {
             auto v = args;
             v.insert(v.end(), {"--set", "ColumnsWidth+=name=-5", "-o", negative});
@@ -122,13 +132,14 @@ TEST(Tool, ScriptsInsertIntoTheExportedTableUnlessOneIsSet) {
     EXPECT_NE(t.Out.find("INSERT INTO customers"), std::string::npos) << t.Out.substr(0, 300);
     RunResult q = Tool({"--db", Db, "--query", "SELECT 1 AS x", "--format", "sql", "-o", "-"});
     EXPECT_NE(q.Out.find("INSERT INTO query_result"), std::string::npos) << q.Out.substr(0, 300);
-    RunResult s = Tool({"--db", Db, "--table", "customers", "--format", "sql", "--set", "TableName=clients", "-o", "-"});
+    RunResult s =
+        Tool({"--db", Db, "--table", "customers", "--format", "sql", "--set", "TableName=clients", "-o", "-"});
     EXPECT_NE(s.Out.find("INSERT INTO clients"), std::string::npos) << s.Out.substr(0, 300);
 }
 
 TEST(Tool, LocaleSettingsApplyToValueTexts) {
-    RunResult r = Tool({"--db", Db, "--query", "SELECT 1234.5 AS x", "--format", "csv", "--locale", "DecimalSeparator=,",
-                        "--locale", "ThousandSeparator=.", "-o", "-"});
+    RunResult r = Tool({"--db", Db, "--query", "SELECT 1234.5 AS x", "--format", "csv", "--locale",
+                        "DecimalSeparator=,", "--locale", "ThousandSeparator=.", "-o", "-"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "x\r\n1.234,50\r\n");
 }
@@ -141,7 +152,10 @@ TEST(Tool, UsageErrorsExitWithTwoAndNameTheProblem) {
         a.insert(a.end(), more.begin(), more.end());
         return a;
     };
-    struct Case { Args args; std::string expect; } cases[] = {
+    struct Case {
+        Args args;
+        std::string expect;
+    } cases[] = {
         {{"--db", Db, "--table", "customers", "-o", "x"}, "--format KIND is required"},
         {{"--db", Db, "--table", "customers", "--format", "pdf", "-o", "x"}, "unknown export kind 'pdf'"},
         {{"--table", "customers", "--format", "csv", "-o", "x"}, "give exactly one of --db FILE or --pg CONNINFO"},
@@ -168,7 +182,10 @@ TEST(Tool, UsageErrorsExitWithTwoAndNameTheProblem) {
 TEST(Tool, FailedExportsExitWithOneAndNameTheCause) {
     auto out = Dir() / "fail.csv";
     using Args = std::vector<std::string>;
-    struct Case { Args args; std::string expect; } cases[] = {
+    struct Case {
+        Args args;
+        std::string expect;
+    } cases[] = {
         {{"--db", Dir() / "missing.sqlite", "--table", "t", "--format", "csv", "-o", out}, "missing.sqlite"},
         {{"--db", Db, "--table", "no_such_table", "--format", "csv", "-o", out}, "no_such_table"},
         {{"--db", Db, "--query", "SELEC 1", "--format", "csv", "-o", out}, "syntax error"},
@@ -202,15 +219,16 @@ TEST(Tool, StandardOutputAndClosedPipes) {
     EXPECT_EQ(r.Out, "x\r\n\"a;b\"\r\n");
     // Redirected to a file, standard output keeps what the file already holds.
     auto redirected = Dir() / "redirected.csv";
-    RunResult f = mztest::Run({"bash", "-c", "(echo before; \"$0\" --db \"$1\" --query 'SELECT 1 AS x' --format csv -o -; "
+    RunResult f = mztest::Run({"bash", "-c",
+                               "(echo before; \"$0\" --db \"$1\" --query 'SELECT 1 AS x' --format csv -o -; "
                                "echo after) > \"$2\"",
                                MZ_MZEXPORT_EXE, Db, redirected});
     ASSERT_EQ(f.Status, 0) << f.Err;
     EXPECT_EQ(ReadFile(redirected), "before\nx\r\n1\r\nafter\n");
     // A reader that goes away early ends the tool quietly.
     RunResult p = mztest::Run(
-        {"bash", "-c", "\"$0\" --db \"$1\" --query \"$2\" --format csv -o - | head -c 10 >/dev/null", MZ_MZEXPORT_EXE, Db,
-         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000000) SELECT i FROM n"});
+        {"bash", "-c", "\"$0\" --db \"$1\" --query \"$2\" --format csv -o - | head -c 10 >/dev/null", MZ_MZEXPORT_EXE,
+         Db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000000) SELECT i FROM n"});
     EXPECT_EQ(p.Err.find("mzexport:"), std::string::npos) << p.Err;
 }
 
@@ -224,9 +242,9 @@ TEST(Tool, OpenAndPrintStartTheDesktopProgramsAndReportOneThatIsMissing) {
     }
     // A relative name that begins with "-" reaches xdg-open (which takes no "--") as ./-name.
     const fs::path out = Dir() / "-open.csv";
-    RunResult r = mztest::Mzexport({"--db", Db, "--table", "customers", "--format", "csv", "-o", "-open.csv", "--open",
-                                    "--print"},
-                                   mztest::RunOptions().InDir(Dir()).WithEnv("PATH", bin.string() + ":/usr/bin:/bin"));
+    RunResult r = mztest::Mzexport(
+        {"--db", Db, "--table", "customers", "--format", "csv", "-o", "-open.csv", "--open", "--print"},
+        mztest::RunOptions().InDir(Dir()).WithEnv("PATH", bin.string() + ":/usr/bin:/bin"));
     ASSERT_EQ(r.Status, 0) << r.Err;
     std::string calls;
     mztest::WaitUntil([&] {
@@ -266,7 +284,8 @@ TEST(Tool, CtrlCStopsTheExportAndExitsWith130) {
     std::string cmd = std::string(MZ_MZEXPORT_EXE);
     pid_t pid = fork();
     if (pid == 0) {
-        std::string q = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 100000000) SELECT i FROM n";
+        std::string q =
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 100000000) SELECT i FROM n";
         int devnull = ::open("/dev/null", O_WRONLY);
         dup2(devnull, 2);
         execl(cmd.c_str(), cmd.c_str(), "--db", MZ_SAMPLE_DB, "--query", q.c_str(), "--format", "csv", "-o",
@@ -295,14 +314,40 @@ TEST(Tool, HelpVersionAndListings) {
     RunResult p = Tool({"--list-properties", "csv"});
     ASSERT_EQ(p.Status, 0) << p.Err;
     // Declared order, nested options expanded, types and defaults.
-    std::vector<std::string> order = {"About", "ExportedFields", "GoToFirstRecord", "PrintFile", "ExportType",
-                                      "CSVComma", "TxtOptions", "TxtOptions.ColumnsWidth", "TxtOptions.AutoCalc",
-                                      "TxtOptions.Spacing", "OnRecordFetched", "FileName", "Dataset", "Title",
-                                      "Formats", "Formats.DateTimeFormat", "Formats.IntegerFormat",
-                                      "Formats.CurrencyFormat", "Formats.FloatFormat", "Formats.DateFormat",
-                                      "Formats.TimeFormat", "Formats.BooleanTrue", "Formats.BooleanFalse",
-                                      "UserFormats", "Header", "Footer", "Captions", "ShowFile", "ColHeaders",
-                                      "CodePage", "OnBeginExport", "OnRecordExported", "OnEndExport", "OnStopExport",
+    std::vector<std::string> order = {"About",
+                                      "ExportedFields",
+                                      "GoToFirstRecord",
+                                      "PrintFile",
+                                      "ExportType",
+                                      "CSVComma",
+                                      "TxtOptions",
+                                      "TxtOptions.ColumnsWidth",
+                                      "TxtOptions.AutoCalc",
+                                      "TxtOptions.Spacing",
+                                      "OnRecordFetched",
+                                      "FileName",
+                                      "Dataset",
+                                      "Title",
+                                      "Formats",
+                                      "Formats.DateTimeFormat",
+                                      "Formats.IntegerFormat",
+                                      "Formats.CurrencyFormat",
+                                      "Formats.FloatFormat",
+                                      "Formats.DateFormat",
+                                      "Formats.TimeFormat",
+                                      "Formats.BooleanTrue",
+                                      "Formats.BooleanFalse",
+                                      "UserFormats",
+                                      "Header",
+                                      "Footer",
+                                      "Captions",
+                                      "ShowFile",
+                                      "ColHeaders",
+                                      "CodePage",
+                                      "OnBeginExport",
+                                      "OnRecordExported",
+                                      "OnEndExport",
+                                      "OnStopExport",
                                       "OnGetExportText"};
     std::size_t at = 0;
     for (const auto& name : order) {
@@ -316,7 +361,10 @@ TEST(Tool, HelpVersionAndListings) {
 }
 
 TEST(ToolKinds, WithoutFormatTheOutputsExtensionChoosesTheKind) {
-    struct Case { const char* file; const char* kind; } cases[] = {
+    struct Case {
+        const char* file;
+        const char* kind;
+    } cases[] = {
         {"orders.csv", "csv"}, {"page.htm", "html"}, {"PAGE.HTML", "html"},
         {"report.DOC", "doc"}, {"sheet.xls", "xls"}, {"table.dbf", "dbf"},
     };
@@ -336,7 +384,10 @@ TEST(ToolKinds, WithoutFormatTheOutputsExtensionChoosesTheKind) {
 }
 
 TEST(ToolKinds, UnknownKindsAndExtensionsAreUsageErrors) {
-    struct Case { std::vector<std::string> args; std::string expect; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        std::string expect;
+    } cases[] = {
         {{"--db", Db, "--table", "customers", "--format", "cvs", "-o", "x.csv"},
          "unknown export kind 'cvs' (did you mean 'csv'?)"},
         {{"--db", Db, "--table", "customers", "--format", "CSV", "-o", "x.csv"},

@@ -91,7 +91,7 @@ bool Fired(const fs::path& Report) {
 
 class ToolOutputFaults : public ::testing::TestWithParam<std::string> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(ToolOutputFaults, EveryFailingWriteFlushOrCloseKeepsThePreviousFile) {
     const mz::TExportKind& kind = *mz::FindExportKind(GetParam());
@@ -99,7 +99,8 @@ TEST_P(ToolOutputFaults, EveryFailingWriteFlushOrCloseKeepsThePreviousFile) {
     MakeDb(dir / "db.sqlite", 3);
     const fs::path out = dir / "out" / ("report" + kind.Extension);
     fs::create_directory(out.parent_path());
-    const std::vector<std::string> args{"--db", "db.sqlite", "--table", "t", "--format", kind.Name, "-o", "out/" + out.filename().string()};
+    const std::vector<std::string> args{"--db",     "db.sqlite", "--table", "t",
+                                        "--format", kind.Name,   "-o",      "out/" + out.filename().string()};
     // A fixed creation time, so that runs in different seconds write the same workbook.
     RunResult ref = mztest::Mzexport(args, RunOptions().InDir(dir).WithEnv("SOURCE_DATE_EPOCH", "1700000000"));
     ASSERT_EQ(ref.Status, 0) << ref.Err;
@@ -120,7 +121,8 @@ TEST_P(ToolOutputFaults, EveryFailingWriteFlushOrCloseKeepsThePreviousFile) {
         ExpectOneLineError(r, "out/" + out.filename().string(), "Input/output error");
         EXPECT_EQ(ReadFile(out), Previous) << "the previous file was not kept";
         for (const std::string& name : Names(out.parent_path()))
-            EXPECT_TRUE(name == out.filename() || name == out.filename().string() + ".partial") << "left behind: " << name;
+            EXPECT_TRUE(name == out.filename() || name == out.filename().string() + ".partial")
+                << "left behind: " << name;
         if (HasFailure() || failures > 2000) break;
     }
     EXPECT_GE(failures, 3);
@@ -132,9 +134,10 @@ TEST(ToolOutputFaults, EveryFileOfAMultiFileHtmlRunIsKept) {
     TempDir dir;
     MakeDb(dir / "db.sqlite", 3);
     const std::vector<std::string> files{"list.html", "list01.html", "list02.html", "list03.html", "list.css"};
-    const std::vector<std::string> args{"--db", "db.sqlite", "--table", "t", "-o", "list.html",
-                                        "--set", "MaxRecords=1", "--set", "GenerateIndex=true",
-                                        "--set", "UsingCSS=usExternal", "--set", "CSSFileName=list.css"};
+    const std::vector<std::string> args{"--db",  "db.sqlite",           "--table", "t",
+                                        "-o",    "list.html",           "--set",   "MaxRecords=1",
+                                        "--set", "GenerateIndex=true",  "--set",   "UsingCSS=usExternal",
+                                        "--set", "CSSFileName=list.css"};
     int failures = 0;
     for (int n = 1;; ++n) {
         SCOPED_TRACE("failing operation " + std::to_string(n));
@@ -188,7 +191,7 @@ private:
     std::string FError;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ToolDiskFaults, AFullDiskIsAnErrorForEveryKind) {
     TempDir dir;
@@ -246,9 +249,9 @@ TEST(ToolDiskFaults, DestinationsThatCannotBeWrittenAreRefusedByName) {
     for (const std::string& kind : FileKinds()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(kind + " -o " + c.Output);
-            RunResult r = mztest::Run(Unprivileged({MZ_MZEXPORT_EXE, "--db", "db.sqlite", "--table", "t", "--format",
-                                                    kind, "-o", c.Output}),
-                                      RunOptions().InDir(dir));
+            RunResult r = mztest::Run(
+                Unprivileged({MZ_MZEXPORT_EXE, "--db", "db.sqlite", "--table", "t", "--format", kind, "-o", c.Output}),
+                RunOptions().InDir(dir));
             ExpectOneLineError(r, c.Output, c.Reason);
         }
     }

@@ -24,14 +24,16 @@ using mztest::WriteFile;
 namespace {
 
 const char* const HostileNames[] = {
-    "two words",    "it's \"quoted\"", "-leading dash", "sub/../up and back", "Zoë Łódź 山田",
-    "$(touch pwned) `touch pwned`; touch pwned | & >x", "wild*card?[a]", "line\nbreak",
+    "two words",          "it's \"quoted\"", "-leading dash",
+    "sub/../up and back", "Zoë Łódź 山田",   "$(touch pwned) `touch pwned`; touch pwned | & >x",
+    "wild*card?[a]",      "line\nbreak",
 };
 
 // A program that appends its name and arguments to calls.log, each followed by a NUL,
 // and a line end after the call.
 void FakeProgram(const fs::path& Bin, const std::string& Name) {
-    WriteFile(Bin / Name, "#!" MZ_SYSTEM_PYTHON "\n"
+    WriteFile(Bin / Name, "#!" MZ_SYSTEM_PYTHON
+                          "\n"
                           "import os, sys\n"
                           "args = [os.path.basename(sys.argv[0])] + sys.argv[1:]\n"
                           "with open(os.path.join(os.path.dirname(sys.argv[0]), 'calls.log'), 'ab') as f:\n"
@@ -67,7 +69,7 @@ std::set<std::string> Names(const fs::path& Dir) {
     return names;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SafeNames, EveryKindWritesTheNamedFileAndHandsItToTheOpenAndPrintProgramsAlone) {
     TempDir dir;
@@ -112,26 +114,27 @@ TEST(SafeNames, TheNumberedPagesStyleSheetAndIndexKeepAHostileNameAndLinkToIt) {
     WriteFile(dir / "seed.sql", "CREATE TABLE t (id INTEGER); INSERT INTO t VALUES (1), (2);");
     ASSERT_EQ(mztest::Run({"sqlite3", "-bail", "db.sqlite", ".read seed.sql"}, RunOptions().InDir(dir)).Status, 0);
     const std::string base = "-it's \"a\" & <b> #1 ?x=%41 $(x) Zoë";
-    RunResult r = mztest::Mzexport({"--db", "db.sqlite", "--table", "t", "-o", base + ".html", "--set", "MaxRecords=1",
-                                    "--set", "GenerateIndex=true", "--set", "UsingCSS=usExternal", "--set",
-                                    "CSSFileName=" + base + ".css"},
-                                   RunOptions().InDir(dir));
+    RunResult r = mztest::Mzexport(
+        {"--db", "db.sqlite", "--table", "t", "-o", base + ".html", "--set", "MaxRecords=1", "--set",
+         "GenerateIndex=true", "--set", "UsingCSS=usExternal", "--set", "CSSFileName=" + base + ".css"},
+        RunOptions().InDir(dir));
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(Names(dir), (std::set<std::string>{"db.sqlite", "seed.sql", base + ".html", base + "01.html",
                                                  base + "02.html", base + ".css"}));
     // Python's HTML parser reads every link of every page; each names a file that is there.
-    RunResult links = mztest::Python(
-        {"-c",
-         "import html.parser, os, sys, urllib.parse\n"
-         "class P(html.parser.HTMLParser):\n"
-         "    def handle_starttag(self, tag, attrs):\n"
-         "        for k, v in attrs:\n"
-         "            if k == 'href': print(tag, os.path.exists(urllib.parse.unquote(v)), v)\n"
-         "for f in sorted(os.listdir('.')):\n"
-         "    if f.endswith('.html'): P().feed(open(f, encoding='utf-8').read())\n"},
-        RunOptions().InDir(dir));
+    RunResult links =
+        mztest::Python({"-c",
+                        "import html.parser, os, sys, urllib.parse\n"
+                        "class P(html.parser.HTMLParser):\n"
+                        "    def handle_starttag(self, tag, attrs):\n"
+                        "        for k, v in attrs:\n"
+                        "            if k == 'href': print(tag, os.path.exists(urllib.parse.unquote(v)), v)\n"
+                        "for f in sorted(os.listdir('.')):\n"
+                        "    if f.endswith('.html'): P().feed(open(f, encoding='utf-8').read())\n"},
+                       RunOptions().InDir(dir));
     ASSERT_EQ(links.Status, 0) << links.Err;
-    EXPECT_EQ(std::count(links.Out.begin(), links.Out.end(), '\n'), 5) << links.Out;  // index: sheet, 2 pages; each page: sheet
+    EXPECT_EQ(std::count(links.Out.begin(), links.Out.end(), '\n'), 5)
+        << links.Out;  // index: sheet, 2 pages; each page: sheet
     EXPECT_EQ(links.Out.find(" False "), std::string::npos) << links.Out;
 }
 
@@ -139,12 +142,13 @@ TEST(SafeNames, ASourceDatabaseIsTheFileOfThatName) {
     // sqlite would take "file:..." for a URI (another file, options) and ":memory:" for an
     // empty database of its own; each name here is a file holding its own value.
     TempDir dir;
-    const std::vector<std::string> names = {"file:db.sqlite", ":memory:", "file:db.sqlite?mode=ro&immutable=1",
-                                            "-db.sqlite", "it's \"db\" Zoë.sqlite", "db.sqlite"};
+    const std::vector<std::string> names = {
+        "file:db.sqlite",         ":memory:", "file:db.sqlite?mode=ro&immutable=1", "-db.sqlite",
+        "it's \"db\" Zoë.sqlite", "db.sqlite"};
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string seed = "seed" + std::to_string(i) + ".sqlite";
-        ASSERT_EQ(mztest::Run({"sqlite3", "-bail", seed, "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('value " +
-                                                              std::to_string(i) + "');"},
+        ASSERT_EQ(mztest::Run({"sqlite3", "-bail", seed,
+                               "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('value " + std::to_string(i) + "');"},
                               RunOptions().InDir(dir))
                       .Status,
                   0);
@@ -152,14 +156,14 @@ TEST(SafeNames, ASourceDatabaseIsTheFileOfThatName) {
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
-        RunResult r = mztest::Mzexport({"--db", names[i], "--table", "t", "--format", "csv", "-o", "-"},
-                                       RunOptions().InDir(dir));
+        RunResult r =
+            mztest::Mzexport({"--db", names[i], "--table", "t", "--format", "csv", "-o", "-"}, RunOptions().InDir(dir));
         ASSERT_EQ(r.Status, 0) << r.Err;
         EXPECT_EQ(r.Out, "v\r\n\"value " + std::to_string(i) + "\"\r\n");
     }
     // A name that is no file is refused by that name, not opened as something else.
-    RunResult missing = mztest::Mzexport({"--db", "file:missing.sqlite", "--table", "t", "-o", "out.csv"},
-                                         RunOptions().InDir(dir));
+    RunResult missing =
+        mztest::Mzexport({"--db", "file:missing.sqlite", "--table", "t", "-o", "out.csv"}, RunOptions().InDir(dir));
     EXPECT_EQ(missing.Status, 1);
     EXPECT_EQ(missing.Err, "mzexport: cannot open database 'file:missing.sqlite': unable to open database file\n");
 }
@@ -170,13 +174,13 @@ TEST(SafeNames, ATemplateFileKeepsAHostileName) {
         if (base.find('/') != std::string::npos) continue;  // a folder of its own: covered above
         SCOPED_TRACE(base);
         const std::string name = base + ".htf";
-        RunResult saved = mztest::Mzexport({"--format", "html", "--set", "HTMLOptions.BackgroundColor=clRed",
-                                            "--save-template", name},
-                                           RunOptions().InDir(dir));
+        RunResult saved = mztest::Mzexport(
+            {"--format", "html", "--set", "HTMLOptions.BackgroundColor=clRed", "--save-template", name},
+            RunOptions().InDir(dir));
         ASSERT_EQ(saved.Status, 0) << saved.Err;
         EXPECT_EQ(Names(dir), std::set<std::string>{name});
-        RunResult loaded = mztest::Mzexport({"--format", "html", "--load-template", name, "--save-template", "copy.htf"},
-                                            RunOptions().InDir(dir));
+        RunResult loaded = mztest::Mzexport(
+            {"--format", "html", "--load-template", name, "--save-template", "copy.htf"}, RunOptions().InDir(dir));
         ASSERT_EQ(loaded.Status, 0) << loaded.Err;
         EXPECT_EQ(ReadFile(dir / "copy.htf"), ReadFile(dir / name));
         fs::remove(dir / name);

@@ -15,17 +15,21 @@ std::unique_ptr<mz::TDataSet> OpenSource(const TSourceOptions& O) {
     if (!O.Pg.empty()) {
         auto ds = std::make_unique<mz::TPGDataSet>();
         ds->SetConnectionString(O.Pg);
-        if (!O.Table.empty()) ds->SetTableName(O.Table);
-        else ds->SetSQL(O.Query);
+        if (!O.Table.empty())
+            ds->SetTableName(O.Table);
+        else
+            ds->SetSQL(O.Query);
         ds->Open();
         return ds;
     }
     auto ds = std::make_unique<mz::TSQLiteDataSet>();
     ds->SetDatabaseName(O.Db);
-    if (!O.Table.empty()) ds->SetTableName(O.Table);
-    else ds->SetSQL(O.Query);
+    if (!O.Table.empty())
+        ds->SetTableName(O.Table);
+    else
+        ds->SetSQL(O.Query);
     ds->Open();
     return ds;
 }
 
-} // namespace mztools
+}  // namespace mztools

@@ -22,4 +22,4 @@ std::string SourceUsageError(const TSourceOptions& O);
 // Opens the source; raises mz::Exception when it cannot be read.
 std::unique_ptr<mz::TDataSet> OpenSource(const TSourceOptions& O);
 
-} // namespace mztools
+}  // namespace mztools

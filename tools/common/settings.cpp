@@ -16,8 +16,10 @@ std::string ParseSetting(const std::string& Text, TSetting& Setting) {
 }
 
 void ApplySetting(mz::TPersistent& Target, const TSetting& Setting) {
-    if (Setting.Append) mz::AppendToListProperty(Target, Setting.Path, Setting.Value);
-    else mz::SetPropertyByPath(Target, Setting.Path, Setting.Value);
+    if (Setting.Append)
+        mz::AppendToListProperty(Target, Setting.Path, Setting.Value);
+    else
+        mz::SetPropertyByPath(Target, Setting.Path, Setting.Value);
 }
 
-} // namespace mztools
+}  // namespace mztools

@@ -8,9 +8,9 @@
 namespace mztools {
 
 struct TSetting {
-    std::string Path;   // dotted path: TxtOptions.Spacing
+    std::string Path;  // dotted path: TxtOptions.Spacing
     std::string Value;
-    bool Append;        // LIST+=LINE
+    bool Append;  // LIST+=LINE
 };
 
 // Parses the text after --set; an empty string when it is well formed, otherwise the
@@ -21,4 +21,4 @@ std::string ParseSetting(const std::string& Text, TSetting& Setting);
 // mz::EPropertyError naming the property.
 void ApplySetting(mz::TPersistent& Target, const TSetting& Setting);
 
-} // namespace mztools
+}  // namespace mztools

@@ -96,7 +96,7 @@ private:
     struct Transfer {
         xcb_window_t Requestor;
         xcb_atom_t Property, Type;
-        bool OfText;        // serves FText[0, End), else Own
+        bool OfText;  // serves FText[0, End), else Own
         std::string Own;
         std::size_t Offset = 0, End = 0;
         Clock::time_point Last;
@@ -145,26 +145,26 @@ private:
 
     void Handle(xcb_generic_event_t* E) {
         switch (E->response_type & 0x7f) {
-        case 0: {  // an error: a requestor window that went away ends its transfers
-            auto* err = reinterpret_cast<xcb_generic_error_t*>(E);
-            std::erase_if(FTransfers, [&](const Transfer& t) { return t.Requestor == err->resource_id; });
-            break;
-        }
-        case XCB_SELECTION_REQUEST:
-            Serve(*reinterpret_cast<xcb_selection_request_event_t*>(E));
-            break;
-        case XCB_SELECTION_CLEAR: {
-            auto* c = reinterpret_cast<xcb_selection_clear_event_t*>(E);
-            if (c->selection == FX.A.Clipboard && c->owner == FX.Window()) FOwner = false;
-            break;
-        }
-        case XCB_PROPERTY_NOTIFY: {
-            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(E);
-            if (p->state == XCB_PROPERTY_DELETE) Continue(p->window, p->atom);
-            break;
-        }
-        default:
-            break;
+            case 0: {  // an error: a requestor window that went away ends its transfers
+                auto* err = reinterpret_cast<xcb_generic_error_t*>(E);
+                std::erase_if(FTransfers, [&](const Transfer& t) { return t.Requestor == err->resource_id; });
+                break;
+            }
+            case XCB_SELECTION_REQUEST:
+                Serve(*reinterpret_cast<xcb_selection_request_event_t*>(E));
+                break;
+            case XCB_SELECTION_CLEAR: {
+                auto* c = reinterpret_cast<xcb_selection_clear_event_t*>(E);
+                if (c->selection == FX.A.Clipboard && c->owner == FX.Window()) FOwner = false;
+                break;
+            }
+            case XCB_PROPERTY_NOTIFY: {
+                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(E);
+                if (p->state == XCB_PROPERTY_DELETE) Continue(p->window, p->atom);
+                break;
+            }
+            default:
+                break;
         }
     }
 
@@ -176,8 +176,8 @@ private:
         if (FOwner && R.selection == A.Clipboard && (R.time == XCB_CURRENT_TIME || R.time >= FAcquired)) {
             ok = true;
             if (R.target == A.Targets) {
-                xcb_atom_t targets[] = {A.Targets, A.Timestamp, A.Utf8String, A.TextPlainUtf8, A.TextPlain,
-                                        TAtoms::String, A.Text};
+                xcb_atom_t targets[] = {A.Targets,   A.Timestamp,    A.Utf8String, A.TextPlainUtf8,
+                                        A.TextPlain, TAtoms::String, A.Text};
                 xcb_change_property(FX.C(), XCB_PROP_MODE_REPLACE, R.requestor, property, TAtoms::Atom, 32,
                                     sizeof targets / sizeof targets[0], targets);
             } else if (R.target == A.Timestamp) {
@@ -251,7 +251,7 @@ private:
     std::vector<Transfer> FTransfers;
 };
 
-} // namespace
+}  // namespace
 
 // Serves the text handed over descriptor 3 (see the frames in x11selection.h) as the
 // CLIPBOARD selection of DISPLAY. Reports "ok" on descriptor 3 once it holds the

@@ -45,7 +45,7 @@ std::string FromFormFolder(const std::string& FormFile, const std::string& Name)
     return (fs::path(FormFile).parent_path() / Name).string();
 }
 
-} // namespace
+}  // namespace
 
 // ---- the plug-in ----
 
@@ -69,8 +69,8 @@ std::string DefaultPluginPath() {
 }
 
 void RegisterDataAccessPage() {
-    RegisterComponents(DataAccessPage, {TClassRef::Of<TSQLiteDataSet>("TSQLiteDataSet"),
-                                        TClassRef::Of<TPGDataSet>("TPGDataSet")});
+    RegisterComponents(DataAccessPage,
+                       {TClassRef::Of<TSQLiteDataSet>("TSQLiteDataSet"), TClassRef::Of<TPGDataSet>("TPGDataSet")});
 }
 
 // ---- the window ----
@@ -191,7 +191,7 @@ void TDesignerWindow::RebuildSurface() {
         auto* item = new QListWidgetItem(Q(c->Name()), Surface);
         item->setToolTip(Q(c->Name() + ": " + (cls ? cls->Name : std::string("?"))));
         item->setIcon(style()->standardIcon(dynamic_cast<TDataSet*>(c) ? QStyle::SP_DriveHDIcon
-                                                                      : QStyle::SP_FileDialogDetailedView));
+                                                                       : QStyle::SP_FileDialogDetailedView));
         if (c == FSelected) current = item;
     }
     if (current) Surface->setCurrentItem(current);
@@ -276,8 +276,10 @@ bool TDesignerWindow::ConfirmDiscard() {
 }
 
 void TDesignerWindow::closeEvent(QCloseEvent* Event) {
-    if (ConfirmDiscard()) Event->accept();
-    else Event->ignore();
+    if (ConfirmDiscard())
+        Event->accept();
+    else
+        Event->ignore();
 }
 
 void TDesignerWindow::NewForm() {
@@ -377,12 +379,11 @@ bool TDesignerWindow::RunSelected() {
     if (!wasActive) {
         try {
             data->Close();
-        } catch (...) {
-        }
+        } catch (...) {}
         if (lite) lite->SetDatabaseName(dbName);
     }
     Inspector->Refresh();
     return ok;
 }
 
-} // namespace mzdesigner
+}  // namespace mzdesigner

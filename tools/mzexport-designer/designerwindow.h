@@ -92,4 +92,4 @@ private:
     bool FRefreshQueued = false;
 };
 
-} // namespace mzdesigner
+}  // namespace mzdesigner

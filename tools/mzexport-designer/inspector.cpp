@@ -20,7 +20,7 @@ namespace {
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
-} // namespace
+}  // namespace
 
 TInspector::TInspector(QWidget* Parent) : QTreeWidget(Parent) {
     setObjectName("Inspector");
@@ -85,7 +85,8 @@ void TInspector::AddRows(QTreeWidgetItem* Parent, const std::vector<TPersistent*
 void TInspector::AddRow(QTreeWidgetItem* Parent, std::unique_ptr<TPropertyEditor> Editor, const std::string& Path) {
     auto row = std::make_unique<TRow>();
     row->Path = Path;
-    row->Item = Parent ? new QTreeWidgetItem(Parent, {Q(Editor->GetName())}) : new QTreeWidgetItem(this, {Q(Editor->GetName())});
+    row->Item = Parent ? new QTreeWidgetItem(Parent, {Q(Editor->GetName())})
+                       : new QTreeWidgetItem(this, {Q(Editor->GetName())});
     TPropertyEditor* editor = Editor.get();
     row->Editor = std::move(Editor);
     TRow& r = *row;
@@ -134,8 +135,10 @@ QWidget* TInspector::MakeValueWidget(TRow& Row) {
         // Typed text is still taken, unless the value is read-only.
         box->setEditable(!(attrs & paReadOnly));
         box->setInsertPolicy(QComboBox::NoInsert);
-        if (box->isEditable()) box->setEditText(value);
-        else box->setCurrentText(value);
+        if (box->isEditable())
+            box->setEditText(value);
+        else
+            box->setCurrentText(value);
         connect(box, &QComboBox::activated, this, [this, box, path] {
             if (!FRefreshing) Commit(path, box->currentText().toStdString());
         });
@@ -189,8 +192,10 @@ QToolButton* TInspector::EditButton(const std::string& Path) const {
 }
 
 void TInspector::Report(const std::string& Message) {
-    if (OnError) OnError(Message);
-    else CommonDialogs().ShowError(window(), Message);
+    if (OnError)
+        OnError(Message);
+    else
+        CommonDialogs().ShowError(window(), Message);
 }
 
 void TInspector::Commit(const std::string& Path, const std::string& Text) {
@@ -227,8 +232,10 @@ bool TInspector::SetValueText(const std::string& Path, const std::string& Text) 
     auto previous = OnError;
     OnError = [&](const std::string& M) {
         failed = true;
-        if (previous) previous(M);
-        else CommonDialogs().ShowError(window(), M);
+        if (previous)
+            previous(M);
+        else
+            CommonDialogs().ShowError(window(), M);
     };
     Commit(Path, Text);
     OnError = previous;
@@ -256,4 +263,4 @@ void TInspector::ShowProperty(const std::string& Path) {
     }
 }
 
-} // namespace mzdesigner
+}  // namespace mzdesigner

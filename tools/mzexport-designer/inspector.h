@@ -77,4 +77,4 @@ private:
     bool FRefreshing = false;
 };
 
-} // namespace mzdesigner
+}  // namespace mzdesigner

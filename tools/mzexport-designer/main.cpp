@@ -16,8 +16,10 @@ int main(int argc, char** argv) {
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--plugin" && i + 1 < argc) plugin = argv[++i];
-        else if (a == "--verbose") verbose = true;
+        if (a == "--plugin" && i + 1 < argc)
+            plugin = argv[++i];
+        else if (a == "--verbose")
+            verbose = true;
         else if (a == "--help" || a == "-h") {
             std::printf("usage: mzexport-designer [--plugin LIBRARY] [--verbose] [FORM.mzf]\n");
             return 0;

@@ -58,19 +58,27 @@ TOptions Parse(int argc, char** argv) {
             if (i + 1 >= argc) throw TUsageError{"option " + a + " needs a value"};
             return argv[++i];
         };
-        if (a == "--db") o.Source.Db = next();
-        else if (a == "--pg") o.Source.Pg = next();
-        else if (a == "--table") o.Source.Table = next();
-        else if (a == "--query") o.Source.Query = next();
+        if (a == "--db")
+            o.Source.Db = next();
+        else if (a == "--pg")
+            o.Source.Pg = next();
+        else if (a == "--table")
+            o.Source.Table = next();
+        else if (a == "--query")
+            o.Source.Query = next();
         else if (a == "--set") {
             mztools::TSetting s;
             std::string error = mztools::ParseSetting(next(), s);
             if (!error.empty()) throw TUsageError{error};
             o.Settings.push_back(s);
-        } else if (a == "--help" || a == "-h") o.Help = true;
-        else if (a == "--version") o.Version = true;
-        else if (a == "--list-properties") o.ListProperties = true;
-        else throw TUsageError{"unknown option '" + std::string(argv[i]) + "'"};
+        } else if (a == "--help" || a == "-h")
+            o.Help = true;
+        else if (a == "--version")
+            o.Version = true;
+        else if (a == "--list-properties")
+            o.ListProperties = true;
+        else
+            throw TUsageError{"unknown option '" + std::string(argv[i]) + "'"};
     }
     return o;
 }
@@ -129,7 +137,7 @@ int Run(int argc, char** argv) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     try {

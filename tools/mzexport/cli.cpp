@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstring>
 
-
 namespace mzexport {
 
 using mz::TExportKind;
@@ -30,7 +29,7 @@ std::string Wrapped(std::string Line, const std::string& Words) {
     return out + Line + "\n";
 }
 
-} // namespace
+}  // namespace
 
 std::string KindNames(const std::function<bool(const TExportKind&)>& Pick, const char* Separator) {
     std::string names;
@@ -47,7 +46,8 @@ std::string UsageText() {
            "                [--set PROP=VALUE]... [--set LISTPROP+=LINE]... [--locale NAME=VALUE]...\n"
            "                [--codepage N] [--progress | --no-progress] [--open] [--print]\n"
            "                [--load-template FILE.htf] [--save-template FILE.htf]\n"
-           "       mzexport --form FILE.mzf [--component NAME] [-o OUTPUT] [--set PROP=VALUE]... [--locale NAME=VALUE]...\n"
+           "       mzexport --form FILE.mzf [--component NAME] [-o OUTPUT] [--set PROP=VALUE]... [--locale "
+           "NAME=VALUE]...\n"
            "                [--codepage N] [--progress | --no-progress] [--open] [--print]\n"
            "       mzexport --format html [--load-template FILE.htf] [--set PROP=VALUE]... --save-template FILE.htf\n"
            "       mzexport --list-formats[=markdown] | --list-properties KIND | --help | --version\n"
@@ -57,11 +57,12 @@ std::string UsageText() {
            "  --db FILE            SQLite database file (opened read-only)\n"
            "  --pg CONNINFO        PostgreSQL connection (key=value or URI)\n"
            "  --table NAME         table to export (quoted as an identifier)\n"
-           "  --query SQL          query to export\n"
-           + Wrapped("  --format KIND        ", all) +
-           "                       (may be left out when OUTPUT's extension belongs to one kind: orders.csv)\n"
-           + Wrapped("  -o OUTPUT            output file; '-' writes to standard output for", streaming) +
-           (fileless.empty() ? "" : "                       (leave it out for " + fileless + ", which writes no file)\n") +
+           "  --query SQL          query to export\n" +
+           Wrapped("  --format KIND        ", all) +
+           "                       (may be left out when OUTPUT's extension belongs to one kind: orders.csv)\n" +
+           Wrapped("  -o OUTPUT            output file; '-' writes to standard output for", streaming) +
+           (fileless.empty() ? ""
+                             : "                       (leave it out for " + fileless + ", which writes no file)\n") +
            "  --set PROP=VALUE     sets a published property (dotted paths for nested options:\n"
            "                       TxtOptions.Spacing=2, Formats.FloatFormat=0.00, ExportType=etCSV,\n"
            "                       CSVComma=, or CSVComma=#9 for a tab)\n"
@@ -114,12 +115,18 @@ Options ParseCommandLine(int argc, char** argv) {
             }
         }
         auto value = [&](const char* opt) { return hasInline ? inlineValue : need(i, opt); };
-        if (a == "--db") o.Db = value("--db");
-        else if (a == "--pg") o.Pg = value("--pg");
-        else if (a == "--table") o.Table = value("--table");
-        else if (a == "--query") o.Query = value("--query");
-        else if (a == "--format") o.Format = value("--format");
-        else if (a == "-o" || a == "--output") o.Output = value("-o");
+        if (a == "--db")
+            o.Db = value("--db");
+        else if (a == "--pg")
+            o.Pg = value("--pg");
+        else if (a == "--table")
+            o.Table = value("--table");
+        else if (a == "--query")
+            o.Query = value("--query");
+        else if (a == "--format")
+            o.Format = value("--format");
+        else if (a == "-o" || a == "--output")
+            o.Output = value("-o");
         else if (a == "--set") {
             mztools::TSetting setting;
             if (std::string e = mztools::ParseSetting(value("--set"), setting); !e.empty()) throw UsageError{e};
@@ -136,24 +143,35 @@ Options ParseCommandLine(int argc, char** argv) {
             if (s.empty() || r.ec != std::errc{} || r.ptr != s.data() + s.size())
                 throw UsageError{"--codepage needs a code page number, got '" + s + "'"};
             o.CodePage = n;
-        } else if (a == "--progress") o.Progress = true;
-        else if (a == "--no-progress") o.Progress = false;
-        else if (a == "--open") o.Open = true;
-        else if (a == "--print") o.Print = true;
+        } else if (a == "--progress")
+            o.Progress = true;
+        else if (a == "--no-progress")
+            o.Progress = false;
+        else if (a == "--open")
+            o.Open = true;
+        else if (a == "--print")
+            o.Print = true;
         else if (a == "--list-formats") {
             o.ListFormats = true;
             if (hasInline && inlineValue != "markdown")
                 throw UsageError{"--list-formats takes no value or =markdown, got '" + inlineValue + "'"};
             o.ListFormatsMarkdown = hasInline;
-        }
-        else if (a == "--list-properties") o.ListProperties = value("--list-properties");
-        else if (a == "--load-template") o.LoadTemplate = value("--load-template");
-        else if (a == "--save-template") o.SaveTemplate = value("--save-template");
-        else if (a == "--form") o.Form = value("--form");
-        else if (a == "--component") o.Component = value("--component");
-        else if (a == "--help" || a == "-h") o.Help = true;
-        else if (a == "--version") o.Version = true;
-        else throw UsageError{"unknown option '" + std::string(argv[i]) + "'"};
+        } else if (a == "--list-properties")
+            o.ListProperties = value("--list-properties");
+        else if (a == "--load-template")
+            o.LoadTemplate = value("--load-template");
+        else if (a == "--save-template")
+            o.SaveTemplate = value("--save-template");
+        else if (a == "--form")
+            o.Form = value("--form");
+        else if (a == "--component")
+            o.Component = value("--component");
+        else if (a == "--help" || a == "-h")
+            o.Help = true;
+        else if (a == "--version")
+            o.Version = true;
+        else
+            throw UsageError{"unknown option '" + std::string(argv[i]) + "'"};
     }
     return o;
 }
@@ -177,4 +195,4 @@ const TExportKind& ChooseKind(const Options& O) {
                      KindNames([&](const TExportKind& k) { return k.HasExtension(ext); }, ", ")};
 }
 
-} // namespace mzexport
+}  // namespace mzexport

@@ -28,7 +28,7 @@ std::string KindsWithCodePage() {
     return kinds;
 }
 
-} // namespace
+}  // namespace
 
 void ApplyCodePage(TMzExport& Exporter, int CodePage, const std::string& Format) {
     std::string path = CodePagePath(Exporter);
@@ -61,8 +61,8 @@ void ReportLostValues(const TMzExport& Exporter, int CodePage) {
                   << " held bytes that are not UTF-8 (written as U+FFFD)\n";
         return;
     }
-    std::cerr << "mzexport: " << n << (n == 1 ? " value" : " values") << " lost characters that code page "
-              << CodePage << " lacks (written as ?)\n";
+    std::cerr << "mzexport: " << n << (n == 1 ? " value" : " values") << " lost characters that code page " << CodePage
+              << " lacks (written as ?)\n";
 }
 
-} // namespace mzexport
+}  // namespace mzexport

@@ -20,4 +20,4 @@ int CheckedCodePage(const mz::TMzExport& Exporter);
 // One line on standard error when values of the run lost characters, else nothing.
 void ReportLostValues(const mz::TMzExport& Exporter, int CodePage);
 
-} // namespace mzexport
+}  // namespace mzexport

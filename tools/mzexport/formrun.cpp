@@ -33,7 +33,7 @@ void ResolveFileProperty(TPersistent& Obj, const char* Name, const std::string& 
     if (!v.empty()) p->SetText(Obj, FromFormFolder(FormFile, v));
 }
 
-} // namespace
+}  // namespace
 
 const TExportKind& KindOfComponent(TMzExport& Exporter, const std::string& Output) {
     const TComponentClass* cls = ComponentClassOf(Exporter);
@@ -52,11 +52,17 @@ const TExportKind& KindOfComponent(TMzExport& Exporter, const std::string& Outpu
 }
 
 FormExport LoadFormExport(const Options& O) {
-    const char* clash = !O.Db.empty() ? "--db" : !O.Pg.empty() ? "--pg" : !O.Table.empty() ? "--table"
-                      : !O.Query.empty() ? "--query" : !O.Format.empty() ? "--format"
-                      : !O.LoadTemplate.empty() ? "--load-template" : !O.SaveTemplate.empty() ? "--save-template"
-                      : nullptr;
-    if (clash) throw UsageError{std::string("--form takes the component and its data set from the form file; leave out ") + clash};
+    const char* clash = !O.Db.empty()             ? "--db"
+                        : !O.Pg.empty()           ? "--pg"
+                        : !O.Table.empty()        ? "--table"
+                        : !O.Query.empty()        ? "--query"
+                        : !O.Format.empty()       ? "--format"
+                        : !O.LoadTemplate.empty() ? "--load-template"
+                        : !O.SaveTemplate.empty() ? "--save-template"
+                                                  : nullptr;
+    if (clash)
+        throw UsageError{std::string("--form takes the component and its data set from the form file; leave out ") +
+                         clash};
 
     FormExport fe;
     fe.Form = LoadFormFromFile(O.Form, {.ApplyLoaded = false});
@@ -64,16 +70,17 @@ FormExport LoadFormExport(const Options& O) {
     if (O.Component.empty()) {
         for (int i = 0; i < fe.Form->ComponentCount(); ++i)
             if (dynamic_cast<TMzExport*>(fe.Form->Components(i))) {
-                if (c) throw UsageError{"the form has several export components (" + ExportComponentNames(*fe.Form) +
-                                        "): choose one with --component NAME"};
+                if (c)
+                    throw UsageError{"the form has several export components (" + ExportComponentNames(*fe.Form) +
+                                     "): choose one with --component NAME"};
                 c = fe.Form->Components(i);
             }
         if (!c) throw Exception(O.Form + " holds no export component");
     } else {
         c = fe.Form->FindComponent(O.Component);
         if (!c)
-            throw Exception(O.Form + " has no component named '" + O.Component + "' (export components: " +
-                            ExportComponentNames(*fe.Form) + ")");
+            throw Exception(O.Form + " has no component named '" + O.Component +
+                            "' (export components: " + ExportComponentNames(*fe.Form) + ")");
     }
     fe.Exporter = dynamic_cast<TMzExport*>(c);
     if (!fe.Exporter) {
@@ -83,8 +90,7 @@ FormExport LoadFormExport(const Options& O) {
     }
     fe.Data = fe.Exporter->Dataset();
     if (!fe.Data) throw Exception(c->Name() + " has no Dataset in " + O.Form);
-    if (auto* lite = dynamic_cast<TSQLiteDataSet*>(fe.Data))
-        ResolveFileProperty(*lite, "DatabaseName", O.Form);
+    if (auto* lite = dynamic_cast<TSQLiteDataSet*>(fe.Data)) ResolveFileProperty(*lite, "DatabaseName", O.Form);
     ResolveFileProperty(*fe.Exporter, "FileName", O.Form);
     ResolveFileProperty(*fe.Exporter, "CSSFileName", O.Form);
     fe.Output = fe.Exporter->FileName();
@@ -92,4 +98,4 @@ FormExport LoadFormExport(const Options& O) {
     return fe;
 }
 
-} // namespace mzexport
+}  // namespace mzexport

@@ -14,8 +14,8 @@ struct FormExport {
     std::unique_ptr<mz::TForm> Form;  // owns the components
     mz::TMzExport* Exporter = nullptr;
     const mz::TExportKind* Kind = nullptr;
-    mz::TDataSet* Data = nullptr;     // the exporter's data set, still closed
-    std::string Output;               // the component's FileName from the form's folder ("" for none)
+    mz::TDataSet* Data = nullptr;  // the exporter's data set, still closed
+    std::string Output;            // the component's FileName from the form's folder ("" for none)
 };
 
 // Raises UsageError for options that --form does not take, and mz::Exception when the
@@ -26,4 +26,4 @@ FormExport LoadFormExport(const Options& O);
 // several (doc and rtf), the one that writes Output's extension, else the first.
 const mz::TExportKind& KindOfComponent(mz::TMzExport& Exporter, const std::string& Output);
 
-} // namespace mzexport
+}  // namespace mzexport

@@ -13,15 +13,15 @@
 
 #include "cli.h"
 #include "codepages.h"
+#include "datasource.h"
+#include "formrun.h"
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/core/outputfiles.h"
 #include "mzexport/data/sqlitedataset.h"
-#include "datasource.h"
-#include "formrun.h"
-#include "mzexport/platform/formatting/formatsettings.h"
 #include "mzexport/platform/desktop/process.h"
 #include "mzexport/platform/desktop/shell.h"
 #include "mzexport/platform/files/streams.h"
+#include "mzexport/platform/formatting/formatsettings.h"
 #include "mzexport/platform/formatting/strutils.h"
 #include "progress.h"
 #include "settings.h"
@@ -96,7 +96,8 @@ void ListFormatsAsMarkdown() {
 std::string PartialFiles(const std::vector<std::string>& Kept) {
     if (Kept.empty()) return {};
     std::string s = Kept.front();
-    if (Kept.size() > 1) s += " and " + std::to_string(Kept.size() - 1) + (Kept.size() == 2 ? " more file" : " more files");
+    if (Kept.size() > 1)
+        s += " and " + std::to_string(Kept.size() - 1) + (Kept.size() == 2 ? " more file" : " more files");
     return s;
 }
 
@@ -112,8 +113,10 @@ int Run(const mzexport::Options& o) {
         return 0;
     }
     if (o.ListFormats) {
-        if (o.ListFormatsMarkdown) ListFormatsAsMarkdown();
-        else ListFormats();
+        if (o.ListFormatsMarkdown)
+            ListFormatsAsMarkdown();
+        else
+            ListFormats();
         return 0;
     }
     if (!o.ListProperties.empty()) {
@@ -204,8 +207,10 @@ int Run(const mzexport::Options& o) {
 
     std::unique_ptr<TDataSet> ownData;
     TDataSet* data = fromForm.Data;
-    if (useForm) data->Open();
-    else data = (ownData = mztools::OpenSource(Source(o))).get();
+    if (useForm)
+        data->Open();
+    else
+        data = (ownData = mztools::OpenSource(Source(o))).get();
 
     // Every output file is written under a temporary name beside its target and renamed
     // into place only when the export succeeds, so a failed or stopped export never
@@ -230,8 +235,7 @@ int Run(const mzexport::Options& o) {
         if (Interrupted) exporter->Stop();
     };
     exporter->OnRecordExported = [&](TObject*, int) { onRecord("exporting"); };
-    if (kind->SetOnRecordFetched)
-        kind->SetOnRecordFetched(*exporter, [&](TObject*, int) { onRecord("measuring"); });
+    if (kind->SetOnRecordFetched) kind->SetOnRecordFetched(*exporter, [&](TObject*, int) { onRecord("measuring"); });
     bool stopped = false;
     exporter->OnStopExport = [&](TObject*) { stopped = true; };
 
@@ -263,13 +267,14 @@ int Run(const mzexport::Options& o) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     try {
         return Run(mzexport::ParseCommandLine(argc, argv));
     } catch (const UsageError& e) {
-        std::cerr << "mzexport: " << e.Message << "\n" << "Try 'mzexport --help' for more information.\n";
+        std::cerr << "mzexport: " << e.Message << "\n"
+                  << "Try 'mzexport --help' for more information.\n";
         return 2;
     } catch (const EWriteError& e) {
         if (e.ErrorCode() == EPIPE) return 141;  // reader went away: end quietly

@@ -46,4 +46,4 @@ void Progress::Finish() {
     std::fputs("\n", stderr);
 }
 
-} // namespace mzexport
+}  // namespace mzexport

@@ -27,4 +27,4 @@ private:
     bool FDrawn = false;
 };
 
-} // namespace mzexport
+}  // namespace mzexport

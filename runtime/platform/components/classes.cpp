@@ -11,7 +11,7 @@ std::deque<TComponentClass>& Registry() {
     return classes;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterComponentClass(TComponentClass Class) {
     if (FindComponentClass(Class.Name)) return;
@@ -37,4 +37,4 @@ std::vector<const TComponentClass*> ComponentClasses() {
     return out;
 }
 
-} // namespace mz
+}  // namespace mz

@@ -14,8 +14,8 @@
 namespace mz {
 
 struct MZEXPORT_API TComponentClass {
-    std::string Name;                  // "TSQLiteDataSet"
-    const std::type_info* Type;        // the class itself (not a descendant)
+    std::string Name;            // "TSQLiteDataSet"
+    const std::type_info* Type;  // the class itself (not a descendant)
     std::function<TComponent*(TComponent* Owner)> Create;
 };
 
@@ -41,4 +41,4 @@ struct TComponentClassRegistration {
     explicit TComponentClassRegistration(const std::string& Name) { RegisterComponentClass<T>(Name); }
 };
 
-} // namespace mz
+}  // namespace mz

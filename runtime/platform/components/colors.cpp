@@ -50,33 +50,57 @@ constexpr std::array<TColor, 31> SystemColors = {
 };
 
 const std::array<std::pair<TColor, const char*>, 48> ColorNames = {{
-    {clBlack, "clBlack"},       {clMaroon, "clMaroon"},
-    {clGreen, "clGreen"},       {clOlive, "clOlive"},
-    {clNavy, "clNavy"},         {clPurple, "clPurple"},
-    {clTeal, "clTeal"},         {clGray, "clGray"},
-    {clSilver, "clSilver"},     {clRed, "clRed"},
-    {clLime, "clLime"},         {clYellow, "clYellow"},
-    {clBlue, "clBlue"},         {clFuchsia, "clFuchsia"},
-    {clAqua, "clAqua"},         {clWhite, "clWhite"},
-    {clMoneyGreen, "clMoneyGreen"}, {clSkyBlue, "clSkyBlue"},
-    {clCream, "clCream"},       {clMedGray, "clMedGray"},
-    {clNone, "clNone"},         {clDefault, "clDefault"},
-    {clScrollBar, "clScrollBar"}, {clBackground, "clBackground"},
-    {clActiveCaption, "clActiveCaption"}, {clInactiveCaption, "clInactiveCaption"},
-    {clMenu, "clMenu"},         {clWindow, "clWindow"},
-    {clWindowFrame, "clWindowFrame"}, {clMenuText, "clMenuText"},
-    {clWindowText, "clWindowText"}, {clCaptionText, "clCaptionText"},
-    {clActiveBorder, "clActiveBorder"}, {clInactiveBorder, "clInactiveBorder"},
-    {clAppWorkSpace, "clAppWorkSpace"}, {clHighlight, "clHighlight"},
-    {clHighlightText, "clHighlightText"}, {clBtnFace, "clBtnFace"},
-    {clBtnShadow, "clBtnShadow"}, {clGrayText, "clGrayText"},
-    {clBtnText, "clBtnText"},   {clInactiveCaptionText, "clInactiveCaptionText"},
-    {clBtnHighlight, "clBtnHighlight"}, {cl3DDkShadow, "cl3DDkShadow"},
-    {cl3DLight, "cl3DLight"},   {clInfoText, "clInfoText"},
-    {clInfoBk, "clInfoBk"},     {clLtGray, "clLtGray"},
+    {clBlack, "clBlack"},
+    {clMaroon, "clMaroon"},
+    {clGreen, "clGreen"},
+    {clOlive, "clOlive"},
+    {clNavy, "clNavy"},
+    {clPurple, "clPurple"},
+    {clTeal, "clTeal"},
+    {clGray, "clGray"},
+    {clSilver, "clSilver"},
+    {clRed, "clRed"},
+    {clLime, "clLime"},
+    {clYellow, "clYellow"},
+    {clBlue, "clBlue"},
+    {clFuchsia, "clFuchsia"},
+    {clAqua, "clAqua"},
+    {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"},
+    {clSkyBlue, "clSkyBlue"},
+    {clCream, "clCream"},
+    {clMedGray, "clMedGray"},
+    {clNone, "clNone"},
+    {clDefault, "clDefault"},
+    {clScrollBar, "clScrollBar"},
+    {clBackground, "clBackground"},
+    {clActiveCaption, "clActiveCaption"},
+    {clInactiveCaption, "clInactiveCaption"},
+    {clMenu, "clMenu"},
+    {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"},
+    {clMenuText, "clMenuText"},
+    {clWindowText, "clWindowText"},
+    {clCaptionText, "clCaptionText"},
+    {clActiveBorder, "clActiveBorder"},
+    {clInactiveBorder, "clInactiveBorder"},
+    {clAppWorkSpace, "clAppWorkSpace"},
+    {clHighlight, "clHighlight"},
+    {clHighlightText, "clHighlightText"},
+    {clBtnFace, "clBtnFace"},
+    {clBtnShadow, "clBtnShadow"},
+    {clGrayText, "clGrayText"},
+    {clBtnText, "clBtnText"},
+    {clInactiveCaptionText, "clInactiveCaptionText"},
+    {clBtnHighlight, "clBtnHighlight"},
+    {cl3DDkShadow, "cl3DDkShadow"},
+    {cl3DLight, "cl3DLight"},
+    {clInfoText, "clInfoText"},
+    {clInfoBk, "clInfoBk"},
+    {clLtGray, "clLtGray"},
 }};
 
-} // namespace
+}  // namespace
 
 TColor ColorToRGB(TColor Color) {
     if (Color < 0) {
@@ -97,7 +121,10 @@ std::string ColorToString(TColor Color) {
 bool StringToColor(const std::string& Text, TColor& Color) {
     std::string t = Trim(Text);
     for (const auto& [c, n] : ColorNames)
-        if (SameText(t, n)) { Color = c; return true; }
+        if (SameText(t, n)) {
+            Color = c;
+            return true;
+        }
     std::int64_t v;
     if (t.size() > 2 && (t[0] == '0') && (t[1] == 'x' || t[1] == 'X')) t = Prefixed("$", std::string_view(t).substr(2));
     if (!TryStrToInt64(t, v) || v < INT32_MIN || v > static_cast<std::int64_t>(UINT32_MAX)) return false;
@@ -105,4 +132,4 @@ bool StringToColor(const std::string& Text, TColor& Color) {
     return true;
 }
 
-} // namespace mz
+}  // namespace mz

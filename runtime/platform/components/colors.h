@@ -6,7 +6,6 @@
 
 #include "mzexport/api.h"
 
-
 namespace mz {
 
 // 32-bit colour: red in the low byte, green in the second, blue in the third.
@@ -77,4 +76,4 @@ MZEXPORT_API std::string ColorToString(TColor Color);
 // integer. Returns false when the text is none of these.
 MZEXPORT_API bool StringToColor(const std::string& Text, TColor& Color);
 
-} // namespace mz
+}  // namespace mz

@@ -33,7 +33,8 @@ TComponent::~TComponent() {
 }
 
 TComponent* TComponent::Components(int Index) const {
-    if (Index < 0 || Index >= ComponentCount()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    if (Index < 0 || Index >= ComponentCount())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
     return FComponents[static_cast<std::size_t>(Index)];
 }
 
@@ -63,7 +64,9 @@ void TComponent::FreeNotification(TComponent* AComponent) {
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
     if (!AComponent) return;
-    auto drop = [](std::vector<TComponent*>& v, TComponent* c) { v.erase(std::remove(v.begin(), v.end(), c), v.end()); };
+    auto drop = [](std::vector<TComponent*>& v, TComponent* c) {
+        v.erase(std::remove(v.begin(), v.end(), c), v.end());
+    };
     drop(FFreeNotifies, AComponent);
     drop(AComponent->FFreeNotifies, this);
 }
@@ -75,4 +78,4 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     }
 }
 
-} // namespace mz
+}  // namespace mz

@@ -61,10 +61,10 @@ protected:
 private:
     TComponent* FOwner = nullptr;
     std::string FName;
-    std::vector<TComponent*> FComponents;     // owned
-    std::vector<TComponent*> FFreeNotifies;   // both directions, not owned
+    std::vector<TComponent*> FComponents;    // owned
+    std::vector<TComponent*> FFreeNotifies;  // both directions, not owned
     bool FDestroying = false;
     bool FLoading = false;
 };
 
-} // namespace mz
+}  // namespace mz

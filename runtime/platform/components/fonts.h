@@ -45,4 +45,4 @@ private:
     TColor FColor = clWindowText;
 };
 
-} // namespace mz
+}  // namespace mz

@@ -4,9 +4,7 @@
 
 namespace mz {
 
-void TList::IndexError(int Index) {
-    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-}
+void TList::IndexError(int Index) { throw EListError("List index out of bounds (" + std::to_string(Index) + ")"); }
 
 int TList::Add(void* Item) {
     FItems.push_back(Item);
@@ -23,4 +21,4 @@ void TList::Delete(int Index) {
     FItems.erase(FItems.begin() + Index);
 }
 
-} // namespace mz
+}  // namespace mz

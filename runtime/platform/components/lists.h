@@ -45,8 +45,10 @@ public:
     std::int32_t GetValue(int Index) const {
         return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(Get(Index)));
     }
-    void SetValue(int Index, std::int32_t Value) { Put(Index, reinterpret_cast<void*>(static_cast<std::intptr_t>(Value))); }
+    void SetValue(int Index, std::int32_t Value) {
+        Put(Index, reinterpret_cast<void*>(static_cast<std::intptr_t>(Value)));
+    }
     int AddValue(std::int32_t Value) { return Add(reinterpret_cast<void*>(static_cast<std::intptr_t>(Value))); }
 };
 
-} // namespace mz
+}  // namespace mz

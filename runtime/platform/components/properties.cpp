@@ -53,8 +53,14 @@ std::string BoolToText(bool B) { return B ? "True" : "False"; }
 
 bool TextToBool(const std::string& S, bool& B) {
     std::string t = Trim(S);
-    if (SameText(t, "true")) { B = true; return true; }
-    if (SameText(t, "false")) { B = false; return true; }
+    if (SameText(t, "true")) {
+        B = true;
+        return true;
+    }
+    if (SameText(t, "false")) {
+        B = false;
+        return true;
+    }
     return false;
 }
 
@@ -89,7 +95,8 @@ bool TextToSet(const std::string& S, const std::vector<std::string>& Identifiers
     std::size_t start = 0;
     while (start <= t.size()) {
         std::size_t comma = t.find(',', start);
-        std::string item = Trim(std::string_view(t).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        std::string item =
+            Trim(std::string_view(t).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (!item.empty()) {
             int i = detail::FindIdentifier(Identifiers, item);
             if (i < 0) return false;
@@ -125,7 +132,7 @@ const TPropInfo& Resolve(TPersistent& Root, const std::string& Path, TPersistent
     }
 }
 
-} // namespace
+}  // namespace
 
 void SetPropertyByPath(TPersistent& Root, const std::string& Path, const std::string& Value) {
     TPersistent* holder;
@@ -188,7 +195,7 @@ void ListInto(TPersistent& Obj, const std::string& Prefix, std::vector<TProperty
     }
 }
 
-} // namespace
+}  // namespace
 
 std::vector<TPropertyListing> ListProperties(TPersistent& Root) {
     std::vector<TPropertyListing> out;
@@ -196,4 +203,4 @@ std::vector<TPropertyListing> ListProperties(TPersistent& Root) {
     return out;
 }
 
-} // namespace mz
+}  // namespace mz

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "mzexport/api.h"
-#include "mzexport/platform/components/component.h"
-#include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/components/colors.h"
+#include "mzexport/platform/components/component.h"
 #include "mzexport/platform/components/enuminfo.h"
 #include "mzexport/platform/components/properties_fwd.h"
 #include "mzexport/platform/components/strings.h"
+#include "mzexport/platform/errors/exceptions.h"
 
 namespace mz {
 
@@ -47,8 +47,8 @@ struct MZEXPORT_API TPropInfo {
     TPropKind Kind = TPropKind::pkString;
     std::string TypeName;  // "string", "Integer", "Boolean", "Char", "TASCIIExportType" ...
     bool HasDefault = false;
-    std::string Default;   // the declared default as text, when HasDefault
-    bool Stored = true;    // whether the value is stored with the form
+    std::string Default;                   // the declared default as text, when HasDefault
+    bool Stored = true;                    // whether the value is stored with the form
     std::vector<std::string> Identifiers;  // enumeration values, or the set's element values
 
     // Scalar kinds: the value as text, and setting it from text (validated).
@@ -81,8 +81,8 @@ private:
 MZEXPORT_API const TPropertyTable& PublishedPropertiesOf(const TPersistent& Obj);
 
 // Value text of each scalar kind.
-MZEXPORT_API std::string BoolToText(bool B);                     // "True" / "False"
-MZEXPORT_API bool TextToBool(const std::string& S, bool& B);      // true/false, any case
+MZEXPORT_API std::string BoolToText(bool B);                  // "True" / "False"
+MZEXPORT_API bool TextToBool(const std::string& S, bool& B);  // true/false, any case
 MZEXPORT_API std::string CharToText(char C);
 MZEXPORT_API std::string ComponentText(const TComponent* C);  // name, "(assigned)", or "" for none
 MZEXPORT_API std::string SetToText(std::uint64_t Bits, const std::vector<std::string>& Identifiers);  // "[a,b]"
@@ -142,19 +142,16 @@ public:
                               std::function<void(C&, bool)> Set, std::optional<bool> Default = std::nullopt);
     TPropertyBuilder& Char(const std::string& Name, std::function<char(const C&)> Get,
                            std::function<void(C&, char)> Set, std::optional<char> Default = std::nullopt);
-    TPropertyBuilder& Enum(const std::string& Name, const std::string& TypeName,
-                           std::vector<std::string> Identifiers, std::function<int(const C&)> Get,
-                           std::function<void(C&, int)> Set, std::optional<int> Default = std::nullopt,
-                           bool Stored = true);
-    TPropertyBuilder& Set(const std::string& Name, const std::string& TypeName,
-                          std::vector<std::string> Identifiers, std::function<std::uint64_t(const C&)> Get,
-                          std::function<void(C&, std::uint64_t)> Set,
+    TPropertyBuilder& Enum(const std::string& Name, const std::string& TypeName, std::vector<std::string> Identifiers,
+                           std::function<int(const C&)> Get, std::function<void(C&, int)> Set,
+                           std::optional<int> Default = std::nullopt, bool Stored = true);
+    TPropertyBuilder& Set(const std::string& Name, const std::string& TypeName, std::vector<std::string> Identifiers,
+                          std::function<std::uint64_t(const C&)> Get, std::function<void(C&, std::uint64_t)> Set,
                           std::optional<std::uint64_t> Default = std::nullopt);
     TPropertyBuilder& Color(const std::string& Name, std::function<TColor(const C&)> Get,
                             std::function<void(C&, TColor)> Set, std::optional<TColor> Default = std::nullopt);
     // A nested persistent object or a string list that C owns.
-    TPropertyBuilder& Object(const std::string& Name, const std::string& TypeName,
-                             std::function<TPersistent*(C&)> Get);
+    TPropertyBuilder& Object(const std::string& Name, const std::string& TypeName, std::function<TPersistent*(C&)> Get);
     TPropertyBuilder& Strings(const std::string& Name, std::function<TStrings*(C&)> Get) {
         TPropInfo p = Base(Name, TPropKind::pkStrings, "TStrings");
         p.GetObject = [Get](TPersistent& o) -> TPersistent* { return Get(static_cast<C&>(o)); };
@@ -166,15 +163,16 @@ public:
     // form names the component, which is looked up and passed to SetComponent (a
     // component of another class than T is refused).
     template <class T>
-    TPropertyBuilder& Component(const std::string& Name, const std::string& TypeName,
-                                std::function<T*(const C&)> Get, std::function<void(C&, T*)> Set) {
+    TPropertyBuilder& Component(const std::string& Name, const std::string& TypeName, std::function<T*(const C&)> Get,
+                                std::function<void(C&, T*)> Set) {
         TPropInfo p = Base(Name, TPropKind::pkComponent, TypeName);
         p.GetText = [Get](const TPersistent& o) { return ComponentText(Get(static_cast<const C&>(o))); };
         p.GetComponent = [Get](const TPersistent& o) -> TComponent* { return Get(static_cast<const C&>(o)); };
         p.SetComponent = [Set, Name, TypeName](TPersistent& o, TComponent* v) {
             T* t = dynamic_cast<T*>(v);
             if (v && !t)
-                throw EPropertyError("component " + ComponentText(v) + " is not a " + TypeName + " (property " + Name + ")");
+                throw EPropertyError("component " + ComponentText(v) + " is not a " + TypeName + " (property " + Name +
+                                     ")");
             Set(static_cast<C&>(o), t);
         };
         FTable.Add(std::move(p));
@@ -189,24 +187,27 @@ public:
     // gives the type name and the identifiers. Get and Set are C's accessors (member
     // function pointers or callables): Enum("SQLDialect", &S::SQLDialect, &S::SetSQLDialect).
     template <class Getter, class Setter, class E = std::remove_cvref_t<std::invoke_result_t<Getter, const C&>>>
-        requires PublishedEnum<E>
-    TPropertyBuilder& Enum(const std::string& Name, Getter Get, Setter Put, std::optional<std::type_identity_t<E>> Default = std::nullopt,
-                           bool Stored = true) {
-        return Enum(Name, std::string(EnumTypeName<E>()), EnumIdentifiers<E>(),
-                    [Get](const C& c) { return static_cast<int>(std::invoke(Get, c)); },
-                    [Put](C& c, int v) { std::invoke(Put, c, static_cast<E>(v)); },
-                    Default ? std::optional<int>(static_cast<int>(*Default)) : std::nullopt, Stored);
+    requires PublishedEnum<E> TPropertyBuilder& Enum(const std::string& Name, Getter Get, Setter Put,
+                                                     std::optional<std::type_identity_t<E>> Default = std::nullopt,
+                                                     bool Stored = true) {
+        return Enum(
+            Name, std::string(EnumTypeName<E>()), EnumIdentifiers<E>(),
+            [Get](const C& c) { return static_cast<int>(std::invoke(Get, c)); },
+            [Put](C& c, int v) { std::invoke(Put, c, static_cast<E>(v)); },
+            Default ? std::optional<int>(static_cast<int>(*Default)) : std::nullopt, Stored);
     }
     // A set of such an enumeration's values (TSet<E>); its type name is the enumeration's
     // SetTypeName.
     template <class Getter, class Setter, class S = std::remove_cvref_t<std::invoke_result_t<Getter, const C&>>>
-        requires PublishedEnum<typename S::Element>
-    TPropertyBuilder& Set(const std::string& Name, Getter Get, Setter Put, std::optional<std::type_identity_t<S>> Default = std::nullopt) {
+    requires PublishedEnum<typename S::Element> TPropertyBuilder& Set(
+        const std::string& Name, Getter Get, Setter Put,
+        std::optional<std::type_identity_t<S>> Default = std::nullopt) {
         using E = typename S::Element;
-        return Set(Name, std::string(SetTypeName<E>()), EnumIdentifiers<E>(),
-                   [Get](const C& c) { return std::invoke(Get, c).Bits(); },
-                   [Put](C& c, std::uint64_t b) { std::invoke(Put, c, S::FromBits(b)); },
-                   Default ? std::optional<std::uint64_t>(Default->Bits()) : std::nullopt);
+        return Set(
+            Name, std::string(SetTypeName<E>()), EnumIdentifiers<E>(),
+            [Get](const C& c) { return std::invoke(Get, c).Bits(); },
+            [Put](C& c, std::uint64_t b) { std::invoke(Put, c, S::FromBits(b)); },
+            Default ? std::optional<std::uint64_t>(Default->Bits()) : std::nullopt);
     }
 
 private:
@@ -227,6 +228,6 @@ private:
     TPropertyTable& FTable;
 };
 
-} // namespace mz
+}  // namespace mz
 
 #include "mzexport/platform/components/properties_impl.h"

@@ -15,4 +15,4 @@ public:
     virtual const TPropertyTable& PublishedProperties() const = 0;
 };
 
-} // namespace mz
+}  // namespace mz

@@ -15,11 +15,21 @@ public:
     constexpr TSet(std::initializer_list<E> values) {
         for (E v : values) FBits |= Bit(v);
     }
-    static constexpr TSet FromBits(std::uint64_t bits) { TSet s; s.FBits = bits; return s; }
+    static constexpr TSet FromBits(std::uint64_t bits) {
+        TSet s;
+        s.FBits = bits;
+        return s;
+    }
 
     constexpr bool Contains(E v) const { return (FBits & Bit(v)) != 0; }
-    constexpr TSet& Include(E v) { FBits |= Bit(v); return *this; }
-    constexpr TSet& Exclude(E v) { FBits &= ~Bit(v); return *this; }
+    constexpr TSet& Include(E v) {
+        FBits |= Bit(v);
+        return *this;
+    }
+    constexpr TSet& Exclude(E v) {
+        FBits &= ~Bit(v);
+        return *this;
+    }
     constexpr bool Empty() const { return FBits == 0; }
     constexpr std::uint64_t Bits() const { return FBits; }
     constexpr bool operator==(const TSet&) const = default;
@@ -29,4 +39,4 @@ private:
     std::uint64_t FBits = 0;
 };
 
-} // namespace mz
+}  // namespace mz

@@ -9,7 +9,7 @@ namespace {
 [[noreturn]] void IndexError(int Index) {
     throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
 }
-} // namespace
+}  // namespace
 
 const std::string& TStrings::Strings(int Index) const {
     if (Index < 0 || Index >= Count()) IndexError(Index);
@@ -62,8 +62,7 @@ std::string TStrings::Values(const std::string& Name) const {
     for (int i = 0; i < Count(); ++i) {
         const std::string& line = FLines[static_cast<std::size_t>(i)];
         auto eq = line.find('=');
-        if (eq != std::string::npos && SameText(std::string_view(line).substr(0, eq), Name))
-            return line.substr(eq + 1);
+        if (eq != std::string::npos && SameText(std::string_view(line).substr(0, eq), Name)) return line.substr(eq + 1);
     }
     return {};
 }
@@ -133,4 +132,4 @@ std::string Prefixed(std::string_view Prefix, std::string_view Text) {
     return r;
 }
 
-} // namespace mz
+}  // namespace mz

@@ -25,7 +25,10 @@ public:
     int Add(const std::string& S);
     void Insert(int Index, const std::string& S);
     void Delete(int Index);
-    void Clear() { FLines.clear(); ++FChangeCount; }
+    void Clear() {
+        FLines.clear();
+        ++FChangeCount;
+    }
     bool Empty() const { return FLines.empty(); }
 
     // Index of the first line equal to S without regard to letter case, or -1.
@@ -77,4 +80,4 @@ MZEXPORT_API bool SameNameAscii(const std::string& A, const std::string& B);
 // 105651), and which therefore fails a Release build with warnings as errors.
 MZEXPORT_API std::string Prefixed(std::string_view Prefix, std::string_view Text);
 
-} // namespace mz
+}  // namespace mz

@@ -66,7 +66,7 @@ std::unique_ptr<TClipboard>& ProcessClipboard() {
     static std::unique_ptr<TClipboard> clipboard;
     return clipboard;
 }
-} // namespace
+}  // namespace
 
 TClipboard& Clipboard() {
     std::lock_guard<std::mutex> lock(ProcessClipboardMutex);
@@ -81,4 +81,4 @@ std::unique_ptr<TClipboard> SetClipboard(std::unique_ptr<TClipboard> Value) {
     return Value;
 }
 
-} // namespace mz
+}  // namespace mz

@@ -64,9 +64,9 @@ public:
     std::string GetData(const std::string& Format) const;
 
 private:
-    std::string FText;         // what this object placed last
-    bool FHoldsText = false;   // whether the clipboard still holds it
-    bool FPlaced = false;      // whether SetText was called at all
+    std::string FText;        // what this object placed last
+    bool FHoldsText = false;  // whether the clipboard still holds it
+    bool FPlaced = false;     // whether SetText was called at all
     std::map<std::string, std::string> FOther;
 };
 
@@ -79,8 +79,8 @@ MZEXPORT_API std::unique_ptr<TClipboard> CreateDesktopClipboard();
 // served by the owner program (ClipboardOwnerProgram), which keeps the text on the
 // clipboard after this process has ended, until another program takes the clipboard.
 // Every wait for the X server or another program is bounded by Timeout.
-MZEXPORT_API std::unique_ptr<TClipboard> CreateX11Clipboard(const std::string& Display,
-                                               std::chrono::milliseconds Timeout = std::chrono::seconds(10));
+MZEXPORT_API std::unique_ptr<TClipboard> CreateX11Clipboard(
+    const std::string& Display, std::chrono::milliseconds Timeout = std::chrono::seconds(10));
 
 // The owner program of the X11 clipboard, mzexport-clipboard-owner: the file named by the
 // environment variable MZEXPORT_CLIPBOARD_OWNER when it is set, else the one installed
@@ -90,9 +90,9 @@ MZEXPORT_API std::string ClipboardOwnerProgram();
 
 // Wayland's clipboard through wl-copy and wl-paste (Debian's wl-clipboard), started
 // directly without a shell. The program names may be paths.
-MZEXPORT_API std::unique_ptr<TClipboard> CreateWaylandClipboard(const std::string& CopyProgram = "wl-copy",
-                                                   const std::string& PasteProgram = "wl-paste",
-                                                   std::chrono::milliseconds Timeout = std::chrono::seconds(10));
+MZEXPORT_API std::unique_ptr<TClipboard> CreateWaylandClipboard(
+    const std::string& CopyProgram = "wl-copy", const std::string& PasteProgram = "wl-paste",
+    std::chrono::milliseconds Timeout = std::chrono::seconds(10));
 
 // The process's clipboard, used by components that were given none: the desktop's,
 // created on first use (which raises when there is no desktop session), unless the
@@ -102,4 +102,4 @@ MZEXPORT_API TClipboard& Clipboard();
 // returns the previous one.
 MZEXPORT_API std::unique_ptr<TClipboard> SetClipboard(std::unique_ptr<TClipboard> Value);
 
-} // namespace mz
+}  // namespace mz

@@ -56,7 +56,7 @@ void Check(int Rc, const std::string& Program) {
     if (Rc != 0) throw EProcessError("Cannot start " + Program + ": " + std::strerror(Rc));
 }
 
-} // namespace
+}  // namespace
 
 std::string FindProgram(const std::string& Program) {
     if (Program.empty()) return {};
@@ -104,8 +104,10 @@ pid_t Spawn(const std::vector<std::string>& Argv, const TSpawnOptions& Options) 
     } cleanup{&fa, &attr};
 
     auto stream = [&](int Fd, int Target, int Flags) {
-        if (Fd == TSpawnOptions::DevNull) Check(posix_spawn_file_actions_addopen(&fa, Target, "/dev/null", Flags, 0), name);
-        else if (Fd >= 0) Check(posix_spawn_file_actions_adddup2(&fa, Fd, Target), name);
+        if (Fd == TSpawnOptions::DevNull)
+            Check(posix_spawn_file_actions_addopen(&fa, Target, "/dev/null", Flags, 0), name);
+        else if (Fd >= 0)
+            Check(posix_spawn_file_actions_adddup2(&fa, Fd, Target), name);
     };
     stream(Options.StdIn, 0, O_RDONLY);
     stream(Options.StdOut, 1, O_WRONLY);
@@ -142,8 +144,7 @@ pid_t SpawnDetached(const std::vector<std::string>& Argv, TSpawnOptions Options)
     // program runs either way: without the thread it is reaped once the caller has ended.
     try {
         std::thread([pid] { WaitProcess(pid); }).detach();
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
     return pid;
 }
 
@@ -229,4 +230,4 @@ TProgramResult RunProgram(const std::vector<std::string>& Argv, std::string_view
     return r;
 }
 
-} // namespace mz
+}  // namespace mz

@@ -72,6 +72,6 @@ struct MZEXPORT_API TProgramResult {
 // holds its output open. Standard input is a socket, so that a program that stops
 // reading early gives the writer an error rather than SIGPIPE.
 MZEXPORT_API TProgramResult RunProgram(const std::vector<std::string>& Argv, std::string_view Input,
-                          std::chrono::milliseconds Timeout);
+                                       std::chrono::milliseconds Timeout);
 
-} // namespace mz
+}  // namespace mz

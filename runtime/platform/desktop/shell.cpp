@@ -15,7 +15,7 @@ TShellRunner& Runner() {
     return runner;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> ShellCommandFor(const std::string& Verb, const std::string& FileName) {
     if (SameText(Verb, "print")) return {"lp", "--", FileName};
@@ -31,8 +31,10 @@ void ShellExecute(const std::string& Verb, const std::string& FileName) {
         std::lock_guard<std::mutex> lock(RunnerMutex);
         runner = Runner();
     }
-    if (runner) runner(argv);
-    else SpawnDetached(argv);
+    if (runner)
+        runner(argv);
+    else
+        SpawnDetached(argv);
 }
 
 void SetShellRunner(TShellRunner R) {
@@ -40,4 +42,4 @@ void SetShellRunner(TShellRunner R) {
     Runner() = std::move(R);
 }
 
-} // namespace mz
+}  // namespace mz

@@ -23,4 +23,4 @@ MZEXPORT_API std::vector<std::string> ShellCommandFor(const std::string& Verb, c
 using TShellRunner = std::function<void(const std::vector<std::string>& Argv)>;
 MZEXPORT_API void SetShellRunner(TShellRunner Runner);
 
-} // namespace mz
+}  // namespace mz

@@ -47,4 +47,4 @@ struct MZEXPORT_API TResolvedFont {
 };
 MZEXPORT_API TResolvedFont ResolveFont(const TFont& Font);
 
-} // namespace mz
+}  // namespace mz

@@ -121,11 +121,11 @@ private:
     bool FPlaced = false, FDirty = false;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<TClipboard> CreateWaylandClipboard(const std::string& CopyProgram, const std::string& PasteProgram,
                                                    milliseconds Timeout) {
     return std::make_unique<TWaylandClipboard>(CopyProgram, PasteProgram, Timeout);
 }
 
-} // namespace mz
+}  // namespace mz

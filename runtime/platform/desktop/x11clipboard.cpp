@@ -212,8 +212,8 @@ private:
 
     // Reads and deletes the transfer property of our window.
     std::pair<xcb_atom_t, std::string> ReadProperty() {
-        auto cookie = xcb_get_property(FX->C(), 1, FX->Window(), FX->A.Property, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                       UINT32_MAX / 4);
+        auto cookie =
+            xcb_get_property(FX->C(), 1, FX->Window(), FX->A.Property, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4);
         auto r = FX->Reply<xcb_get_property_reply_t>(cookie.sequence, FX->Deadline());
         const char* data = static_cast<const char*>(xcb_get_property_value(r.get()));
         auto len = static_cast<std::size_t>(xcb_get_property_value_length(r.get()));
@@ -281,7 +281,7 @@ private:
                 if (line == "ok") return;
                 CloseChannel();
                 throw EClipboardError(line.rfind("error ", 0) == 0 ? line.substr(6)
-                                                                  : "The clipboard owner program answered " + line);
+                                                                   : "The clipboard owner program answered " + line);
             }
             auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
             pollfd p{FChannel, POLLIN, 0};
@@ -350,7 +350,7 @@ private:
     std::string FChannelReply;
 };
 
-} // namespace
+}  // namespace
 
 std::string ClipboardOwnerProgram() {
     const char* overridden = std::getenv("MZEXPORT_CLIPBOARD_OWNER");
@@ -381,4 +381,4 @@ std::unique_ptr<TClipboard> CreateX11Clipboard(const std::string& Display, milli
     return std::make_unique<TX11Clipboard>(Display, Timeout);
 }
 
-} // namespace mz
+}  // namespace mz

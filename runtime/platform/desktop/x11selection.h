@@ -39,8 +39,8 @@ using XPtr = std::unique_ptr<T, FreeDeleter>;
 
 // The atoms both sides use.
 struct TAtoms {
-    xcb_atom_t Clipboard, Targets, Timestamp, Multiple, Utf8String, Text, TextPlainUtf8, TextPlainUtf8Upper,
-        TextPlain, CompoundText, Incr, Property, Stamp;
+    xcb_atom_t Clipboard, Targets, Timestamp, Multiple, Utf8String, Text, TextPlainUtf8, TextPlainUtf8Upper, TextPlain,
+        CompoundText, Incr, Property, Stamp;
     static constexpr xcb_atom_t String = XCB_ATOM_STRING;
     static constexpr xcb_atom_t Atom = XCB_ATOM_ATOM;
     static constexpr xcb_atom_t Integer = XCB_ATOM_INTEGER;
@@ -61,20 +61,31 @@ public:
         FWindow = xcb_generate_id(FC);
         uint32_t mask = XCB_CW_EVENT_MASK;
         uint32_t values[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
-        xcb_create_window(FC, XCB_COPY_FROM_PARENT, FWindow, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, mask, values);
-        const char* names[] = {"CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING", "TEXT",
-                               "text/plain;charset=utf-8", "text/plain;charset=UTF-8", "text/plain",
-                               "COMPOUND_TEXT", "INCR", "MZ_SELECTION", "MZ_TIMESTAMP"};
-        xcb_atom_t* slots[] = {&A.Clipboard, &A.Targets, &A.Timestamp, &A.Multiple, &A.Utf8String, &A.Text,
-                               &A.TextPlainUtf8, &A.TextPlainUtf8Upper, &A.TextPlain, &A.CompoundText, &A.Incr,
-                               &A.Property, &A.Stamp};
+        xcb_create_window(FC, XCB_COPY_FROM_PARENT, FWindow, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          screen->root_visual, mask, values);
+        const char* names[] = {"CLIPBOARD",
+                               "TARGETS",
+                               "TIMESTAMP",
+                               "MULTIPLE",
+                               "UTF8_STRING",
+                               "TEXT",
+                               "text/plain;charset=utf-8",
+                               "text/plain;charset=UTF-8",
+                               "text/plain",
+                               "COMPOUND_TEXT",
+                               "INCR",
+                               "MZ_SELECTION",
+                               "MZ_TIMESTAMP"};
+        xcb_atom_t* slots[] = {
+            &A.Clipboard,          &A.Targets,   &A.Timestamp,    &A.Multiple, &A.Utf8String, &A.Text, &A.TextPlainUtf8,
+            &A.TextPlainUtf8Upper, &A.TextPlain, &A.CompoundText, &A.Incr,     &A.Property,   &A.Stamp};
         constexpr std::size_t n = sizeof(names) / sizeof(names[0]);
         xcb_intern_atom_cookie_t cookies[n];
         for (std::size_t i = 0; i < n; ++i)
             cookies[i] = xcb_intern_atom(FC, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
         auto deadline = Deadline();
-        for (std::size_t i = 0; i < n; ++i) *slots[i] = Reply<xcb_intern_atom_reply_t>(cookies[i].sequence, deadline)->atom;
+        for (std::size_t i = 0; i < n; ++i)
+            *slots[i] = Reply<xcb_intern_atom_reply_t>(cookies[i].sequence, deadline)->atom;
     }
     ~TXConn() {
         for (auto* e : FPending) std::free(e);
@@ -121,8 +132,10 @@ public:
         for (;;) {
             while (xcb_generic_event_t* e = xcb_poll_for_event(FC)) {
                 if (Match(e)) return XPtr<xcb_generic_event_t>(e);
-                if (FKeepOthers) FPending.push_back(e);
-                else std::free(e);
+                if (FKeepOthers)
+                    FPending.push_back(e);
+                else
+                    std::free(e);
             }
             CheckConnection();
             PollSocket(Deadline, What);
@@ -181,7 +194,8 @@ inline std::string Latin1ToUtf8(std::string_view S) {
     std::string r;
     r.reserve(S.size());
     for (unsigned char c : S) {
-        if (c < 0x80) r.push_back(static_cast<char>(c));
+        if (c < 0x80)
+            r.push_back(static_cast<char>(c));
         else {
             r.push_back(static_cast<char>(0xC0 | (c >> 6)));
             r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
@@ -197,10 +211,12 @@ inline std::string Utf8ToLatin1(std::string_view S) {
     for (std::size_t i = 0; i < S.size();) {
         auto c = static_cast<unsigned char>(S[i]);
         std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        if (len == 1) r.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+        if (len == 1)
+            r.push_back(c < 0x80 ? static_cast<char>(c) : '?');
         else if (len == 2 && i + 1 < S.size() && c <= 0xC3)
             r.push_back(static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(S[i + 1]) & 0x3F)));
-        else r.push_back('?');
+        else
+            r.push_back('?');
         i += len;
     }
     return r;
@@ -224,4 +240,4 @@ inline void WriteAll(int Fd, const std::string& S) {
     }
 }
 
-} // namespace mz::x11
+}  // namespace mz::x11

@@ -14,4 +14,4 @@ std::string SystemErrorMessage(const std::string& what, const std::string& fileN
     return m;
 }
 
-} // namespace mz
+}  // namespace mz

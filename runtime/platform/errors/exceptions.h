@@ -75,4 +75,4 @@ public:
 // Builds "what: system message" for errno-style failures, naming the file.
 MZEXPORT_API std::string SystemErrorMessage(const std::string& what, const std::string& fileName, int errorCode);
 
-} // namespace mz
+}  // namespace mz

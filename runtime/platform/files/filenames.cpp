@@ -10,18 +10,15 @@ bool IsPathDelim(char C) { return C == '/' || C == '\\'; }
 std::size_t ExtensionDot(std::string_view F) {
     for (std::size_t I = F.size(); I > 0; --I) {
         char C = F[I - 1];
-        if (C == '.')
-            return I - 1;
-        if (IsPathDelim(C) || C == ':')
-            break;
+        if (C == '.') return I - 1;
+        if (IsPathDelim(C) || C == ':') break;
     }
     return std::string_view::npos;
 }
 
 std::size_t NameStart(std::string_view F) {
     for (std::size_t I = F.size(); I > 0; --I)
-        if (IsPathDelim(F[I - 1]) || F[I - 1] == ':')
-            return I;
+        if (IsPathDelim(F[I - 1]) || F[I - 1] == ':') return I;
     return 0;
 }
 }  // namespace

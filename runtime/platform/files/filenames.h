@@ -13,4 +13,4 @@ MZEXPORT_API std::string ExtractFileExt(std::string_view FileName);
 MZEXPORT_API std::string ExtractFileName(std::string_view FileName);
 MZEXPORT_API std::string ExtractFilePath(std::string_view FileName);
 
-} // namespace mz
+}  // namespace mz

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/components/strings.h"
+#include "mzexport/platform/errors/exceptions.h"
+#include "mzexport/platform/files/streams.h"
 #include "mzexport/platform/formatting/integers.h"
 #include "mzexport/platform/formatting/strutils.h"
-#include "mzexport/platform/files/streams.h"
 
 namespace mz {
 
@@ -36,9 +36,12 @@ bool KeyOf(const std::string& Line, std::string& Key, std::string& Value) {
 std::string Shown(std::string_view S) {
     std::string R;
     for (char C : S) {
-        if (C == '\r') R += "\\r";
-        else if (C == '\n') R += "\\n";
-        else R += C;
+        if (C == '\r')
+            R += "\\r";
+        else if (C == '\n')
+            R += "\\n";
+        else
+            R += C;
     }
     return R;
 }
@@ -53,11 +56,12 @@ const char* Unwritable(std::string_view Section, std::string_view Ident, std::st
     if (breaks(Ident)) return "the key holds a line break";
     if (breaks(Value)) return "the value holds a line break";
     if (Ident.find('=') != std::string_view::npos) return "the key holds '='";
-    if (!Ident.empty() && (Ident[0] == ';' || Ident[0] == '#' || Ident[0] == '[')) return "the key begins like a comment or a section";
+    if (!Ident.empty() && (Ident[0] == ';' || Ident[0] == '#' || Ident[0] == '['))
+        return "the key begins like a comment or a section";
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TIniFile::TIniFile(const std::string& FileName) : FFileName(FileName) {
     std::ifstream in(FileName, std::ios::binary);
@@ -112,8 +116,7 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
     return value;
 }
 
-std::int32_t TIniFile::ReadInteger(const std::string& Section, const std::string& Ident,
-                                   std::int32_t Default) const {
+std::int32_t TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, std::int32_t Default) const {
     std::string s = ReadString(Section, Ident, "");
     std::int64_t v;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
@@ -224,4 +227,4 @@ void TIniFile::Save() {
     }
 }
 
-} // namespace mz
+}  // namespace mz

@@ -22,11 +22,9 @@ public:
 
     const std::string& FileName() const { return FFileName; }
 
-    std::string ReadString(const std::string& Section, const std::string& Ident,
-                           const std::string& Default) const;
+    std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) const;
     // Decimal, or 0x/0X hexadecimal; anything else gives Default.
-    std::int32_t ReadInteger(const std::string& Section, const std::string& Ident,
-                             std::int32_t Default) const;
+    std::int32_t ReadInteger(const std::string& Section, const std::string& Ident, std::int32_t Default) const;
     // "1"/"0" (any integer: non-zero is true); anything else gives Default.
     bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
 
@@ -53,4 +51,4 @@ private:
     std::vector<std::string> FLines;
 };
 
-} // namespace mz
+}  // namespace mz

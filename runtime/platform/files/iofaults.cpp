@@ -11,7 +11,7 @@ TIoFault Fault;
 std::int64_t Counted = 0;
 bool Fired = false;
 
-} // namespace
+}  // namespace
 
 namespace iofaults_detail {
 
@@ -29,7 +29,7 @@ int Count(TIoOperation Op) {
     return 0;
 }
 
-} // namespace iofaults_detail
+}  // namespace iofaults_detail
 
 void ArmIoFault(const TIoFault& F) {
     std::lock_guard<std::mutex> lock(FaultMutex);
@@ -54,4 +54,4 @@ bool IoFaultFired() {
     return Fired;
 }
 
-} // namespace mz
+}  // namespace mz

@@ -21,9 +21,9 @@ enum class TIoOperation : unsigned { ioWrite = 1, ioFlush = 2, ioClose = 4 };
 
 struct MZEXPORT_API TIoFault {
     static constexpr unsigned AllOperations = 7;
-    std::int64_t FailAt = 1;   // the Nth counted operation fails (1 = the first)
-    int Error = EIO;           // the system error it fails with
-    bool Persistent = false;   // every operation from the Nth on fails, as on a full disk
+    std::int64_t FailAt = 1;              // the Nth counted operation fails (1 = the first)
+    int Error = EIO;                      // the system error it fails with
+    bool Persistent = false;              // every operation from the Nth on fails, as on a full disk
     unsigned Operations = AllOperations;  // the operations counted (TIoOperation bits)
 };
 
@@ -39,7 +39,7 @@ MZEXPORT_API bool IoFaultFired();
 namespace iofaults_detail {
 extern MZEXPORT_API std::atomic<bool> Armed;
 MZEXPORT_API int Count(TIoOperation Op);
-} // namespace iofaults_detail
+}  // namespace iofaults_detail
 
 inline bool IoFaultArmed() { return iofaults_detail::Armed.load(std::memory_order_relaxed); }
 
@@ -60,4 +60,4 @@ public:
     TIoFaultScope& operator=(const TIoFaultScope&) = delete;
 };
 
-} // namespace mz
+}  // namespace mz

@@ -56,9 +56,15 @@ TFileStream::TFileStream(const std::string& FileName, TFileMode Mode)
     // a pipe for reading as well would make this stream its own reader.
     const bool special = ::stat(FileName.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
     switch (Mode) {
-        case TFileMode::fmCreate: flags |= special ? O_WRONLY : (O_RDWR | O_CREAT | O_TRUNC); break;
-        case TFileMode::fmOpenRead: flags |= O_RDONLY; break;
-        case TFileMode::fmOpenReadWrite: flags |= O_RDWR; break;
+        case TFileMode::fmCreate:
+            flags |= special ? O_WRONLY : (O_RDWR | O_CREAT | O_TRUNC);
+            break;
+        case TFileMode::fmOpenRead:
+            flags |= O_RDONLY;
+            break;
+        case TFileMode::fmOpenReadWrite:
+            flags |= O_RDWR;
+            break;
     }
     FFd = ::open(FileName.c_str(), flags, 0666);
     if (FFd < 0) {
@@ -74,8 +80,7 @@ TFileStream::TFileStream(const std::string& FileName, TFileMode Mode)
             errno == EWOULDBLOCK) {
             ::close(FFd);
             FFd = -1;
-            throw EFCreateError(SystemErrorMessage("Cannot create file", FileName, EWOULDBLOCK), FileName,
-                                EWOULDBLOCK);
+            throw EFCreateError(SystemErrorMessage("Cannot create file", FileName, EWOULDBLOCK), FileName, EWOULDBLOCK);
         }
     }
 }
@@ -153,9 +158,15 @@ std::int64_t TFileStream::Read(void* Buffer, std::int64_t Count) {
 
 std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
     switch (Origin) {
-        case TSeekOrigin::soBeginning: FPos = Offset; break;
-        case TSeekOrigin::soCurrent: FPos += Offset; break;
-        case TSeekOrigin::soEnd: FPos = Size() + Offset; break;
+        case TSeekOrigin::soBeginning:
+            FPos = Offset;
+            break;
+        case TSeekOrigin::soCurrent:
+            FPos += Offset;
+            break;
+        case TSeekOrigin::soEnd:
+            FPos = Size() + Offset;
+            break;
     }
     if (FPos < 0) FPos = 0;
     return FPos;
@@ -211,12 +222,18 @@ std::int64_t TMemoryStream::Write(const void* Buffer, std::int64_t Count) {
 
 std::int64_t TMemoryStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
     switch (Origin) {
-        case TSeekOrigin::soBeginning: FPos = Offset; break;
-        case TSeekOrigin::soCurrent: FPos += Offset; break;
-        case TSeekOrigin::soEnd: FPos = Size() + Offset; break;
+        case TSeekOrigin::soBeginning:
+            FPos = Offset;
+            break;
+        case TSeekOrigin::soCurrent:
+            FPos += Offset;
+            break;
+        case TSeekOrigin::soEnd:
+            FPos = Size() + Offset;
+            break;
     }
     if (FPos < 0) FPos = 0;
     return FPos;
 }
 
-} // namespace mz
+}  // namespace mz

@@ -66,8 +66,8 @@ private:
     void FlushBuffer();
     std::string FFileName;
     int FFd = -1;
-    std::size_t FLimit;         // buffer size: FBuffer is handed on when it holds this much
-    std::vector<char> FBuffer;  // pending writes at FBufferPos
+    std::size_t FLimit;           // buffer size: FBuffer is handed on when it holds this much
+    std::vector<char> FBuffer;    // pending writes at FBufferPos
     std::int64_t FBufferPos = 0;  // file offset of FBuffer[0]
     std::int64_t FPos = 0;        // logical position
     bool FSequential = false;     // standard output: written in order, never by offset
@@ -87,4 +87,4 @@ private:
     std::int64_t FPos = 0;
 };
 
-} // namespace mz
+}  // namespace mz

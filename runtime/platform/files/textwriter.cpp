@@ -37,8 +37,10 @@ void TTextWriter::FlushBuffer() {
 
 void TTextWriter::Spill(std::string_view S) {
     FlushBuffer();
-    if (S.size() >= FLimit) FStream->WriteBuffer(S.data(), static_cast<std::int64_t>(S.size()));
-    else FBuffer.append(S);
+    if (S.size() >= FLimit)
+        FStream->WriteBuffer(S.data(), static_cast<std::int64_t>(S.size()));
+    else
+        FBuffer.append(S);
 }
 
 void TTextWriter::SpillBlanks(std::size_t N) {
@@ -60,9 +62,11 @@ void TTextWriter::Flush() {
 void TTextWriter::Close() {
     if (!FStream) return;
     FlushBuffer();
-    if (FOwned) FOwned->Close();
-    else FStream->Flush();
+    if (FOwned)
+        FOwned->Close();
+    else
+        FStream->Flush();
     FStream = nullptr;
 }
 
-} // namespace mz
+}  // namespace mz

@@ -22,12 +22,16 @@ public:
     ~TTextWriter() override;
 
     void Write(std::string_view S) {
-        if (S.size() > FLimit - FBuffer.size()) Spill(S);
-        else FBuffer.append(S);
+        if (S.size() > FLimit - FBuffer.size())
+            Spill(S);
+        else
+            FBuffer.append(S);
     }
     void Write(char C) {
-        if (FBuffer.size() >= FLimit) Spill(std::string_view(&C, 1));
-        else FBuffer.push_back(C);
+        if (FBuffer.size() >= FLimit)
+            Spill(std::string_view(&C, 1));
+        else
+            FBuffer.push_back(C);
     }
     void WriteLn(std::string_view S = {}) {
         Write(S);
@@ -35,8 +39,10 @@ public:
     }
     // Writes N blanks.
     void WriteBlanks(std::size_t N) {
-        if (N <= FLimit - FBuffer.size()) FBuffer.append(N, ' ');
-        else SpillBlanks(N);
+        if (N <= FLimit - FBuffer.size())
+            FBuffer.append(N, ' ');
+        else
+            SpillBlanks(N);
     }
 
     void Flush();
@@ -53,4 +59,4 @@ private:
     std::string FBuffer;
 };
 
-} // namespace mz
+}  // namespace mz

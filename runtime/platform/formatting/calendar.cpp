@@ -15,9 +15,9 @@ using namespace fmtutil;
 namespace {
 
 constexpr std::int64_t kMSecsPerDay = 86400000;
-constexpr int kDateDelta = 693594;         // days from 0001-01-01 to 1899-12-30, plus one
-constexpr int kMaxDateSerial = 2958465;    // 9999-12-31
-constexpr int kMinDateSerial = -693593;    // 0001-01-01
+constexpr int kDateDelta = 693594;       // days from 0001-01-01 to 1899-12-30, plus one
+constexpr int kMaxDateSerial = 2958465;  // 9999-12-31
+constexpr int kMinDateSerial = -693593;  // 0001-01-01
 
 // Days since 1970-01-01 of a valid proleptic Gregorian date from 0001-01-01 on (32-bit
 // steps).
@@ -71,15 +71,12 @@ DateTimeParts fmtutil::DecodeAll(double V) {
     P.Second = static_cast<int>(Secs - Mins * 60);
     P.Minute = static_cast<int>(Mins - Hours * 60);
     P.Hour = static_cast<int>(Hours);
-    if (std::isnan(V))
-        return P;
-    if (Day > kMaxDateSerial)
-        Day = kMaxDateSerial;
+    if (std::isnan(V)) return P;
+    if (Day > kMaxDateSerial) Day = kMaxDateSerial;
     // Days since 0000-12-31, a Sunday: the weekday counts from 1 for Sunday.
     const std::int64_t FromSunday = Day + kDateDelta;
     P.DayOfWeek = static_cast<int>(FromSunday >= 0 ? FromSunday % 7 : (FromSunday % 7 + 7) % 7) + 1;
-    if (V <= -kDateDelta || Day < kMinDateSerial)
-        return P;  // before 0001-01-01: year, month and day stay 0
+    if (V <= -kDateDelta || Day < kMinDateSerial) return P;  // before 0001-01-01: year, month and day stay 0
     CivilFromDays(Day - kUnixToSerial, P.Year, P.Month, P.Day);
     return P;
 }
@@ -99,23 +96,20 @@ bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Value) {
 }
 
 bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Value) {
-    if (Hour < 0 || Hour > 23 || Min < 0 || Min > 59 || Sec < 0 || Sec > 59 || MSec < 0 || MSec > 999)
-        return false;
+    if (Hour < 0 || Hour > 23 || Min < 0 || Min > 59 || Sec < 0 || Sec > 59 || MSec < 0 || MSec > 999) return false;
     Value = static_cast<double>(((Hour * 60 + Min) * 60 + Sec) * 1000 + MSec) / static_cast<double>(kMSecsPerDay);
     return true;
 }
 
 TDateTime EncodeDate(int Year, int Month, int Day) {
     TDateTime V;
-    if (!TryEncodeDate(Year, Month, Day, V))
-        throw EConvertError("Invalid argument to date encode");
+    if (!TryEncodeDate(Year, Month, Day, V)) throw EConvertError("Invalid argument to date encode");
     return V;
 }
 
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec) {
     TDateTime V;
-    if (!TryEncodeTime(Hour, Min, Sec, MSec, V))
-        throw EConvertError("Invalid argument to time encode");
+    if (!TryEncodeTime(Hour, Min, Sec, MSec, V)) throw EConvertError("Invalid argument to time encode");
     return V;
 }
 
@@ -135,6 +129,5 @@ void DecodeTime(TDateTime Value, int& Hour, int& Min, int& Sec, int& MSec) {
 }
 
 int DayOfWeek(TDateTime Value) { return DecodeAll(Value).DayOfWeek; }
-
 
 }  // namespace mz

@@ -17,4 +17,4 @@ MZEXPORT_API void DecodeTime(TDateTime Value, int& Hour, int& Min, int& Sec, int
 MZEXPORT_API int DayOfWeek(TDateTime Value);  // 1 = Sunday
 MZEXPORT_API bool IsLeapYear(int Year);
 
-} // namespace mz
+}  // namespace mz

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <iterator>
 #include <memory>
-#include <atomic>
-#include <cerrno>
 
 #include "mzexport/platform/errors/exceptions.h"
 
@@ -22,39 +22,65 @@ using K = TCodePageKind;
 // Sorted by number. Every one of them writes ASCII as it is, which the formats' own
 // syntax (quotes, separators, digits) relies on.
 constexpr TCodePageInfo CodePages[] = {
-    {437, "CP437", K::ckSingleByte},          {737, "CP737", K::ckSingleByte},
-    {775, "CP775", K::ckSingleByte},          {850, "CP850", K::ckSingleByte},
-    {852, "CP852", K::ckSingleByte},          {855, "CP855", K::ckSingleByte},
-    {857, "CP857", K::ckSingleByte},          {858, "CP858", K::ckSingleByte},
-    {860, "CP860", K::ckSingleByte},          {861, "CP861", K::ckSingleByte},
-    {862, "CP862", K::ckSingleByte},          {863, "CP863", K::ckSingleByte},
-    {865, "CP865", K::ckSingleByte},          {866, "CP866", K::ckSingleByte},
-    {869, "CP869", K::ckSingleByte},          {874, "WINDOWS-874", K::ckSingleByte},
-    {932, "CP932", K::ckDoubleByte},          {936, "CP936", K::ckDoubleByte},
-    {949, "CP949", K::ckDoubleByte},          {950, "CP950", K::ckDoubleByte},
-    {1200, "UTF-16LE", K::ckUtf16},           {1201, "UTF-16BE", K::ckUtf16},
-    {1250, "CP1250", K::ckSingleByte},        {1251, "CP1251", K::ckSingleByte},
-    {1252, "CP1252", K::ckSingleByte},        {1253, "CP1253", K::ckSingleByte},
-    {1254, "CP1254", K::ckSingleByte},        {1255, "CP1255", K::ckSingleByte, true},
-    {1256, "CP1256", K::ckSingleByte},        {1257, "CP1257", K::ckSingleByte},
-    {1258, "CP1258", K::ckSingleByte, true},        {10000, "MACINTOSH", K::ckSingleByte},
-    {10007, "MAC-CYRILLIC", K::ckSingleByte}, {10029, "MAC-CENTRALEUROPE", K::ckSingleByte},
-    {20127, "ASCII", K::ckSingleByte},        {20866, "KOI8-R", K::ckSingleByte},
-    {21866, "KOI8-U", K::ckSingleByte},       {28591, "ISO-8859-1", K::ckSingleByte},
-    {28592, "ISO-8859-2", K::ckSingleByte},   {28593, "ISO-8859-3", K::ckSingleByte},
-    {28594, "ISO-8859-4", K::ckSingleByte},   {28595, "ISO-8859-5", K::ckSingleByte},
-    {28596, "ISO-8859-6", K::ckSingleByte},   {28597, "ISO-8859-7", K::ckSingleByte},
-    {28598, "ISO-8859-8", K::ckSingleByte},   {28599, "ISO-8859-9", K::ckSingleByte},
-    {28603, "ISO-8859-13", K::ckSingleByte},  {28605, "ISO-8859-15", K::ckSingleByte},
+    {437, "CP437", K::ckSingleByte},
+    {737, "CP737", K::ckSingleByte},
+    {775, "CP775", K::ckSingleByte},
+    {850, "CP850", K::ckSingleByte},
+    {852, "CP852", K::ckSingleByte},
+    {855, "CP855", K::ckSingleByte},
+    {857, "CP857", K::ckSingleByte},
+    {858, "CP858", K::ckSingleByte},
+    {860, "CP860", K::ckSingleByte},
+    {861, "CP861", K::ckSingleByte},
+    {862, "CP862", K::ckSingleByte},
+    {863, "CP863", K::ckSingleByte},
+    {865, "CP865", K::ckSingleByte},
+    {866, "CP866", K::ckSingleByte},
+    {869, "CP869", K::ckSingleByte},
+    {874, "WINDOWS-874", K::ckSingleByte},
+    {932, "CP932", K::ckDoubleByte},
+    {936, "CP936", K::ckDoubleByte},
+    {949, "CP949", K::ckDoubleByte},
+    {950, "CP950", K::ckDoubleByte},
+    {1200, "UTF-16LE", K::ckUtf16},
+    {1201, "UTF-16BE", K::ckUtf16},
+    {1250, "CP1250", K::ckSingleByte},
+    {1251, "CP1251", K::ckSingleByte},
+    {1252, "CP1252", K::ckSingleByte},
+    {1253, "CP1253", K::ckSingleByte},
+    {1254, "CP1254", K::ckSingleByte},
+    {1255, "CP1255", K::ckSingleByte, true},
+    {1256, "CP1256", K::ckSingleByte},
+    {1257, "CP1257", K::ckSingleByte},
+    {1258, "CP1258", K::ckSingleByte, true},
+    {10000, "MACINTOSH", K::ckSingleByte},
+    {10007, "MAC-CYRILLIC", K::ckSingleByte},
+    {10029, "MAC-CENTRALEUROPE", K::ckSingleByte},
+    {20127, "ASCII", K::ckSingleByte},
+    {20866, "KOI8-R", K::ckSingleByte},
+    {21866, "KOI8-U", K::ckSingleByte},
+    {28591, "ISO-8859-1", K::ckSingleByte},
+    {28592, "ISO-8859-2", K::ckSingleByte},
+    {28593, "ISO-8859-3", K::ckSingleByte},
+    {28594, "ISO-8859-4", K::ckSingleByte},
+    {28595, "ISO-8859-5", K::ckSingleByte},
+    {28596, "ISO-8859-6", K::ckSingleByte},
+    {28597, "ISO-8859-7", K::ckSingleByte},
+    {28598, "ISO-8859-8", K::ckSingleByte},
+    {28599, "ISO-8859-9", K::ckSingleByte},
+    {28603, "ISO-8859-13", K::ckSingleByte},
+    {28605, "ISO-8859-15", K::ckSingleByte},
     {65001, "UTF-8", K::ckUtf8},
 };
 constexpr std::size_t CodePageCount = std::size(CodePages);
 
-static_assert([] {
-    for (std::size_t i = 1; i < CodePageCount; ++i)
-        if (CodePages[i - 1].CodePage >= CodePages[i].CodePage) return false;
-    return CodePages[CodePageCount - 1].CodePage == CP_UTF8;
-}(), "the code page table is sorted by number");
+static_assert(
+    [] {
+        for (std::size_t i = 1; i < CodePageCount; ++i)
+            if (CodePages[i - 1].CodePage >= CodePages[i].CodePage) return false;
+        return CodePages[CodePageCount - 1].CodePage == CP_UTF8;
+    }(),
+    "the code page table is sorted by number");
 
 const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);
 
@@ -86,9 +112,7 @@ bool IsAscii(std::string_view Text) {
     return true;
 }
 
-std::size_t Utf8SequenceLength(unsigned char Lead) {
-    return Lead < 0xC0 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
-}
+std::size_t Utf8SequenceLength(unsigned char Lead) { return Lead < 0xC0 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4; }
 
 bool IsContinuation(unsigned char C) { return (C & 0xC0) == 0x80; }
 
@@ -190,7 +214,7 @@ std::string_view FirstCharacters(std::string_view Text, std::size_t Count) {
     return Text;
 }
 
-} // namespace
+}  // namespace
 
 int SystemCodePage() { return CurrentCodePage.load(); }
 void SetSystemCodePage(int CodePage) { CurrentCodePage.store(CodePage); }
@@ -203,8 +227,8 @@ int SpreadsheetCodePage(int Setting) {
 
 const TCodePageInfo* FindCodePage(int CodePage) {
     const TCodePageInfo* end = CodePages + CodePageCount;
-    const TCodePageInfo* it = std::lower_bound(CodePages, end, CodePage,
-                               [](const TCodePageInfo& I, int N) { return I.CodePage < N; });
+    const TCodePageInfo* it =
+        std::lower_bound(CodePages, end, CodePage, [](const TCodePageInfo& I, int N) { return I.CodePage < N; });
     return it != end && it->CodePage == CodePage ? it : nullptr;
 }
 
@@ -300,4 +324,4 @@ std::string Utf8ToCodePageFitted(std::string_view Text, int CodePage, std::size_
     return fitted;
 }
 
-} // namespace mz
+}  // namespace mz

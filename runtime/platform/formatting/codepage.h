@@ -54,13 +54,14 @@ MZEXPORT_API std::string CodePageName(int CodePage);
 // UTF-8 sequence) becomes Replacement; Replaced, when given, receives how many did.
 // Raises EConvertError for a code page that cannot be loaded.
 MZEXPORT_API std::string Utf8ToCodePage(std::string_view Text, int CodePage, char Replacement = '?',
-                           std::size_t* Replaced = nullptr);
+                                        std::size_t* Replaced = nullptr);
 // The same, appended to Out; returns how many characters were replaced.
-MZEXPORT_API std::size_t AppendUtf8ToCodePage(std::string_view Text, int CodePage, std::string& Out, char Replacement = '?');
+MZEXPORT_API std::size_t AppendUtf8ToCodePage(std::string_view Text, int CodePage, std::string& Out,
+                                              char Replacement = '?');
 
 // Utf8ToCodePage cut to at most MaxBytes bytes, never inside a character (in a double-byte
 // code page the result may be a byte shorter). Replaced counts only what is kept.
 MZEXPORT_API std::string Utf8ToCodePageFitted(std::string_view Text, int CodePage, std::size_t MaxBytes,
-                                 std::size_t* Replaced = nullptr);
+                                              std::size_t* Replaced = nullptr);
 
-} // namespace mz
+}  // namespace mz

@@ -23,4 +23,4 @@ MZEXPORT_API TDateTime StrToDate(std::string_view S, const TFormatSettings& FS =
 MZEXPORT_API TDateTime StrToTime(std::string_view S, const TFormatSettings& FS = DefaultFormatSettings());
 MZEXPORT_API TDateTime StrToDateTime(std::string_view S, const TFormatSettings& FS = DefaultFormatSettings());
 
-} // namespace mz
+}  // namespace mz

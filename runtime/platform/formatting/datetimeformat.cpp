@@ -18,10 +18,38 @@ namespace {
 
 // Date-time pattern tokens.
 enum class DT : std::uint8_t {
-    Literal, DateSep, TimeSep, Year2, Year4, Month, Month2, MonthShort, MonthLong,
-    Minute, Minute2, Day, Day2, DayShort, DayLong, ShortDate, LongDate, Hour, Hour2,
-    Hour12, Hour12_2, Second, Second2, MSec, MSec3, ShortTime, LongTime, DateAndTime,
-    DateAndLongTime, SpaceIfTime, AmPmNames, AmPmText
+    Literal,
+    DateSep,
+    TimeSep,
+    Year2,
+    Year4,
+    Month,
+    Month2,
+    MonthShort,
+    MonthLong,
+    Minute,
+    Minute2,
+    Day,
+    Day2,
+    DayShort,
+    DayLong,
+    ShortDate,
+    LongDate,
+    Hour,
+    Hour2,
+    Hour12,
+    Hour12_2,
+    Second,
+    Second2,
+    MSec,
+    MSec3,
+    ShortTime,
+    LongTime,
+    DateAndTime,
+    DateAndLongTime,
+    SpaceIfTime,
+    AmPmNames,
+    AmPmText
 };
 
 struct DTToken {
@@ -43,19 +71,40 @@ constexpr std::size_t kDirectRoom = 96;
 
 // Sets Direct and DirectLength of a parsed pattern.
 void FindDirectLayout(DTPattern& Pat) {
-    if (Pat.Illegal)
-        return;
+    if (Pat.Illegal) return;
     std::size_t Length = 0;
     for (const DTToken& T : Pat.Tokens) {
         switch (T.Kind) {
-        case DT::Literal: Length += T.Text.size(); break;
-        case DT::AmPmText: Length += std::max(T.Text.size(), T.Text2.size()); break;
-        case DT::DateSep:
-        case DT::TimeSep: Length += 1; break;
-        case DT::Year2: case DT::Year4: case DT::Month: case DT::Month2: case DT::Minute: case DT::Minute2:
-        case DT::Day: case DT::Day2: case DT::Hour: case DT::Hour2: case DT::Hour12: case DT::Hour12_2:
-        case DT::Second: case DT::Second2: case DT::MSec: case DT::MSec3: Length += 4; break;
-        default: return;  // names, locale patterns and words of the settings
+            case DT::Literal:
+                Length += T.Text.size();
+                break;
+            case DT::AmPmText:
+                Length += std::max(T.Text.size(), T.Text2.size());
+                break;
+            case DT::DateSep:
+            case DT::TimeSep:
+                Length += 1;
+                break;
+            case DT::Year2:
+            case DT::Year4:
+            case DT::Month:
+            case DT::Month2:
+            case DT::Minute:
+            case DT::Minute2:
+            case DT::Day:
+            case DT::Day2:
+            case DT::Hour:
+            case DT::Hour2:
+            case DT::Hour12:
+            case DT::Hour12_2:
+            case DT::Second:
+            case DT::Second2:
+            case DT::MSec:
+            case DT::MSec3:
+                Length += 4;
+                break;
+            default:
+                return;  // names, locale patterns and words of the settings
         }
     }
     if (Length <= kDirectRoom) {
@@ -64,13 +113,10 @@ void FindDirectLayout(DTPattern& Pat) {
     }
 }
 
-
 bool StartsWithNoCase(std::string_view S, std::size_t Pos, std::string_view What) {
-    if (S.size() - Pos < What.size())
-        return false;
+    if (S.size() - Pos < What.size()) return false;
     for (std::size_t I = 0; I < What.size(); ++I)
-        if (UpCase(S[Pos + I]) != What[I])
-            return false;
+        if (UpCase(S[Pos + I]) != What[I]) return false;
     return true;
 }
 
@@ -91,11 +137,9 @@ DTPattern ParseDTPattern(std::string_view F, bool Nested, bool TimeFlag) {
         char C = F[I];
         if (C == '\'' || C == '"') {
             ++I;
-            while (I < F.size() && F[I] != C)
-                ++I;
+            while (I < F.size() && F[I] != C) ++I;
         } else if (C == 'A' || C == 'a') {
-            if (StartsWithNoCase(F, I, "A/P") || StartsWithNoCase(F, I, "AMPM") ||
-                StartsWithNoCase(F, I, "AM/PM")) {
+            if (StartsWithNoCase(F, I, "A/P") || StartsWithNoCase(F, I, "AMPM") || StartsWithNoCase(F, I, "AM/PM")) {
                 Clock12 = true;
                 break;
             }
@@ -108,83 +152,109 @@ DTPattern ParseDTPattern(std::string_view F, bool Nested, bool TimeFlag) {
         const char Token = UpCase(F[I]);
         std::size_t Count = 1;
         switch (Token) {
-        case '\'':
-        case '"': {
-            std::size_t P = I + 1;
-            while (P < F.size() && F[P] != F[I])
-                ++P;
-            Lit(F.substr(I + 1, P - I - 1));
-            Count = (P < F.size() ? P + 1 : P) - I;
-            break;
-        }
-        case 'A':
-            if (StartsWithNoCase(F, I, "AMPM")) {
-                Count = 4;
-                Add(DT::AmPmNames);
-            } else if (StartsWithNoCase(F, I, "AM/PM")) {
-                Count = 5;
-                R.Tokens.push_back({DT::AmPmText, std::string(F.substr(I, 2)), std::string(F.substr(I + 3, 2))});
-            } else if (StartsWithNoCase(F, I, "A/P")) {
-                Count = 3;
-                R.Tokens.push_back({DT::AmPmText, std::string(F.substr(I, 1)), std::string(F.substr(I + 2, 1))});
-            } else {
-                R.Illegal = true;
-                return R;
-            }
-            break;
-        case '/': Add(DT::DateSep); break;
-        case ':': Add(DT::TimeSep); break;
-        case ' ': case 'C': case 'D': case 'H': case 'M': case 'N': case 'S': case 'T':
-        case 'Y': case 'Z': case 'F': {
-            std::size_t P = I + 1;
-            while (P < F.size() && UpCase(F[P]) == Token)
-                ++P;
-            Count = P - I;
-            switch (Token) {
-            case ' ': Lit(F.substr(I, Count)); break;
-            case 'Y': Add(Count > 2 ? DT::Year4 : DT::Year2); break;
-            case 'M':
-                if (LastToken == 'H' || TimeFlag)
-                    Add(Count == 1 ? DT::Minute : DT::Minute2);
-                else
-                    Add(Count == 1 ? DT::Month : Count == 2 ? DT::Month2 : Count == 3 ? DT::MonthShort : DT::MonthLong);
+            case '\'':
+            case '"': {
+                std::size_t P = I + 1;
+                while (P < F.size() && F[P] != F[I]) ++P;
+                Lit(F.substr(I + 1, P - I - 1));
+                Count = (P < F.size() ? P + 1 : P) - I;
                 break;
+            }
+            case 'A':
+                if (StartsWithNoCase(F, I, "AMPM")) {
+                    Count = 4;
+                    Add(DT::AmPmNames);
+                } else if (StartsWithNoCase(F, I, "AM/PM")) {
+                    Count = 5;
+                    R.Tokens.push_back({DT::AmPmText, std::string(F.substr(I, 2)), std::string(F.substr(I + 3, 2))});
+                } else if (StartsWithNoCase(F, I, "A/P")) {
+                    Count = 3;
+                    R.Tokens.push_back({DT::AmPmText, std::string(F.substr(I, 1)), std::string(F.substr(I + 2, 1))});
+                } else {
+                    R.Illegal = true;
+                    return R;
+                }
+                break;
+            case '/':
+                Add(DT::DateSep);
+                break;
+            case ':':
+                Add(DT::TimeSep);
+                break;
+            case ' ':
+            case 'C':
             case 'D':
-                if (Count <= 4)
-                    Add(Count == 1 ? DT::Day : Count == 2 ? DT::Day2 : Count == 3 ? DT::DayShort : DT::DayLong);
-                else if (!Nested)
-                    Add(Count == 5 ? DT::ShortDate : DT::LongDate);
-                break;
             case 'H':
-                if (Clock12)
-                    Add(Count == 1 ? DT::Hour12 : DT::Hour12_2);
-                else
-                    Add(Count == 1 ? DT::Hour : DT::Hour2);
-                break;
-            case 'N': Add(Count == 1 ? DT::Minute : DT::Minute2); break;
-            case 'S': Add(Count == 1 ? DT::Second : DT::Second2); break;
-            case 'Z': Add(Count == 1 ? DT::MSec : DT::MSec3); break;
+            case 'M':
+            case 'N':
+            case 'S':
             case 'T':
-                if (!Nested)
-                    Add(Count == 1 ? DT::ShortTime : DT::LongTime);
+            case 'Y':
+            case 'Z':
+            case 'F': {
+                std::size_t P = I + 1;
+                while (P < F.size() && UpCase(F[P]) == Token) ++P;
+                Count = P - I;
+                switch (Token) {
+                    case ' ':
+                        Lit(F.substr(I, Count));
+                        break;
+                    case 'Y':
+                        Add(Count > 2 ? DT::Year4 : DT::Year2);
+                        break;
+                    case 'M':
+                        if (LastToken == 'H' || TimeFlag)
+                            Add(Count == 1 ? DT::Minute : DT::Minute2);
+                        else
+                            Add(Count == 1   ? DT::Month
+                                : Count == 2 ? DT::Month2
+                                : Count == 3 ? DT::MonthShort
+                                             : DT::MonthLong);
+                        break;
+                    case 'D':
+                        if (Count <= 4)
+                            Add(Count == 1 ? DT::Day : Count == 2 ? DT::Day2 : Count == 3 ? DT::DayShort : DT::DayLong);
+                        else if (!Nested)
+                            Add(Count == 5 ? DT::ShortDate : DT::LongDate);
+                        break;
+                    case 'H':
+                        if (Clock12)
+                            Add(Count == 1 ? DT::Hour12 : DT::Hour12_2);
+                        else
+                            Add(Count == 1 ? DT::Hour : DT::Hour2);
+                        break;
+                    case 'N':
+                        Add(Count == 1 ? DT::Minute : DT::Minute2);
+                        break;
+                    case 'S':
+                        Add(Count == 1 ? DT::Second : DT::Second2);
+                        break;
+                    case 'Z':
+                        Add(Count == 1 ? DT::MSec : DT::MSec3);
+                        break;
+                    case 'T':
+                        if (!Nested) Add(Count == 1 ? DT::ShortTime : DT::LongTime);
+                        break;
+                    // Inside a locale pattern the date and time parts of 'c' and 'f' are empty;
+                    // only the blank between them remains.
+                    case 'C':
+                        Add(Nested ? DT::SpaceIfTime : DT::DateAndTime);
+                        break;
+                    case 'F':
+                        if (Nested)
+                            Lit(" ");
+                        else
+                            Add(DT::DateAndLongTime);
+                        break;
+                    default:
+                        break;
+                }
+                LastToken = Token;
                 break;
-            // Inside a locale pattern the date and time parts of 'c' and 'f' are empty;
-            // only the blank between them remains.
-            case 'C': Add(Nested ? DT::SpaceIfTime : DT::DateAndTime); break;
-            case 'F':
-                if (Nested)
-                    Lit(" ");
-                else
-                    Add(DT::DateAndLongTime);
-                break;
-            default: break;
             }
-            LastToken = Token;
-            break;
-        }
-        default:
-            Lit(F.substr(I, 1));
-            break;
+            default:
+                Lit(F.substr(I, 1));
+                break;
         }
         I += Count;
     }
@@ -197,10 +267,8 @@ struct DTCaches {
 };
 
 const DTPattern& CachedDTPattern(DTCaches& C, std::string_view F, bool Nested, bool TimeFlag) {
-    if (!Nested)
-        return C.Top.Get(F, [](std::string_view K) { return ParseDTPattern(K, false, false); });
-    if (TimeFlag)
-        return C.NestedTime.Get(F, [](std::string_view K) { return ParseDTPattern(K, true, true); });
+    if (!Nested) return C.Top.Get(F, [](std::string_view K) { return ParseDTPattern(K, false, false); });
+    if (TimeFlag) return C.NestedTime.Get(F, [](std::string_view K) { return ParseDTPattern(K, true, true); });
     return C.NestedDate.Get(F, [](std::string_view K) { return ParseDTPattern(K, true, false); });
 }
 
@@ -217,11 +285,9 @@ char* PutSmall(char* O, unsigned V, bool One) {
 // Writes V (below 10000) with at least MinDigits digits (1 to 4).
 char* PutUpTo4(char* O, unsigned V, int MinDigits) {
     const int Len = V >= 1000 ? 4 : V >= 100 ? 3 : V >= 10 ? 2 : 1;
-    for (int I = Len; I < MinDigits; ++I)
-        *O++ = '0';
+    for (int I = Len; I < MinDigits; ++I) *O++ = '0';
     char* E = O + Len;
-    for (char* P = E; P != O; V /= 10)
-        *--P = static_cast<char>('0' + V % 10);
+    for (char* P = E; P != O; V /= 10) *--P = static_cast<char>('0' + V % 10);
     return E;
 }
 
@@ -229,114 +295,195 @@ char* PutUpTo4(char* O, unsigned V, int MinDigits) {
 char* RenderDirect(const DTPattern& Pat, const DateTimeParts& P, const TFormatSettings& FS, char* O) {
     for (const DTToken& T : Pat.Tokens) {
         switch (T.Kind) {
-        case DT::Literal:
-            std::memcpy(O, T.Text.data(), T.Text.size());
-            O += T.Text.size();
-            break;
-        case DT::DateSep: *O++ = FS.DateSeparator; break;
-        case DT::TimeSep: *O++ = FS.TimeSeparator; break;
-        case DT::Year2: O = PutSmall(O, static_cast<unsigned>(P.Year % 100), false); break;
-        case DT::Year4:  // years 0 to 9999
-            O = PutSmall(O, static_cast<unsigned>(P.Year / 100), false);
-            O = PutSmall(O, static_cast<unsigned>(P.Year % 100), false);
-            break;
-        case DT::Month: O = PutSmall(O, static_cast<unsigned>(P.Month), true); break;
-        case DT::Month2: O = PutSmall(O, static_cast<unsigned>(P.Month), false); break;
-        case DT::Minute: O = PutSmall(O, static_cast<unsigned>(P.Minute), true); break;
-        case DT::Minute2: O = PutSmall(O, static_cast<unsigned>(P.Minute), false); break;
-        case DT::Day: O = PutSmall(O, static_cast<unsigned>(P.Day), true); break;
-        case DT::Day2: O = PutSmall(O, static_cast<unsigned>(P.Day), false); break;
-        case DT::Hour: O = PutSmall(O, static_cast<unsigned>(P.Hour), true); break;
-        case DT::Hour2: O = PutSmall(O, static_cast<unsigned>(P.Hour), false); break;
-        case DT::Hour12:
-        case DT::Hour12_2: {
-            const int H = P.Hour % 12;
-            O = PutSmall(O, static_cast<unsigned>(H == 0 ? 12 : H), T.Kind == DT::Hour12);
-            break;
-        }
-        case DT::Second: O = PutSmall(O, static_cast<unsigned>(P.Second), true); break;
-        case DT::Second2: O = PutSmall(O, static_cast<unsigned>(P.Second), false); break;
-        case DT::MSec: O = PutUpTo4(O, static_cast<unsigned>(P.MSec), 1); break;
-        case DT::MSec3: O = PutUpTo4(O, static_cast<unsigned>(P.MSec), 3); break;
-        case DT::AmPmText: {
-            const std::string& W = P.Hour < 12 ? T.Text : T.Text2;
-            std::memcpy(O, W.data(), W.size());
-            O += W.size();
-            break;
-        }
-        default: break;  // not in a Direct pattern
+            case DT::Literal:
+                std::memcpy(O, T.Text.data(), T.Text.size());
+                O += T.Text.size();
+                break;
+            case DT::DateSep:
+                *O++ = FS.DateSeparator;
+                break;
+            case DT::TimeSep:
+                *O++ = FS.TimeSeparator;
+                break;
+            case DT::Year2:
+                O = PutSmall(O, static_cast<unsigned>(P.Year % 100), false);
+                break;
+            case DT::Year4:  // years 0 to 9999
+                O = PutSmall(O, static_cast<unsigned>(P.Year / 100), false);
+                O = PutSmall(O, static_cast<unsigned>(P.Year % 100), false);
+                break;
+            case DT::Month:
+                O = PutSmall(O, static_cast<unsigned>(P.Month), true);
+                break;
+            case DT::Month2:
+                O = PutSmall(O, static_cast<unsigned>(P.Month), false);
+                break;
+            case DT::Minute:
+                O = PutSmall(O, static_cast<unsigned>(P.Minute), true);
+                break;
+            case DT::Minute2:
+                O = PutSmall(O, static_cast<unsigned>(P.Minute), false);
+                break;
+            case DT::Day:
+                O = PutSmall(O, static_cast<unsigned>(P.Day), true);
+                break;
+            case DT::Day2:
+                O = PutSmall(O, static_cast<unsigned>(P.Day), false);
+                break;
+            case DT::Hour:
+                O = PutSmall(O, static_cast<unsigned>(P.Hour), true);
+                break;
+            case DT::Hour2:
+                O = PutSmall(O, static_cast<unsigned>(P.Hour), false);
+                break;
+            case DT::Hour12:
+            case DT::Hour12_2: {
+                const int H = P.Hour % 12;
+                O = PutSmall(O, static_cast<unsigned>(H == 0 ? 12 : H), T.Kind == DT::Hour12);
+                break;
+            }
+            case DT::Second:
+                O = PutSmall(O, static_cast<unsigned>(P.Second), true);
+                break;
+            case DT::Second2:
+                O = PutSmall(O, static_cast<unsigned>(P.Second), false);
+                break;
+            case DT::MSec:
+                O = PutUpTo4(O, static_cast<unsigned>(P.MSec), 1);
+                break;
+            case DT::MSec3:
+                O = PutUpTo4(O, static_cast<unsigned>(P.MSec), 3);
+                break;
+            case DT::AmPmText: {
+                const std::string& W = P.Hour < 12 ? T.Text : T.Text2;
+                std::memcpy(O, W.data(), W.size());
+                O += W.size();
+                break;
+            }
+            default:
+                break;  // not in a Direct pattern
         }
     }
     return O;
 }
 
 void AppendName(TextOut& Out, const std::string* Names, int Count, int Index) {
-    if (Index >= 1 && Index <= Count)
-        Out += Names[Index - 1];
+    if (Index >= 1 && Index <= Count) Out += Names[Index - 1];
 }
 
 void RenderDT(DTCaches& C, const DTPattern& Pat, const DateTimeParts& P, const TFormatSettings& FS, TextOut& Out) {
-    if (Pat.Illegal)
-        throw EConvertError("Illegal character in format string");
+    if (Pat.Illegal) throw EConvertError("Illegal character in format string");
     auto Nested = [&](const std::string& F, bool TimeFlag) {
         const DTPattern& N = CachedDTPattern(C, F, true, TimeFlag);
         RenderDT(C, N, P, FS, Out);
     };
     for (const DTToken& T : Pat.Tokens) {
         switch (T.Kind) {
-        case DT::Literal: Out += T.Text; break;
-        case DT::DateSep: Out += FS.DateSeparator; break;
-        case DT::TimeSep: Out += FS.TimeSeparator; break;
-        case DT::Year2: AppendUInt(Out, static_cast<unsigned>(P.Year % 100), 2); break;
-        case DT::Year4: AppendUInt(Out, static_cast<unsigned>(P.Year), 4); break;
-        case DT::Month: AppendUInt(Out, static_cast<unsigned>(P.Month)); break;
-        case DT::Month2: AppendUInt(Out, static_cast<unsigned>(P.Month), 2); break;
-        case DT::MonthShort: AppendName(Out, FS.ShortMonthNames.data(), 12, P.Month); break;
-        case DT::MonthLong: AppendName(Out, FS.LongMonthNames.data(), 12, P.Month); break;
-        case DT::Minute: AppendUInt(Out, static_cast<unsigned>(P.Minute)); break;
-        case DT::Minute2: AppendUInt(Out, static_cast<unsigned>(P.Minute), 2); break;
-        case DT::Day: AppendUInt(Out, static_cast<unsigned>(P.Day)); break;
-        case DT::Day2: AppendUInt(Out, static_cast<unsigned>(P.Day), 2); break;
-        case DT::DayShort: AppendName(Out, FS.ShortDayNames.data(), 7, P.DayOfWeek); break;
-        case DT::DayLong: AppendName(Out, FS.LongDayNames.data(), 7, P.DayOfWeek); break;
-        case DT::ShortDate: Nested(FS.ShortDateFormat, false); break;
-        case DT::LongDate: Nested(FS.LongDateFormat, false); break;
-        case DT::Hour: AppendUInt(Out, static_cast<unsigned>(P.Hour)); break;
-        case DT::Hour2: AppendUInt(Out, static_cast<unsigned>(P.Hour), 2); break;
-        case DT::Hour12:
-        case DT::Hour12_2: {
-            int H = P.Hour % 12;
-            AppendUInt(Out, static_cast<unsigned>(H == 0 ? 12 : H), T.Kind == DT::Hour12 ? 0 : 2);
-            break;
-        }
-        case DT::Second: AppendUInt(Out, static_cast<unsigned>(P.Second)); break;
-        case DT::Second2: AppendUInt(Out, static_cast<unsigned>(P.Second), 2); break;
-        case DT::MSec: AppendUInt(Out, static_cast<unsigned>(P.MSec)); break;
-        case DT::MSec3: AppendUInt(Out, static_cast<unsigned>(P.MSec), 3); break;
-        case DT::ShortTime: Nested(FS.ShortTimeFormat, true); break;
-        case DT::LongTime: Nested(FS.LongTimeFormat, true); break;
-        case DT::DateAndTime:
-            Nested(FS.ShortDateFormat, false);
-            if (P.Hour != 0 || P.Minute != 0 || P.Second != 0) {
+            case DT::Literal:
+                Out += T.Text;
+                break;
+            case DT::DateSep:
+                Out += FS.DateSeparator;
+                break;
+            case DT::TimeSep:
+                Out += FS.TimeSeparator;
+                break;
+            case DT::Year2:
+                AppendUInt(Out, static_cast<unsigned>(P.Year % 100), 2);
+                break;
+            case DT::Year4:
+                AppendUInt(Out, static_cast<unsigned>(P.Year), 4);
+                break;
+            case DT::Month:
+                AppendUInt(Out, static_cast<unsigned>(P.Month));
+                break;
+            case DT::Month2:
+                AppendUInt(Out, static_cast<unsigned>(P.Month), 2);
+                break;
+            case DT::MonthShort:
+                AppendName(Out, FS.ShortMonthNames.data(), 12, P.Month);
+                break;
+            case DT::MonthLong:
+                AppendName(Out, FS.LongMonthNames.data(), 12, P.Month);
+                break;
+            case DT::Minute:
+                AppendUInt(Out, static_cast<unsigned>(P.Minute));
+                break;
+            case DT::Minute2:
+                AppendUInt(Out, static_cast<unsigned>(P.Minute), 2);
+                break;
+            case DT::Day:
+                AppendUInt(Out, static_cast<unsigned>(P.Day));
+                break;
+            case DT::Day2:
+                AppendUInt(Out, static_cast<unsigned>(P.Day), 2);
+                break;
+            case DT::DayShort:
+                AppendName(Out, FS.ShortDayNames.data(), 7, P.DayOfWeek);
+                break;
+            case DT::DayLong:
+                AppendName(Out, FS.LongDayNames.data(), 7, P.DayOfWeek);
+                break;
+            case DT::ShortDate:
+                Nested(FS.ShortDateFormat, false);
+                break;
+            case DT::LongDate:
+                Nested(FS.LongDateFormat, false);
+                break;
+            case DT::Hour:
+                AppendUInt(Out, static_cast<unsigned>(P.Hour));
+                break;
+            case DT::Hour2:
+                AppendUInt(Out, static_cast<unsigned>(P.Hour), 2);
+                break;
+            case DT::Hour12:
+            case DT::Hour12_2: {
+                int H = P.Hour % 12;
+                AppendUInt(Out, static_cast<unsigned>(H == 0 ? 12 : H), T.Kind == DT::Hour12 ? 0 : 2);
+                break;
+            }
+            case DT::Second:
+                AppendUInt(Out, static_cast<unsigned>(P.Second));
+                break;
+            case DT::Second2:
+                AppendUInt(Out, static_cast<unsigned>(P.Second), 2);
+                break;
+            case DT::MSec:
+                AppendUInt(Out, static_cast<unsigned>(P.MSec));
+                break;
+            case DT::MSec3:
+                AppendUInt(Out, static_cast<unsigned>(P.MSec), 3);
+                break;
+            case DT::ShortTime:
+                Nested(FS.ShortTimeFormat, true);
+                break;
+            case DT::LongTime:
+                Nested(FS.LongTimeFormat, true);
+                break;
+            case DT::DateAndTime:
+                Nested(FS.ShortDateFormat, false);
+                if (P.Hour != 0 || P.Minute != 0 || P.Second != 0) {
+                    Out += ' ';
+                    Nested(FS.LongTimeFormat, true);
+                }
+                break;
+            case DT::DateAndLongTime:
+                Nested(FS.ShortDateFormat, false);
                 Out += ' ';
                 Nested(FS.LongTimeFormat, true);
-            }
-            break;
-        case DT::DateAndLongTime:
-            Nested(FS.ShortDateFormat, false);
-            Out += ' ';
-            Nested(FS.LongTimeFormat, true);
-            break;
-        case DT::SpaceIfTime:
-            if (P.Hour != 0 || P.Minute != 0 || P.Second != 0)
-                Out += ' ';
-            break;
-        case DT::AmPmNames: Out += P.Hour < 12 ? FS.TimeAMString : FS.TimePMString; break;
-        case DT::AmPmText: Out += P.Hour < 12 ? T.Text : T.Text2; break;
+                break;
+            case DT::SpaceIfTime:
+                if (P.Hour != 0 || P.Minute != 0 || P.Second != 0) Out += ' ';
+                break;
+            case DT::AmPmNames:
+                Out += P.Hour < 12 ? FS.TimeAMString : FS.TimePMString;
+                break;
+            case DT::AmPmText:
+                Out += P.Hour < 12 ? T.Text : T.Text2;
+                break;
         }
     }
 }
-
 
 std::string_view DateTimeText(std::string_view Format, TDateTime Value, const TFormatSettings& FS, char* Buf,
                               std::string& Long) {
@@ -346,8 +493,7 @@ std::string_view DateTimeText(std::string_view Format, TDateTime Value, const TF
     C.NestedTime.Trim();
     const DTPattern& Pat = CachedDTPattern(C, Format.empty() ? std::string_view("c") : Format, false, false);
     const DateTimeParts P = DecodeAll(Value);
-    if (Pat.Direct)
-        return std::string_view(Buf, static_cast<std::size_t>(RenderDirect(Pat, P, FS, Buf) - Buf));
+    if (Pat.Direct) return std::string_view(Buf, static_cast<std::size_t>(RenderDirect(Pat, P, FS, Buf) - Buf));
     TextOut Out;
     RenderDT(C, Pat, P, FS, Out);
     return Long = Out.str();
@@ -359,8 +505,7 @@ std::string FormatDateTime(std::string_view Format, TDateTime Value, const TForm
     char Buf[kDirectRoom];
     std::string Long;
     const std::string_view T = DateTimeText(Format, Value, FS, Buf, Long);
-    if (T.data() == Long.data())
-        return Long;
+    if (T.data() == Long.data()) return Long;
     return std::string(T);
 }
 
@@ -374,18 +519,27 @@ int FormatDateTimeWidth(std::string_view Format, const TFormatSettings& FS) {
     DTCaches& C = PerThread<DTCaches>();
     C.Top.Trim();
     const DTPattern& Pat = CachedDTPattern(C, Format.empty() ? std::string_view("c") : Format, false, false);
-    if (!Pat.Direct)
-        return -1;
+    if (!Pat.Direct) return -1;
     for (const DTToken& T : Pat.Tokens) {
         switch (T.Kind) {
-        case DT::Literal: case DT::DateSep: case DT::TimeSep: case DT::Year2: case DT::Year4:
-        case DT::Month2: case DT::Day2: case DT::Hour2: case DT::Hour12_2: case DT::Minute2:
-        case DT::Second2: case DT::MSec3: break;
-        case DT::AmPmText:
-            if (T.Text.size() != T.Text2.size() || Utf8Length(T.Text) != Utf8Length(T.Text2))
-                return -1;
-            break;
-        default: return -1;  // one or more digits, as the value has them
+            case DT::Literal:
+            case DT::DateSep:
+            case DT::TimeSep:
+            case DT::Year2:
+            case DT::Year4:
+            case DT::Month2:
+            case DT::Day2:
+            case DT::Hour2:
+            case DT::Hour12_2:
+            case DT::Minute2:
+            case DT::Second2:
+            case DT::MSec3:
+                break;
+            case DT::AmPmText:
+                if (T.Text.size() != T.Text2.size() || Utf8Length(T.Text) != Utf8Length(T.Text2)) return -1;
+                break;
+            default:
+                return -1;  // one or more digits, as the value has them
         }
     }
     // Every value writes the same bytes but for its digits: any one shows the width.

@@ -11,10 +11,10 @@
 namespace mz {
 
 MZEXPORT_API std::string FormatDateTime(std::string_view Format, TDateTime Value,
-                           const TFormatSettings& FS = DefaultFormatSettings());
+                                        const TFormatSettings& FS = DefaultFormatSettings());
 // The same text appended to Out (no text of its own is allocated for a cell).
 MZEXPORT_API void FormatDateTimeTo(std::string& Out, std::string_view Format, TDateTime Value,
-                      const TFormatSettings& FS = DefaultFormatSettings());
+                                   const TFormatSettings& FS = DefaultFormatSettings());
 // The number of characters of every text that FormatDateTime(Format, Value, FS) gives,
 // when the pattern makes it independent of the value (digits of a fixed count,
 // separators, the pattern's own text); -1 when it depends on the value.
@@ -25,4 +25,4 @@ MZEXPORT_API std::string TimeToStr(TDateTime Value, const TFormatSettings& FS = 
 // Date, then the time when it is not midnight (format "c").
 MZEXPORT_API std::string DateTimeToStr(TDateTime Value, const TFormatSettings& FS = DefaultFormatSettings());
 
-} // namespace mz
+}  // namespace mz

@@ -31,8 +31,7 @@ void GenerateDigits(double AbsV, int Gen, StrDigits& S) {
     int K = 1;
     if (*P == '.') {
         ++P;
-        while (*P != 'e')
-            S.D[K++] = *P++;
+        while (*P != 'e') S.D[K++] = *P++;
     }
     ++P;
     std::from_chars(P + (*P == '+' ? 1 : 0), Res.ptr, S.Exp);
@@ -48,43 +47,35 @@ int GeneratedCount(double AbsV, const StrDigits& S, int Gen) {
     char G[32];
     int K = 0;
     for (const char* P = Buf; P != Res.ptr && *P != 'e'; ++P)
-        if (*P != '.')
-            G[K++] = *P;
+        if (*P != '.') G[K++] = *P;
     int ExactLen = K;
-    while (ExactLen > 1 && G[ExactLen - 1] == '0')
-        --ExactLen;
+    while (ExactLen > 1 && G[ExactLen - 1] == '0') --ExactLen;
     if (ExactLen <= Gen) {
         int IntDigits = S.Exp >= 0 ? S.Exp + 1 : 0;
         return std::min(std::max(ExactLen, IntDigits), Gen);
     }
-    if (std::memcmp(G, S.D, static_cast<std::size_t>(Gen)) == 0)
-        return Gen;  // rounded down
+    if (std::memcmp(G, S.D, static_cast<std::size_t>(Gen)) == 0) return Gen;  // rounded down
     int Last = Gen;
-    while (Last > 1 && S.D[Last - 1] == '0')
-        --Last;
+    while (Last > 1 && S.D[Last - 1] == '0') --Last;
     return Last;
 }
 
 // Rounds S to Keep digits; Keep may be 0. Str rounds half away from zero, and rounds up a
 // "4" followed by "9"s whose last generated digits reach "8" or more.
 void RoundDigits(StrDigits& S, int Keep, double AbsV, int Gen) {
-    if (Keep >= S.N)
-        return;
+    if (Keep >= S.N) return;
     char R = S.D[Keep];
     if (R == '4' && Keep + 1 < S.N && S.D[Keep + 1] == '9') {
         const int N = GeneratedCount(AbsV, S, Gen);
         if (Keep < N - 3 && S.D[N - 2] >= '8') {
             int I = N - 2;
-            do
-                --I;
+            do --I;
             while (I != Keep && S.D[I] == '9');
-            if (I == Keep)
-                R = '9';
+            if (I == Keep) R = '9';
         }
     }
     S.N = Keep;
-    if (R < '5')
-        return;
+    if (R < '5') return;
     while (Keep > 0) {
         --Keep;
         if (++S.D[Keep] <= '9') {
@@ -144,8 +135,7 @@ void DigitsOfCurrency(std::int64_t Raw, FloatRec& R) {
 void RoundRec(FloatRec& R, int Precision, int Decimals) {
     char* D = R.Digits;
     int N = (Decimals + R.Exponent < Precision) ? Decimals + R.Exponent : Precision;
-    if (N >= kDigitSlots)
-        N = kDigitSlots - 1;
+    if (N >= kDigitSlots) N = kDigitSlots - 1;
     if (N == 0) {
         if (D[0] >= '5') {
             D[0] = '1';
@@ -187,19 +177,16 @@ namespace {
 
 // Drops a leading '-' when nothing but zeros, separators and exponent marks follow.
 void RemoveNegativeZero(std::string& S, char DS, char TS) {
-    if (S.size() < 2 || S[0] != '-')
-        return;
+    if (S.size() < 2 || S[0] != '-') return;
     for (std::size_t I = 1; I < S.size(); ++I) {
         char C = S[I];
-        if (C != '0' && C != DS && C != 'E' && C != '+' && C != TS)
-            return;
+        if (C != '0' && C != DS && C != 'E' && C != '+' && C != TS) return;
     }
     S.erase(0, 1);
 }
 
 std::string SpecialText(double V) {
-    if (std::isnan(V))
-        return "Nan";
+    if (std::isnan(V)) return "Nan";
     return V > 0 ? "+Inf" : "-Inf";
 }
 
@@ -221,14 +208,12 @@ int SciDigits(double V, int Gen, int Precision, char* Mantissa) {
 }  // namespace
 
 std::string GeneralText(double V, int Precision, char DS, char TS, int Gen) {
-    if (!std::isfinite(V))
-        return SpecialText(V);
+    if (!std::isfinite(V)) return SpecialText(V);
     Precision = std::clamp(Precision, 1, 17);
     char M[24];
     int X = SciDigits(V, Gen, Precision, M);
     std::string Out;
-    if (std::signbit(V))
-        Out += '-';
+    if (std::signbit(V)) Out += '-';
     if (X < Precision && X > -6) {
         std::string Frac;
         if (X >= 0) {
@@ -239,8 +224,7 @@ std::string GeneralText(double V, int Precision, char DS, char TS, int Gen) {
             Frac.assign(static_cast<std::size_t>(-X - 1), '0');
             Frac += M;
         }
-        while (!Frac.empty() && Frac.back() == '0')
-            Frac.pop_back();
+        while (!Frac.empty() && Frac.back() == '0') Frac.pop_back();
         if (!Frac.empty()) {
             Out += DS;
             Out += Frac;
@@ -248,15 +232,13 @@ std::string GeneralText(double V, int Precision, char DS, char TS, int Gen) {
     } else {
         Out += M[0];
         std::string Frac(M + 1);
-        while (!Frac.empty() && Frac.back() == '0')
-            Frac.pop_back();
+        while (!Frac.empty() && Frac.back() == '0') Frac.pop_back();
         if (!Frac.empty()) {
             Out += DS;
             Out += Frac;
         }
         Out += 'E';
-        if (X < 0)
-            Out += '-';
+        if (X < 0) Out += '-';
         AppendUInt(Out, static_cast<std::uint64_t>(X < 0 ? -X : X));
     }
     RemoveNegativeZero(Out, DS, TS);
@@ -264,14 +246,12 @@ std::string GeneralText(double V, int Precision, char DS, char TS, int Gen) {
 }
 
 std::string ExponentText(double V, int Precision, int ExpDigits, char DS, char TS) {
-    if (!std::isfinite(V))
-        return SpecialText(V);
+    if (!std::isfinite(V)) return SpecialText(V);
     Precision = std::clamp(Precision, 1, 17);
     char M[24];
     int X = SciDigits(V, 21, Precision, M);
     std::string Out;
-    if (std::signbit(V))
-        Out += '-';
+    if (std::signbit(V)) Out += '-';
     Out += M[0];
     if (M[1] != '\0') {
         Out += DS;
@@ -302,10 +282,8 @@ void FixedDigits(double V, int Decimals, std::string& IntPart, std::string& Frac
     const int Dot = S.N == 0 ? 0 : S.Exp + 1;  // digits before the point
     IntPart.clear();
     Frac.clear();
-    for (int I = 0; I < Dot; ++I)
-        IntPart += I < S.N ? S.D[I] : '0';
-    if (IntPart.empty())
-        IntPart = "0";
+    for (int I = 0; I < Dot; ++I) IntPart += I < S.N ? S.D[I] : '0';
+    if (IntPart.empty()) IntPart = "0";
     for (int I = 0; I < Decimals; ++I) {
         int Pos = Dot + I;
         Frac += (Pos >= 0 && Pos < S.N) ? S.D[Pos] : '0';
@@ -313,13 +291,11 @@ void FixedDigits(double V, int Decimals, std::string& IntPart, std::string& Frac
 }
 
 void InsertGrouping(std::string& IntPart, char TS) {
-    if (TS == '\0' || IntPart.size() <= 3)
-        return;
+    if (TS == '\0' || IntPart.size() <= 3) return;
     std::string G;
     G.reserve(IntPart.size() + IntPart.size() / 3);
     std::size_t Lead = IntPart.size() % 3;
-    if (Lead == 0)
-        Lead = 3;
+    if (Lead == 0) Lead = 3;
     G.append(IntPart, 0, Lead);
     for (std::size_t I = Lead; I < IntPart.size(); I += 3) {
         G += TS;
@@ -331,12 +307,10 @@ void InsertGrouping(std::string& IntPart, char TS) {
 }  // namespace
 
 std::string FixedText(double V, FixedKind Kind, int Decimals, const TFormatSettings& FS) {
-    if (!std::isfinite(V))
-        return SpecialText(V);
+    if (!std::isfinite(V)) return SpecialText(V);
     std::string IntPart, Frac;
     FixedDigits(V, Decimals, IntPart, Frac);
-    if (Kind != FixedKind::Fixed)
-        InsertGrouping(IntPart, FS.ThousandSeparator);
+    if (Kind != FixedKind::Fixed) InsertGrouping(IntPart, FS.ThousandSeparator);
     std::string Num = IntPart;
     if (!Frac.empty()) {
         Num += FS.DecimalSeparator;
@@ -352,35 +326,54 @@ std::string FixedText(double V, FixedKind Kind, int Decimals, const TFormatSetti
         bool AllZero = std::all_of(Num.begin(), Num.end(), [&](char C) {
             return C == '0' || C == FS.DecimalSeparator || C == FS.ThousandSeparator;
         });
-        if (AllZero)
-            Negative = false;
+        if (AllZero) Negative = false;
     }
     const std::string& Cur = FS.CurrencyString;
     if (!Negative) {
         switch (FS.CurrencyFormat) {
-        case 1: return Num + Cur;
-        case 2: return Cur + " " + Num;
-        case 3: return Num + " " + Cur;
-        default: return Cur + Num;
+            case 1:
+                return Num + Cur;
+            case 2:
+                return Cur + " " + Num;
+            case 3:
+                return Num + " " + Cur;
+            default:
+                return Cur + Num;
         }
     }
     switch (FS.NegCurrFormat) {
-    case 1: return "-" + Cur + Num;
-    case 2: return Cur + "-" + Num;
-    case 3: return Cur + Num + "-";
-    case 4: return "(" + Num + Cur + ")";
-    case 5: return "-" + Num + Cur;
-    case 6: return Num + "-" + Cur;
-    case 7: return Num + Cur + "-";
-    case 8: return "-" + Num + " " + Cur;
-    case 9: return "-" + Cur + " " + Num;
-    case 10: return Num + " " + Cur + "-";
-    case 11: return Cur + " " + Num + "-";
-    case 12: return Cur + " -" + Num;
-    case 13: return Num + "- " + Cur;
-    case 14: return "(" + Cur + " " + Num + ")";
-    case 15: return "(" + Num + " " + Cur + ")";
-    default: return "(" + Cur + Num + ")";
+        case 1:
+            return "-" + Cur + Num;
+        case 2:
+            return Cur + "-" + Num;
+        case 3:
+            return Cur + Num + "-";
+        case 4:
+            return "(" + Num + Cur + ")";
+        case 5:
+            return "-" + Num + Cur;
+        case 6:
+            return Num + "-" + Cur;
+        case 7:
+            return Num + Cur + "-";
+        case 8:
+            return "-" + Num + " " + Cur;
+        case 9:
+            return "-" + Cur + " " + Num;
+        case 10:
+            return Num + " " + Cur + "-";
+        case 11:
+            return Cur + " " + Num + "-";
+        case 12:
+            return Cur + " -" + Num;
+        case 13:
+            return Num + "- " + Cur;
+        case 14:
+            return "(" + Cur + " " + Num + ")";
+        case 15:
+            return "(" + Num + " " + Cur + ")";
+        default:
+            return "(" + Cur + Num + ")";
     }
 }
 

@@ -24,16 +24,13 @@ std::string Format(std::string_view Fmt, const std::vector<TVarRec>& Args, const
     auto ReadNumber = [&](int& V) -> bool {
         if (I < N && Fmt[I] == '*') {
             ++I;
-            if (ArgPos >= Args.size())
-                throw Missing();
+            if (ArgPos >= Args.size()) throw Missing();
             const auto* P = std::get_if<std::int64_t>(&Args[ArgPos++]);
-            if (P == nullptr)
-                throw Invalid();
+            if (P == nullptr) throw Invalid();
             V = static_cast<int>(std::clamp<std::int64_t>(*P, -100000, 100000));
             return true;
         }
-        if (I >= N || Fmt[I] < '0' || Fmt[I] > '9')
-            return false;
+        if (I >= N || Fmt[I] < '0' || Fmt[I] > '9') return false;
         std::int64_t X = 0;
         while (I < N && Fmt[I] >= '0' && Fmt[I] <= '9') {
             X = std::min<std::int64_t>(X * 10 + (Fmt[I] - '0'), 100000);
@@ -51,8 +48,7 @@ std::string Format(std::string_view Fmt, const std::vector<TVarRec>& Args, const
         }
         Out.append(Fmt.substr(I, Next - I));
         I = Next + 1;
-        if (I >= N)
-            throw Invalid();
+        if (I >= N) throw Invalid();
         if (Fmt[I] == '%') {
             Out += '%';
             ++I;
@@ -83,91 +79,78 @@ std::string Format(std::string_view Fmt, const std::vector<TVarRec>& Args, const
         }
         if (I < N && Fmt[I] == '.') {
             ++I;
-            if (!ReadNumber(Prec))
-                Prec = 0;
-            if (Prec < 0)
-                Prec = -1;
+            if (!ReadNumber(Prec)) Prec = 0;
+            if (Prec < 0) Prec = -1;
         }
-        if (I >= N)
-            throw Invalid();
+        if (I >= N) throw Invalid();
         const char Type = UpCase(Fmt[I++]);
-        if (ArgPos >= Args.size())
-            throw Missing();
+        if (ArgPos >= Args.size()) throw Missing();
         const TVarRec& Arg = Args[ArgPos++];
         std::string Item;
         const auto* IntArg = std::get_if<std::int64_t>(&Arg);
         const auto* DblArg = std::get_if<double>(&Arg);
         switch (Type) {
-        case 'D':
-        case 'U': {
-            if (IntArg == nullptr)
+            case 'D':
+            case 'U': {
+                if (IntArg == nullptr) throw Invalid();
+                bool Neg = Type == 'D' && *IntArg < 0;
+                std::uint64_t U = Type == 'D' ? AbsU64(*IntArg) : static_cast<std::uint64_t>(*IntArg);
+                if (Neg) Item += '-';
+                AppendUInt(Item, U, Prec);
+                break;
+            }
+            case 'X': {
+                if (IntArg == nullptr) throw Invalid();
+                char Buf[20];
+                auto Res = std::to_chars(Buf, Buf + sizeof Buf, static_cast<std::uint64_t>(*IntArg), 16);
+                int Len = static_cast<int>(Res.ptr - Buf);
+                if (Prec > Len) Item.append(static_cast<std::size_t>(std::min(Prec, 64) - Len), '0');
+                for (char* P = Buf; P != Res.ptr; ++P) Item += UpCase(*P);
+                break;
+            }
+            case 'S': {
+                if (const auto* S = std::get_if<std::string>(&Arg))
+                    Item = *S;
+                else if (const auto* C = std::get_if<char>(&Arg))
+                    Item = std::string(1, *C);
+                else
+                    throw Invalid();
+                if (Prec >= 0 && Item.size() > static_cast<std::size_t>(Prec))
+                    Item.resize(static_cast<std::size_t>(Prec));
+                break;
+            }
+            case 'C': {
+                if (const auto* C = std::get_if<char>(&Arg))
+                    Item = std::string(1, *C);
+                else if (IntArg != nullptr && *IntArg >= 0 && *IntArg <= 255)
+                    Item = std::string(1, static_cast<char>(*IntArg));
+                else
+                    throw Invalid();
+                break;
+            }
+            case 'E':
+                if (DblArg == nullptr) throw Invalid();
+                Item = ExponentText(*DblArg, Prec < 0 ? 15 : Prec, 3, FS.DecimalSeparator, FS.ThousandSeparator);
+                break;
+            case 'F':
+                if (DblArg == nullptr) throw Invalid();
+                Item = FixedText(*DblArg, FixedKind::Fixed, Prec < 0 ? 2 : std::min(Prec, 18), FS);
+                break;
+            case 'G':
+                if (DblArg == nullptr) throw Invalid();
+                Item = GeneralText(*DblArg, Prec < 0 ? 15 : Prec, FS.DecimalSeparator, FS.ThousandSeparator);
+                break;
+            case 'N':
+                if (DblArg == nullptr) throw Invalid();
+                Item = FixedText(*DblArg, FixedKind::Number, Prec < 0 ? 2 : std::min(Prec, 17), FS);
+                break;
+            case 'M':
+                if (DblArg == nullptr) throw Invalid();
+                Item = FixedText(*DblArg, FixedKind::Money,
+                                 Prec < 0 ? std::clamp(FS.CurrencyDecimals, 0, 18) : std::min(Prec, 18), FS);
+                break;
+            default:
                 throw Invalid();
-            bool Neg = Type == 'D' && *IntArg < 0;
-            std::uint64_t U = Type == 'D' ? AbsU64(*IntArg) : static_cast<std::uint64_t>(*IntArg);
-            if (Neg)
-                Item += '-';
-            AppendUInt(Item, U, Prec);
-            break;
-        }
-        case 'X': {
-            if (IntArg == nullptr)
-                throw Invalid();
-            char Buf[20];
-            auto Res = std::to_chars(Buf, Buf + sizeof Buf, static_cast<std::uint64_t>(*IntArg), 16);
-            int Len = static_cast<int>(Res.ptr - Buf);
-            if (Prec > Len)
-                Item.append(static_cast<std::size_t>(std::min(Prec, 64) - Len), '0');
-            for (char* P = Buf; P != Res.ptr; ++P)
-                Item += UpCase(*P);
-            break;
-        }
-        case 'S': {
-            if (const auto* S = std::get_if<std::string>(&Arg))
-                Item = *S;
-            else if (const auto* C = std::get_if<char>(&Arg))
-                Item = std::string(1, *C);
-            else
-                throw Invalid();
-            if (Prec >= 0 && Item.size() > static_cast<std::size_t>(Prec))
-                Item.resize(static_cast<std::size_t>(Prec));
-            break;
-        }
-        case 'C': {
-            if (const auto* C = std::get_if<char>(&Arg))
-                Item = std::string(1, *C);
-            else if (IntArg != nullptr && *IntArg >= 0 && *IntArg <= 255)
-                Item = std::string(1, static_cast<char>(*IntArg));
-            else
-                throw Invalid();
-            break;
-        }
-        case 'E':
-            if (DblArg == nullptr)
-                throw Invalid();
-            Item = ExponentText(*DblArg, Prec < 0 ? 15 : Prec, 3, FS.DecimalSeparator, FS.ThousandSeparator);
-            break;
-        case 'F':
-            if (DblArg == nullptr)
-                throw Invalid();
-            Item = FixedText(*DblArg, FixedKind::Fixed, Prec < 0 ? 2 : std::min(Prec, 18), FS);
-            break;
-        case 'G':
-            if (DblArg == nullptr)
-                throw Invalid();
-            Item = GeneralText(*DblArg, Prec < 0 ? 15 : Prec, FS.DecimalSeparator, FS.ThousandSeparator);
-            break;
-        case 'N':
-            if (DblArg == nullptr)
-                throw Invalid();
-            Item = FixedText(*DblArg, FixedKind::Number, Prec < 0 ? 2 : std::min(Prec, 17), FS);
-            break;
-        case 'M':
-            if (DblArg == nullptr)
-                throw Invalid();
-            Item = FixedText(*DblArg, FixedKind::Money, Prec < 0 ? std::clamp(FS.CurrencyDecimals, 0, 18) : std::min(Prec, 18), FS);
-            break;
-        default:
-            throw Invalid();
         }
         if (Width > 0 && Item.size() < static_cast<std::size_t>(Width)) {
             std::string Pad(static_cast<std::size_t>(Width) - Item.size(), ' ');

@@ -22,6 +22,6 @@ namespace mz {
 using TVarRec = std::variant<std::int64_t, double, std::string, char>;
 
 MZEXPORT_API std::string Format(std::string_view Fmt, const std::vector<TVarRec>& Args,
-                   const TFormatSettings& FS = DefaultFormatSettings());
+                                const TFormatSettings& FS = DefaultFormatSettings());
 
-} // namespace mz
+}  // namespace mz

@@ -46,20 +46,17 @@ public:
             std::memcpy(FBuf + FLen, S.data(), S.size());
             FLen += S.size();
         } else {
-            for (char C : S)
-                *this += C;
+            for (char C : S) *this += C;
         }
         return *this;
     }
     void append(std::size_t N, char C) {
-        while (N-- > 0)
-            *this += C;
+        while (N-- > 0) *this += C;
     }
     void append(const char* B, const char* E) { *this += std::string_view(B, static_cast<std::size_t>(E - B)); }
     std::string str() const {
         std::string R(FBuf, FLen);
-        if (!FMore.empty())
-            R += FMore;
+        if (!FMore.empty()) R += FMore;
         return R;
     }
 
@@ -73,16 +70,14 @@ private:
 template <class Out>
 void AppendUInt(Out& O, std::uint64_t V, int MinDigits = 0) {
     if (V < 100 && MinDigits <= 2) {  // the fields of dates and times
-        if (V >= 10 || MinDigits == 2)
-            O += static_cast<char>('0' + V / 10);
+        if (V >= 10 || MinDigits == 2) O += static_cast<char>('0' + V / 10);
         O += static_cast<char>('0' + V % 10);
         return;
     }
     char Buf[24];
     auto Res = std::to_chars(Buf, Buf + sizeof Buf, V);
     int Len = static_cast<int>(Res.ptr - Buf);
-    if (Len < MinDigits)
-        O.append(static_cast<std::size_t>(MinDigits - Len), '0');
+    if (Len < MinDigits) O.append(static_cast<std::size_t>(MinDigits - Len), '0');
     O.append(Buf, Res.ptr);
 }
 
@@ -96,8 +91,7 @@ inline std::uint64_t AbsU64(std::int64_t V) {
 // words of eight or four bytes, the last one overlapping the one before.
 inline bool SameKey(std::string_view A, std::string_view B) {
     const std::size_t N = A.size();
-    if (N != B.size())
-        return false;
+    if (N != B.size()) return false;
     const char* X = A.data();
     const char* Y = B.data();
     auto Same = [&](std::size_t At, auto Word) {
@@ -108,15 +102,12 @@ inline bool SameKey(std::string_view A, std::string_view B) {
     };
     if (N >= 8) {
         for (std::size_t I = 0; I + 8 < N; I += 8)
-            if (!Same(I, std::uint64_t{}))
-                return false;
+            if (!Same(I, std::uint64_t{})) return false;
         return Same(N - 8, std::uint64_t{});
     }
-    if (N >= 4)
-        return Same(0, std::uint32_t{}) && Same(N - 4, std::uint32_t{});
+    if (N >= 4) return Same(0, std::uint32_t{}) && Same(N - 4, std::uint32_t{});
     for (std::size_t I = 0; I < N; ++I)
-        if (X[I] != Y[I])
-            return false;
+        if (X[I] != Y[I]) return false;
     return true;
 }
 
@@ -139,8 +130,7 @@ public:
             }
         }
         auto It = FMap.find(Key);
-        if (It == FMap.end())
-            It = FMap.emplace(std::string(Key), std::make_unique<T>(BuildFn(Key))).first;
+        if (It == FMap.end()) It = FMap.emplace(std::string(Key), std::make_unique<T>(BuildFn(Key))).first;
         FLast = FNext;
         Recent& slot = FRecent[FNext];
         FNext = (FNext + 1) % kRecent;

@@ -20,8 +20,7 @@ template <class Int>
 bool ParseInt(std::string_view S, Int& Out) {
     using U = std::make_unsigned_t<Int>;
     std::size_t I = 0;
-    while (I < S.size() && S[I] == ' ')
-        ++I;
+    while (I < S.size() && S[I] == ' ') ++I;
     bool Neg = false;
     if (I < S.size() && (S[I] == '+' || S[I] == '-')) {
         Neg = S[I] == '-';
@@ -35,11 +34,10 @@ bool ParseInt(std::string_view S, Int& Out) {
         Hex = true;
         I += 2;
     }
-    if (I >= S.size())
-        return false;
+    if (I >= S.size()) return false;
     U V = 0;
-    const U Limit = Neg ? static_cast<U>(std::numeric_limits<Int>::max()) + 1
-                        : static_cast<U>(std::numeric_limits<Int>::max());
+    const U Limit =
+        Neg ? static_cast<U>(std::numeric_limits<Int>::max()) + 1 : static_cast<U>(std::numeric_limits<Int>::max());
     for (; I < S.size(); ++I) {
         char C = S[I];
         unsigned Dig;
@@ -52,17 +50,14 @@ bool ParseInt(std::string_view S, Int& Out) {
         else
             return false;
         if (Hex) {
-            if (V > (std::numeric_limits<U>::max() >> 4))
-                return false;
+            if (V > (std::numeric_limits<U>::max() >> 4)) return false;
             V = static_cast<U>((V << 4) | Dig);
         } else {
-            if (V > (Limit - Dig) / 10)
-                return false;
+            if (V > (Limit - Dig) / 10) return false;
             V = static_cast<U>(V * 10 + Dig);
         }
     }
-    if (Neg)
-        V = static_cast<U>(U(0) - V);
+    if (Neg) V = static_cast<U>(U(0) - V);
     Out = static_cast<Int>(V);
     return true;
 }
@@ -82,10 +77,8 @@ std::string IntToHex(std::int64_t Value, int Digits) {
     auto Res = std::to_chars(Buf, Buf + sizeof Buf, static_cast<std::uint64_t>(Value), 16);
     std::string Out;
     int Len = static_cast<int>(Res.ptr - Buf);
-    if (Digits > Len)
-        Out.append(static_cast<std::size_t>(std::min(Digits, 64) - Len), '0');
-    for (char* P = Buf; P != Res.ptr; ++P)
-        Out += UpCase(*P);
+    if (Digits > Len) Out.append(static_cast<std::size_t>(std::min(Digits, 64) - Len), '0');
+    for (char* P = Buf; P != Res.ptr; ++P) Out += UpCase(*P);
     return Out;
 }
 
@@ -95,15 +88,13 @@ bool TryStrToInt64(std::string_view S, std::int64_t& Value) { return ParseInt(S,
 
 std::int32_t StrToInt(std::string_view S) {
     std::int32_t V;
-    if (!ParseInt(S, V))
-        ConvertError(S, "integer value");
+    if (!ParseInt(S, V)) ConvertError(S, "integer value");
     return V;
 }
 
 std::int64_t StrToInt64(std::string_view S) {
     std::int64_t V;
-    if (!ParseInt(S, V))
-        ConvertError(S, "integer value");
+    if (!ParseInt(S, V)) ConvertError(S, "integer value");
     return V;
 }
 

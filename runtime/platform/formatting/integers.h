@@ -21,4 +21,4 @@ MZEXPORT_API std::int32_t StrToIntDef(std::string_view S, std::int32_t Default);
 MZEXPORT_API bool TryStrToInt(std::string_view S, std::int32_t& Value);
 MZEXPORT_API bool TryStrToInt64(std::string_view S, std::int64_t& Value);
 
-} // namespace mz
+}  // namespace mz

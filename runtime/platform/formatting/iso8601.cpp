@@ -15,7 +15,7 @@ void AppendDigits(std::string& Out, int Value, int Width) {
     Out.append(buf, r.ptr);
 }
 
-} // namespace
+}  // namespace
 
 void AppendISODate(std::string& Out, TDateTime Value) {
     int y, m, d;
@@ -47,4 +47,4 @@ void AppendISODateTime(std::string& Out, TDateTime Value) {
     AppendISOTime(Out, Value);
 }
 
-} // namespace mz
+}  // namespace mz

@@ -14,4 +14,4 @@ MZEXPORT_API void AppendISODate(std::string& Out, TDateTime Value);
 MZEXPORT_API void AppendISOTime(std::string& Out, TDateTime Value);
 MZEXPORT_API void AppendISODateTime(std::string& Out, TDateTime Value);
 
-} // namespace mz
+}  // namespace mz

@@ -61,26 +61,20 @@ bool IsQuote(char C) { return C == '"' || C == '\''; }
 // Sets Plain, Prefix and Suffix: a section qualifies when its digit steps form one run, as
 // many as it has placeholders, and it has no exponent.
 void FindPlainLayout(NumSection& Sec) {
-    if (Sec.Scientific || Sec.RequestedDigits == 0)
-        return;
+    if (Sec.Scientific || Sec.RequestedDigits == 0) return;
     std::size_t First = Sec.Steps.size(), Last = 0;
     for (std::size_t I = 0; I < Sec.Steps.size(); ++I) {
-        if (Sec.Steps[I].Op == NumOp::Exponent)
-            return;
+        if (Sec.Steps[I].Op == NumOp::Exponent) return;
         if (Sec.Steps[I].Op == NumOp::Digit) {
             First = std::min(First, I);
             Last = I;
         }
     }
-    if (First == Sec.Steps.size() || static_cast<int>(Last - First + 1) != Sec.RequestedDigits)
-        return;
+    if (First == Sec.Steps.size() || static_cast<int>(Last - First + 1) != Sec.RequestedDigits) return;
     for (std::size_t I = First; I <= Last; ++I)
-        if (Sec.Steps[I].Op != NumOp::Digit)
-            return;
-    for (std::size_t I = 0; I < First; ++I)
-        Sec.Prefix += Sec.Steps[I].C;
-    for (std::size_t I = Last + 1; I < Sec.Steps.size(); ++I)
-        Sec.Suffix += Sec.Steps[I].C;
+        if (Sec.Steps[I].Op != NumOp::Digit) return;
+    for (std::size_t I = 0; I < First; ++I) Sec.Prefix += Sec.Steps[I].C;
+    for (std::size_t I = Last + 1; I < Sec.Steps.size(); ++I) Sec.Suffix += Sec.Steps[I].C;
     Sec.Plain = true;
 }
 
@@ -106,44 +100,40 @@ NumSection AnalyzeSection(std::string_view S) {
             }
         } else if (!InQuote) {
             switch (C) {
-            case '.':
-                if (Sec.DecimalPos == 0)
-                    Sec.DecimalPos = Sec.RequestedDigits + 1;
-                break;
-            case ',':
-                Sec.Comma = true;
-                break;
-            case 'e':
-            case 'E':
-                ++I;
-                if (I < Len) {
-                    C = At(I);
-                    Sec.Scientific = C == '-' || C == '+';
-                    if (Sec.Scientific)
-                        while (I < Len && At(I + 1) == '0') {
-                            ++Sec.ExpSize;
-                            ++I;
-                        }
-                    if (Sec.ExpSize > 4)
-                        Sec.ExpSize = 4;
-                }
-                break;
-            case '#':
-                ++Sec.RequestedDigits;
-                break;
-            case '0':
-                if (Sec.RequestedDigits < FirstDigit)
-                    FirstDigit = Sec.RequestedDigits + 1;
-                ++Sec.RequestedDigits;
-                LastDigit = Sec.RequestedDigits + 1;
-                break;
-            default:
-                break;
+                case '.':
+                    if (Sec.DecimalPos == 0) Sec.DecimalPos = Sec.RequestedDigits + 1;
+                    break;
+                case ',':
+                    Sec.Comma = true;
+                    break;
+                case 'e':
+                case 'E':
+                    ++I;
+                    if (I < Len) {
+                        C = At(I);
+                        Sec.Scientific = C == '-' || C == '+';
+                        if (Sec.Scientific)
+                            while (I < Len && At(I + 1) == '0') {
+                                ++Sec.ExpSize;
+                                ++I;
+                            }
+                        if (Sec.ExpSize > 4) Sec.ExpSize = 4;
+                    }
+                    break;
+                case '#':
+                    ++Sec.RequestedDigits;
+                    break;
+                case '0':
+                    if (Sec.RequestedDigits < FirstDigit) FirstDigit = Sec.RequestedDigits + 1;
+                    ++Sec.RequestedDigits;
+                    LastDigit = Sec.RequestedDigits + 1;
+                    break;
+                default:
+                    break;
             }
         }
     }
-    if (Sec.DecimalPos == 0)
-        Sec.DecimalPos = Sec.RequestedDigits + 1;
+    if (Sec.DecimalPos == 0) Sec.DecimalPos = Sec.RequestedDigits + 1;
     Sec.LastDigit = std::min(Sec.DecimalPos - LastDigit, 0);
     Sec.FirstDigit = FirstDigit == INT_MAX ? 0 : std::max(Sec.DecimalPos - FirstDigit, 0);
 
@@ -163,34 +153,33 @@ NumSection AnalyzeSection(std::string_view S) {
             Sec.Steps.push_back({NumOp::Literal, C});
         } else {
             switch (C) {
-            case '0':
-            case '#':
-                Sec.Steps.push_back({NumOp::Digit, 0});
-                break;
-            case '.':
-            case ',':
-                break;
-            case 'e':
-            case 'E':
-                Sec.Steps.push_back({NumOp::Literal, C});
-                if (Sec.Scientific) {
-                    ++I;
-                    if (I <= Len) {
-                        C = At(I);
-                        if (C == '+' || C == '-') {
-                            Sec.Steps.push_back({NumOp::Exponent, C});
-                            while (I < Len && At(I + 1) == '0')
-                                ++I;
+                case '0':
+                case '#':
+                    Sec.Steps.push_back({NumOp::Digit, 0});
+                    break;
+                case '.':
+                case ',':
+                    break;
+                case 'e':
+                case 'E':
+                    Sec.Steps.push_back({NumOp::Literal, C});
+                    if (Sec.Scientific) {
+                        ++I;
+                        if (I <= Len) {
+                            C = At(I);
+                            if (C == '+' || C == '-') {
+                                Sec.Steps.push_back({NumOp::Exponent, C});
+                                while (I < Len && At(I + 1) == '0') ++I;
+                            }
                         }
+                    } else if (I < Len) {
+                        ++I;
+                        Sec.Steps.push_back({NumOp::Literal, At(I)});
                     }
-                } else if (I < Len) {
-                    ++I;
-                    Sec.Steps.push_back({NumOp::Literal, At(I)});
-                }
-                break;
-            default:
-                Sec.Steps.push_back({NumOp::Literal, C});
-                break;
+                    break;
+                default:
+                    Sec.Steps.push_back({NumOp::Literal, C});
+                    break;
             }
         }
     }
@@ -247,15 +236,18 @@ const NumPattern& CachedNumPattern(std::string_view P) {
 class NumWriter {
 public:
     NumWriter(const NumSection& Sec, const FloatRec& R, const TFormatSettings& FS, TextOut& Out)
-        : FSec(Sec), FRec(R), FOut(Out), FDS(FS.DecimalSeparator), FTS(FS.ThousandSeparator),
+        : FSec(Sec),
+          FRec(R),
+          FOut(Out),
+          FDS(FS.DecimalSeparator),
+          FTS(FS.ThousandSeparator),
           FGroup(Sec.Comma && FS.ThousandSeparator != '\0') {
         FDist = Sec.DecimalPos - 1;
         if (Sec.Scientific) {
             FPad = 0;
         } else {
             FPad = R.Exponent - (Sec.DecimalPos - 1);
-            if (FPad >= 0)
-                FDist = R.Exponent;
+            if (FPad >= 0) FDist = R.Exponent;
         }
         FAvailable = static_cast<int>(std::strlen(R.Digits)) - 1;
     }
@@ -280,8 +272,7 @@ public:
 
 private:
     char GetDigit() {
-        if (FCurrent <= FAvailable)
-            return FRec.Digits[FCurrent++];
+        if (FCurrent <= FAvailable) return FRec.Digits[FCurrent++];
         if (FDist <= FSec.LastDigit) {
             --FDist;
             return '\0';
@@ -290,16 +281,14 @@ private:
     }
 
     void WriteDigit(char D) {
-        if (D == '\0')
-            return;
+        if (D == '\0') return;
         --FDist;
         if (FDist == -1) {
             FOut += FDS;
             FOut += D;
         } else {
             FOut += D;
-            if (FGroup && FDist % 3 == 0 && FDist > 1)
-                FOut += FTS;
+            if (FGroup && FDist % 3 == 0 && FDist > 1) FOut += FTS;
         }
     }
 
@@ -312,8 +301,7 @@ private:
 };
 
 void AppendExponent(TextOut& Out, char Sign, int Exp, int Size, bool ValueIsZero) {
-    if (ValueIsZero)
-        Exp = 0;
+    if (ValueIsZero) Exp = 0;
     if (Exp < 0)
         Out += '-';
     else if (Sign == '+')
@@ -350,11 +338,9 @@ constexpr std::uint64_t kPow10[20] = {1ULL,
 // when the general route must decide.
 bool FastFixedScaled(double V, int Decimals, std::uint64_t& Q) {
     static constexpr double kLimit[10] = {1e17, 1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8};
-    if (Decimals < 0 || Decimals > 9)
-        return false;
+    if (Decimals < 0 || Decimals > 9) return false;
     const double A = std::fabs(V);
-    if (!(A >= 0x1p-20 && A < kLimit[Decimals]))
-        return false;
+    if (!(A >= 0x1p-20 && A < kLimit[Decimals])) return false;
     // A whole number (the value of an integer field) scales exactly.
     if (const auto W = static_cast<std::uint64_t>(A); static_cast<double>(W) == A) {
         Q = W * kPow10[Decimals];
@@ -380,18 +366,15 @@ bool FastFixedScaled(double V, int Decimals, std::uint64_t& Q) {
     // most (Q + 1) * 0.5e-16; with 17 digits kept the 17-digit step only shifts values
     // within a few thousandths of the tie.
     const double Margin = Q >= 10000000000000000ULL ? 0.003 : (static_cast<double>(Q) + 1) * 1.1e-16;
-    if (std::fabs(Frac - 0.5) <= Margin)
-        return false;
-    if (Frac > 0.5)
-        ++Q;
+    if (std::fabs(Frac - 0.5) <= Margin) return false;
+    if (Frac > 0.5) ++Q;
     return true;
 }
 
 // The digits of FastFixedScaled as a FloatRec (see there).
 bool FastFixedDigits(double V, int Decimals, FloatRec& R) {
     std::uint64_t Q;
-    if (!FastFixedScaled(V, Decimals, Q))
-        return false;
+    if (!FastFixedScaled(V, Decimals, Q)) return false;
     R.Negative = std::signbit(V);
     R.NonZero = true;
     if (Q == 0) {
@@ -402,8 +385,7 @@ bool FastFixedDigits(double V, int Decimals, FloatRec& R) {
     auto Res = std::to_chars(R.Digits, R.Digits + kDigitSlots, Q);
     int Len = static_cast<int>(Res.ptr - R.Digits);
     R.Exponent = Len - Decimals;
-    while (Len > 1 && R.Digits[Len - 1] == '0')
-        --Len;
+    while (Len > 1 && R.Digits[Len - 1] == '0') --Len;
     R.Digits[Len] = '\0';
     return true;
 }
@@ -415,7 +397,6 @@ std::uint64_t CurrencyScaled(std::int64_t Raw, int Decimals) {
     return (AbsU64(Raw) + Div / 2) / Div;
 }
 
-
 // The number of a plain section for Q units of the Decimals-th place (Decimals <= 9),
 // written backwards so that it ends at End; returns its start. The integer digits (none
 // for a value below one) are padded with zeros to the mandatory ones and grouped; the
@@ -426,12 +407,23 @@ char* WritePlainBackward(char* End, const NumSection& Sec, std::uint64_t Q, int 
     char* P = End;
     std::uint64_t Whole = Q, Part = 0;
     switch (Decimals) {  // constant divisors for the usual places
-    case 0: break;
-    case 1: Whole = Q / 10; break;
-    case 2: Whole = Q / 100; break;
-    case 3: Whole = Q / 1000; break;
-    case 4: Whole = Q / 10000; break;
-    default: Whole = Q / kPow10[Decimals]; break;
+        case 0:
+            break;
+        case 1:
+            Whole = Q / 10;
+            break;
+        case 2:
+            Whole = Q / 100;
+            break;
+        case 3:
+            Whole = Q / 1000;
+            break;
+        case 4:
+            Whole = Q / 10000;
+            break;
+        default:
+            Whole = Q / kPow10[Decimals];
+            break;
     }
     Part = Q - Whole * kPow10[Decimals];
     int FracLen = Decimals;
@@ -446,8 +438,7 @@ char* WritePlainBackward(char* End, const NumSection& Sec, std::uint64_t Q, int 
             std::memcpy(P, kTwoDigits + 2 * (Part % 100), 2);
             Part /= 100;
         }
-        if (I == 1)
-            *--P = static_cast<char>('0' + Part);
+        if (I == 1) *--P = static_cast<char>('0' + Part);
         *--P = FS.DecimalSeparator;
     }
     // A separator stands before every third digit from the right, except the first one.
@@ -477,10 +468,8 @@ char* WritePlainBackward(char* End, const NumSection& Sec, std::uint64_t Q, int 
         ++Digits;
         --UntilSeparator;
     };
-    for (; Whole != 0; Whole /= 10)
-        Put(static_cast<char>('0' + Whole % 10));
-    while (Digits < Sec.FirstDigit)
-        Put('0');
+    for (; Whole != 0; Whole /= 10) Put(static_cast<char>('0' + Whole % 10));
+    while (Digits < Sec.FirstDigit) Put('0');
     return P;
 }
 
@@ -488,8 +477,7 @@ char* WritePlainBackward(char* End, const NumSection& Sec, std::uint64_t Q, int 
 // one when the pattern has none for it or it is empty. Its number is given in S.
 const NumSection& ChooseSection(const NumPattern& Pat, int Sign, int& S) {
     S = Sign;
-    if (Pat.Count < S || Pat.Sections[S - 1].Empty)
-        S = 1;
+    if (Pat.Count < S || Pat.Sections[S - 1].Empty) S = 1;
     return Pat.Sections[S - 1];
 }
 
@@ -505,8 +493,7 @@ const char* FormatPlain(const NumPattern& Pat, int Sign, double Value, std::int6
                         const TFormatSettings& FS, char* End) {
     int S;
     const NumSection& Sec = ChooseSection(Pat, Sign, S);
-    if (!Sec.Plain)
-        return nullptr;
+    if (!Sec.Plain) return nullptr;
     const int Decimals = Sec.RequestedDigits - Sec.DecimalPos + 1;
     if (Decimals > 9 || Sec.Prefix.size() + Sec.Suffix.size() + 2 * static_cast<std::size_t>(Sec.FirstDigit) > 100)
         return nullptr;
@@ -515,26 +502,22 @@ const char* FormatPlain(const NumPattern& Pat, int Sign, double Value, std::int6
     // Zero has no sign; a non-zero value keeps its sign when it rounds to zero.
     if (Sign != 3) {
         if (IsCurrency) {
-            if (Decimals > 4)
-                return nullptr;
+            if (Decimals > 4) return nullptr;
             Q = CurrencyScaled(Raw, Decimals);
             Negative = Raw < 0;
         } else {
-            if (!FastFixedScaled(Value, Decimals, Q))
-                return nullptr;
+            if (!FastFixedScaled(Value, Decimals, Q)) return nullptr;
             Negative = std::signbit(Value);
         }
     }
     char* P = End - Sec.Suffix.size();
-    if (!Sec.Suffix.empty())
-        std::memcpy(P, Sec.Suffix.data(), Sec.Suffix.size());
+    if (!Sec.Suffix.empty()) std::memcpy(P, Sec.Suffix.data(), Sec.Suffix.size());
     P = WritePlainBackward(P, Sec, Q, Decimals, FS);
     if (!Sec.Prefix.empty()) {
         P -= Sec.Prefix.size();
         std::memcpy(P, Sec.Prefix.data(), Sec.Prefix.size());
     }
-    if (Negative && S == 1)
-        *--P = '-';
+    if (Negative && S == 1) *--P = '-';
     return P;
 }
 
@@ -545,8 +528,7 @@ bool FormatNumber(const NumPattern& Pat, int Sign, double Value, std::int64_t Ra
                   const TFormatSettings& FS, TextOut& Out) {
     int S;
     const NumSection& Sec = ChooseSection(Pat, Sign, S);
-    if (Sec.Empty)
-        return false;
+    if (Sec.Empty) return false;
     const bool ValueIsZero = Sign == 3;
     int Precision, Decimals;
     if (Sec.Scientific) {
@@ -565,20 +547,21 @@ bool FormatNumber(const NumPattern& Pat, int Sign, double Value, std::int64_t Ra
         RoundRec(R, Precision, Decimals);
     }
     // A value that rounds to nothing prints as zero does (keeping its sign).
-    if (R.Digits[0] == '\0' && !Sec.Scientific)
-        R.Exponent = 0;
-    if (R.Exponent >= 18 && !Sec.Scientific)
-        return false;
-    if (R.Negative && S == 1)
-        Out += '-';
+    if (R.Digits[0] == '\0' && !Sec.Scientific) R.Exponent = 0;
+    if (R.Exponent >= 18 && !Sec.Scientific) return false;
+    if (R.Negative && S == 1) Out += '-';
     NumWriter W(Sec, R, FS, Out);
     for (const NumStep& St : Sec.Steps) {
         switch (St.Op) {
-        case NumOp::Literal: Out += St.C; break;
-        case NumOp::Digit: W.CopyDigit(); break;
-        case NumOp::Exponent:
-            AppendExponent(Out, St.C, R.Exponent - Sec.DecimalPos + 1, Sec.ExpSize, ValueIsZero);
-            break;
+            case NumOp::Literal:
+                Out += St.C;
+                break;
+            case NumOp::Digit:
+                W.CopyDigit();
+                break;
+            case NumOp::Exponent:
+                AppendExponent(Out, St.C, R.Exponent - Sec.DecimalPos + 1, Sec.ExpSize, ValueIsZero);
+                break;
         }
     }
     return true;
@@ -592,10 +575,8 @@ Currency Currency::FromDouble(double Value) {
     auto Fail = [&]() -> EConvertError {
         return EConvertError(Quoted(FloatToStr(Value, TFormatSettings::CLocale())) + " is not a valid currency value");
     };
-    if (!std::isfinite(Value))
-        throw Fail();
-    if (Value == 0)
-        return Currency{};
+    if (!std::isfinite(Value)) throw Fail();
+    if (Value == 0) return Currency{};
     // |Value| = M * 2^E exactly; |Value| * 10000 rounded half away from zero in 128 bits.
     int Exp2 = 0;
     double Fr = std::frexp(std::fabs(Value), &Exp2);
@@ -604,8 +585,7 @@ Currency Currency::FromDouble(double Value) {
     U128 Num = static_cast<U128>(M) * Scale;
     U128 R;
     if (E >= 0) {
-        if (E > 60)
-            throw Fail();
+        if (E > 60) throw Fail();
         R = Num << E;
     } else if (-E >= 100) {
         R = 0;
@@ -614,16 +594,14 @@ Currency Currency::FromDouble(double Value) {
         R = (Num + (static_cast<U128>(1) << (K - 1))) >> K;
     }
     const U128 Limit = Value < 0 ? static_cast<U128>(INT64_MAX) + 1 : static_cast<U128>(INT64_MAX);
-    if (R > Limit)
-        throw Fail();
+    if (R > Limit) throw Fail();
     auto U = static_cast<std::uint64_t>(R);
     return FromRaw(Value < 0 ? static_cast<std::int64_t>(std::uint64_t(0) - U) : static_cast<std::int64_t>(U));
 }
 
 Currency Currency::FromInt(std::int64_t Value) {
     constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max() / Scale;
-    if (Value > Max || Value < -Max)
-        throw EConvertError(Quoted(IntToStr(Value)) + " is not a valid currency value");
+    if (Value > Max || Value < -Max) throw EConvertError(Quoted(IntToStr(Value)) + " is not a valid currency value");
     return FromRaw(Value * Scale);
 }
 
@@ -649,8 +627,7 @@ std::string_view FloatText(std::string_view Format, double Value, const TFormatS
 
 std::string_view CurrText(std::string_view Format, Currency Value, const TFormatSettings& FS, char* Buf,
                           std::string& Long) {
-    if (Format.empty())
-        return Long = GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
+    if (Format.empty()) return Long = GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
     const NumPattern& Pat = CachedNumPattern(Format);
     const int Sign = Value.Raw > 0 ? 1 : Value.Raw < 0 ? 2 : 3;
     if (const char* P = FormatPlain(Pat, Sign, 0, Value.Raw, true, FS, Buf + kPlainRoom))
@@ -667,8 +644,7 @@ std::string FormatFloat(std::string_view Format, double Value, const TFormatSett
     char Buf[kPlainRoom];
     std::string Long;
     const std::string_view T = FloatText(Format, Value, FS, Buf, Long);
-    if (T.data() == Long.data())
-        return Long;
+    if (T.data() == Long.data()) return Long;
     return std::string(T);
 }
 
@@ -682,8 +658,7 @@ std::string FormatCurr(std::string_view Format, Currency Value, const TFormatSet
     char Buf[kPlainRoom];
     std::string Long;
     const std::string_view T = CurrText(Format, Value, FS, Buf, Long);
-    if (T.data() == Long.data())
-        return Long;
+    if (T.data() == Long.data()) return Long;
     return std::string(T);
 }
 
@@ -693,15 +668,13 @@ void FormatCurrTo(std::string& Out, std::string_view Format, Currency Value, con
     Out += CurrText(Format, Value, FS, Buf, Long);
 }
 
-
 std::string FloatToStr(double Value, const TFormatSettings& FS) {
     return GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator, 17);
 }
 
 std::string CurrToStr(Currency Value, const TFormatSettings& FS) {
     std::string Out;
-    if (Value.Raw < 0)
-        Out += '-';
+    if (Value.Raw < 0) Out += '-';
     std::uint64_t U = AbsU64(Value.Raw);
     AppendUInt(Out, U / Currency::Scale);
     auto Frac = static_cast<unsigned>(U % Currency::Scale);
@@ -710,8 +683,7 @@ std::string CurrToStr(Currency Value, const TFormatSettings& FS) {
         char Buf[5] = {static_cast<char>('0' + Frac / 1000), static_cast<char>('0' + Frac / 100 % 10),
                        static_cast<char>('0' + Frac / 10 % 10), static_cast<char>('0' + Frac % 10), 0};
         int Len = 4;
-        while (Buf[Len - 1] == '0')
-            --Len;
+        while (Buf[Len - 1] == '0') --Len;
         Out.append(Buf, static_cast<std::size_t>(Len));
     }
     return Out;

@@ -25,17 +25,17 @@ struct MZEXPORT_API Currency {
 };
 
 MZEXPORT_API std::string FormatFloat(std::string_view Format, double Value,
-                        const TFormatSettings& FS = DefaultFormatSettings());
+                                     const TFormatSettings& FS = DefaultFormatSettings());
 MZEXPORT_API std::string FormatCurr(std::string_view Format, Currency Value,
-                       const TFormatSettings& FS = DefaultFormatSettings());
+                                    const TFormatSettings& FS = DefaultFormatSettings());
 // The same texts appended to Out (no text of their own is allocated for a cell).
 MZEXPORT_API void FormatFloatTo(std::string& Out, std::string_view Format, double Value,
-                   const TFormatSettings& FS = DefaultFormatSettings());
+                                const TFormatSettings& FS = DefaultFormatSettings());
 MZEXPORT_API void FormatCurrTo(std::string& Out, std::string_view Format, Currency Value,
-                  const TFormatSettings& FS = DefaultFormatSettings());
+                               const TFormatSettings& FS = DefaultFormatSettings());
 
 // 15 significant digits, general format, the locale's decimal separator.
 MZEXPORT_API std::string FloatToStr(double Value, const TFormatSettings& FS = DefaultFormatSettings());
 MZEXPORT_API std::string CurrToStr(Currency Value, const TFormatSettings& FS = DefaultFormatSettings());
 
-} // namespace mz
+}  // namespace mz

@@ -24,4 +24,4 @@ MZEXPORT_API bool AnsiSameText(std::string_view A, std::string_view B);
 // Number of characters (code points) of a UTF-8 string.
 MZEXPORT_API std::size_t Utf8Length(std::string_view S);
 
-} // namespace mz
+}  // namespace mz

@@ -21,10 +21,20 @@ inline std::size_t DecodeUtf8(const unsigned char* P, std::size_t N, char32_t& C
     }
     std::size_t len;
     char32_t min;
-    if (c >= 0xC2 && c <= 0xDF) { len = 2; Cp = c & 0x1F; min = 0x80; }
-    else if (c >= 0xE0 && c <= 0xEF) { len = 3; Cp = c & 0x0F; min = 0x800; }
-    else if (c >= 0xF0 && c <= 0xF4) { len = 4; Cp = c & 0x07; min = 0x10000; }
-    else return 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        Cp = c & 0x1F;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        Cp = c & 0x0F;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        Cp = c & 0x07;
+        min = 0x10000;
+    } else
+        return 0;
     if (len > N) return 0;
     for (std::size_t i = 1; i < len; ++i) {
         if ((P[i] & 0xC0) != 0x80) return 0;
@@ -60,4 +70,4 @@ inline std::size_t AppendValidUtf8(std::string& Out, std::string_view S) {
     return replaced;
 }
 
-} // namespace mz
+}  // namespace mz

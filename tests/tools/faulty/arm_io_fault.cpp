@@ -37,4 +37,4 @@ struct ArmFromEnvironment {
     }
 } Arm;
 
-} // namespace
+}  // namespace
