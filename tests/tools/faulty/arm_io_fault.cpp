@@ -15,9 +15,9 @@ namespace {
 
 struct ArmFromEnvironment {
     ArmFromEnvironment() {
-        const char* spec = std::getenv("MZ_TEST_IO_FAULT");
-        if (!spec || !*spec) return;
-        std::string s = spec;
+        const char* setting = std::getenv("MZ_TEST_IO_FAULT");
+        if (!setting || !*setting) return;
+        std::string s = setting;
         mz::TIoFault fault;
         fault.FailAt = std::stoll(s);
         fault.Persistent = s.find(",persistent") != std::string::npos;
