@@ -63,10 +63,14 @@ protected:
                 mztest::RunResult r =
                     mztest::Run({"xdotool", "search", "--onlyvisible", "--name", Pattern}, OnDisplay(30s));
                 if (r.Status != 0) return false;
-                std::string first = r.Out.substr(0, r.Out.find('\n'));
-                if (first.empty()) return false;
-                found = first;
-                return true;
+                // Only a line of digits is a window id: X error reports share the merged output.
+                std::istringstream ids(r.Out);
+                for (std::string id; std::getline(ids, id);)
+                    if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos) {
+                        found = id;
+                        return true;
+                    }
+                return false;
             },
             60s);
         EXPECT_TRUE(seen) << "no visible window titled " << Pattern;
@@ -94,7 +98,8 @@ protected:
                     mztest::Run({"xdotool", "search", "--onlyvisible", "--name", Pattern}, OnDisplay(30s));
                 std::istringstream ids(r.Out);
                 for (std::string id; std::getline(ids, id);)
-                    if (!id.empty() && id != Gone) found = id;
+                    if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos && id != Gone)
+                        found = id;
                 return !found.empty();
             },
             30s);
