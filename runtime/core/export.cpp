@@ -115,6 +115,7 @@ bool TMzExport::RunExport() {
     FPasses.assign(1, TExportPass{});
     FExactFormat = FormatClass() == typeid(*this);
     PrepareExport();
+    FInPlaceEscaper = FExactFormat ? InPlaceEscaper() : nullptr;
 
     struct Release {
         TMzExport& E;
