@@ -205,3 +205,19 @@ TEST_F(GuiOnXvfb, AnUnreadableSourceIsAOneLineErrorBeforeAnyWindow) {
     EXPECT_EQ(r.Out.rfind("mzexport-gui: ", 0), 0u) << r.Out;
     EXPECT_NE(r.Out.find(missing), std::string::npos) << r.Out;
 }
+
+// No display needed: the program lists its properties before any window. It offers all
+// sixteen kinds by default while the component's declared default stays the thirteen.
+TEST(GuiTool, OffersEverySixteenKindsByDefault) {
+    mztest::RunResult r = mztest::Run({MZ_MZEXPORT_GUI_EXE, "--list-properties"}, mztest::RunOptions().Merged());
+    ASSERT_EQ(r.Status, 0) << r.Out;
+    std::istringstream lines(r.Out);
+    std::string line;
+    while (std::getline(lines, line) && line.rfind("  AllowedExports :", 0) != 0) {
+    }
+    ASSERT_FALSE(line.empty()) << r.Out;
+    const std::string classic =
+        "aeExcel,aeWord,aeRTF,aeHTML,aeText,aeXML,aeDBF,aeCSV,aeDIFF,aeSylk,aeLaTeX,aeSQL,aeClipboard";
+    EXPECT_NE(line.find("default [" + classic + "]"), std::string::npos) << line;
+    EXPECT_NE(line.find("= [" + classic + ",aeXLSX,aeJSON,aeMarkdown]"), std::string::npos) << line;
+}

@@ -106,14 +106,15 @@ int Run(int argc, char** argv) {
         return 0;
     }
     mz::TMzExportDialog dialog;
+    // The application offers every kind, the workbook, JSON and Markdown included; the
+    // component's own default stays the classic thirteen. --set AllowedExports narrows it.
+    // Set first, so that the property list shows what the program uses.
+    dialog.SetAllowedExports(mz::EveryAllowedExport);
     if (o.ListProperties) {
         ListProperties(dialog);
         return 0;
     }
     if (std::string error = mztools::SourceUsageError(o.Source); !error.empty()) throw TUsageError{error};
-    // The application offers every kind, the workbook, JSON and Markdown included; the
-    // component's own default stays the classic thirteen. --set AllowedExports narrows it.
-    dialog.SetAllowedExports(mz::EveryAllowedExport);
     for (const auto& s : o.Settings) {
         try {
             mztools::ApplySetting(dialog, s);
