@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mzexport/api.h"
+#include "mzexport/core/columnmeter.h"
 #include "mzexport/core/valueformats.h"
 #include "mzexport/data/db.h"
 #include "mzexport/platform/components/lists.h"
@@ -268,25 +269,15 @@ protected:
     void ForEachCell(Write&& W) {
         ForEachCell([](std::size_t, TField*) {}, W);
     }
-    // Calls Length(Index, Field, N) for every column of the run, in data-set order, with
-    // the length in characters (Utf8Length) of the text that ForEachCell hands over. The
-    // text is not made where nothing can change it and every value of the column gives
-    // a text of one length (a date-time pattern of fixed width): a null value has the
-    // length 0, any other that one.
-    template <class Length>
-    void ForEachCellLength(Length&& L) {
-        const std::size_t n = FRunFields.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            TField* f = FRunFields[i];
-            if (const int fixed = FFixedLength[i]; fixed >= 0) {
-                L(i, f, f->IsNull() ? std::size_t{0} : static_cast<std::size_t>(fixed));
-                continue;
-            }
-            std::size_t length = 0;
-            ForEachCellOf(i, [&](std::size_t, TField*, const std::string& text) { length = Utf8Length(text); });
-            L(i, f, length);
-        }
-    }
+    // A measuring pass calls MeasureRecord for every record; MeasuredLength(I) is then the
+    // length in characters (Utf8Length) of the longest text that ForEachCell would have
+    // handed over for column I in that pass (0 when every value was null). Where nothing
+    // can change a column's texts, they are not made for every record: a date-time
+    // pattern of fixed width, a number pattern whose texts grow with the magnitude of
+    // the value (only the extreme values are formatted), a Boolean's two texts, a string
+    // field's own length.
+    void MeasureRecord();
+    std::size_t MeasuredLength(std::size_t I) const { return FMeters[I].Longest(); }
     // Appends every column's cell text to Out, made as ForEachCell makes it (escaped
     // straight into Out where the column's order allows): Before(Index, Field) appends
     // what precedes the text, After(Index, Field, Start) what follows it, Start being
@@ -386,6 +377,8 @@ private:
     // The length of every text that GetDataStr gives for a non-null value of the field,
     // when its pattern fixes it; -1 otherwise.
     int FixedTextLength(const TField* Field) const;
+    // Sets up how a column whose texts nothing changes (csNone) is measured.
+    void SetUpMeter(TColumnMeter& Meter, TField* Field) const;
 
     std::unique_ptr<TMzFormats> FFormats;
     std::string FFileName;
@@ -415,9 +408,8 @@ private:
     // value text at all (coOwn).
     enum class TCellSteps : unsigned char { csNone, csEscape, csAll, csOwn };
     std::vector<TCellSteps> FCellSteps;
-    // Per column, for the current pass: the length of every non-null value's text when
-    // nothing can change it and the column's pattern fixes it, else -1.
-    std::vector<int> FFixedLength;
+    // Per column, for the current pass: what measures its texts (MeasureRecord).
+    std::vector<TColumnMeter> FMeters;
     std::vector<TExportPass> FPasses;
     bool FExactFormat = false;  // the component is exactly of its FormatClass
     TInPlaceEscaper FInPlaceEscaper = nullptr;  // of the format, while exactly of its class

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -206,16 +207,28 @@ void TMzXLSXExport::OpenOutput() {
     const TExcelOptions& o = *FExcelOptions;
     FTextStyle = workbook_add_format(FWorkbook);
     SetFont(FTextStyle, *o.DefaultFont());
-    FCaptionStyle = workbook_add_format(FWorkbook);
-    SetFont(FCaptionStyle, *o.RowHeaderFont());
+    // Equal formats are made once: the library caches the index of a format only for
+    // the first of equal ones and looks every other up, cell by cell, by hashing all
+    // its properties.
+    if (*o.RowHeaderFont() == *o.DefaultFont()) {
+        FCaptionStyle = FTextStyle;
+    } else {
+        FCaptionStyle = workbook_add_format(FWorkbook);
+        SetFont(FCaptionStyle, *o.RowHeaderFont());
+    }
+    std::unordered_map<std::string, lxw_format*> styles;
     for (TColumn& c : FColumns) {
         if (c.Format.empty()) {
             c.Style = FTextStyle;
             continue;
         }
-        c.Style = workbook_add_format(FWorkbook);
-        SetFont(c.Style, *o.DefaultFont());
-        format_set_num_format(c.Style, c.Format.c_str());
+        lxw_format*& style = styles[c.Format];
+        if (!style) {
+            style = workbook_add_format(FWorkbook);
+            SetFont(style, *o.DefaultFont());
+            format_set_num_format(style, c.Format.c_str());
+        }
+        c.Style = style;
     }
     if (!o.PageHeader().empty())
         Check(worksheet_set_header(FSheet, PageText(o.PageHeader()).c_str()), "the page header");

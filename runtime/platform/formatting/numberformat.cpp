@@ -668,6 +668,21 @@ void FormatCurrTo(std::string& Out, std::string_view Format, Currency Value, con
     Out += CurrText(Format, Value, FS, Buf, Long);
 }
 
+bool NumberLengthGrowsWithMagnitude(std::string_view Format) {
+    // The digits of such a value are its magnitude rounded to the decimals shown (a
+    // monotone function of it); the integer digits and their separators only grow with
+    // it, and the sign, the literals and the decimals do not change. An optional decimal
+    // ('#') would drop trailing zeros, another section would give zero or negative values
+    // texts of their own, and from 1e18 on the general format takes over.
+    if (Format.empty()) return false;
+    const NumPattern& Pat = CachedNumPattern(Format);
+    if (Pat.Count != 1) return false;
+    const NumSection& Sec = Pat.Sections[0];
+    if (Sec.Empty || !Sec.Plain || Sec.Scientific || Sec.RequestedDigits == 0) return false;
+    const int Decimals = Sec.RequestedDigits - Sec.DecimalPos + 1;
+    return Decimals >= 0 && Decimals <= 9 && Sec.LastDigit == -Decimals;
+}
+
 std::string FloatToStr(double Value, const TFormatSettings& FS) {
     return GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator, 17);
 }

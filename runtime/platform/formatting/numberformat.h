@@ -34,6 +34,14 @@ MZEXPORT_API void FormatFloatTo(std::string& Out, std::string_view Format, doubl
 MZEXPORT_API void FormatCurrTo(std::string& Out, std::string_view Format, Currency Value,
                                const TFormatSettings& FS = DefaultFormatSettings());
 
+// Whether, for finite values below 1e15 in magnitude, the length in characters of
+// FormatFloat(Format, V) and FormatCurr(Format, V) never decreases as |V| grows among values
+// with the same sign bit: the pattern has one section, its placeholders stand together with
+// literal text only around them, it has no exponent and every decimal it shows is mandatory
+// (at most nine). Then the longest text of a set of such values is that of its largest or
+// of its most negative value.
+MZEXPORT_API bool NumberLengthGrowsWithMagnitude(std::string_view Format);
+
 // 15 significant digits, general format, the locale's decimal separator.
 MZEXPORT_API std::string FloatToStr(double Value, const TFormatSettings& FS = DefaultFormatSettings());
 MZEXPORT_API std::string CurrToStr(Currency Value, const TFormatSettings& FS = DefaultFormatSettings());
