@@ -112,6 +112,7 @@ bool TMzExport::RunExport() {
     FRunFields.clear();
     for (TField* f : ExportedFieldList())
         if (TakesField(f)) FRunFields.push_back(f);
+    FColumnFormatsParsed = false;
     FPasses.assign(1, TExportPass{});
     FExactFormat = FormatClass() == typeid(*this);
     PrepareExport();
@@ -316,6 +317,80 @@ int TMzExport::FixedTextLength(const TField* Field) const {
         return FormatDateTimeWidth(*pattern, FormatSettings());
     } catch (const EConvertError&) {
         return -1;  // a pattern that cannot be read fails where a value is formatted
+    }
+}
+
+void TMzExport::ParseColumnFormats() const {
+    // The same choice of pattern as AppendDataStr makes.
+    FColumnFormats.assign(FRunFields.size(), TColumnFormat{});
+    using K = TColumnFormat::TKind;
+    for (std::size_t i = 0; i < FRunFields.size(); ++i) {
+        const TField* f = FRunFields[i];
+        TColumnFormat& c = FColumnFormats[i];
+        const std::string* user = UserFormatFor(f);
+        auto number = [&](K kind, const std::string& pattern) {
+            c.Number = TNumberPattern(pattern);
+            c.Kind = kind;
+        };
+        try {
+            switch (f->DataType()) {
+                case TFieldType::ftSmallint:
+                case TFieldType::ftInteger:
+                case TFieldType::ftWord:
+                case TFieldType::ftAutoInc:
+                    number(K::ckInteger, user ? *user : FFormats->IntegerFormat());
+                    break;
+                case TFieldType::ftBoolean:
+                    if (user) number(K::ckBooleanNumber, *user);
+                    break;
+                case TFieldType::ftFloat:
+                case TFieldType::ftBCD:
+                    number(K::ckFloat, user ? *user : FFormats->FloatFormat());
+                    break;
+                case TFieldType::ftCurrency:
+                    number(K::ckCurrency, user ? *user : FFormats->CurrencyFormat());
+                    break;
+                case TFieldType::ftDate:
+                case TFieldType::ftTime:
+                case TFieldType::ftDateTime:
+                    c.DateTime = TDateTimePattern(*DateTimePatternFor(f));
+                    c.Kind = K::ckDateTime;
+                    break;
+                default:
+                    break;
+            }
+        } catch (const EConvertError&) {
+            c = TColumnFormat{};  // a pattern that cannot be read fails where a value is formatted
+        }
+    }
+    FParsedFormats = FFormats->ChangeCount();
+    FParsedUserFormats = FUserFormats->ChangeCount();
+    FColumnFormatsParsed = true;
+}
+
+void TMzExport::AppendColumnData(std::size_t I, std::string& Out) const {
+    if (!FColumnFormatsParsed || FParsedFormats != FFormats->ChangeCount() ||
+        FParsedUserFormats != FUserFormats->ChangeCount())
+        ParseColumnFormats();
+    const TColumnFormat& c = FColumnFormats[I];
+    TField* f = FRunFields[I];
+    using K = TColumnFormat::TKind;
+    if (c.Kind == K::ckData) return AppendDataStr(f, Out);
+    if (f->IsNull()) return;
+    const TFormatSettings& fs = FormatSettings();
+    switch (c.Kind) {
+        case K::ckInteger:
+            return c.Number.AppendFloat(Out, static_cast<double>(f->AsInteger()), fs);
+        case K::ckFloat:
+            return c.Number.AppendFloat(Out, f->AsFloat(), fs);
+        case K::ckCurrency:
+            return c.Number.AppendCurr(Out, f->AsCurrency(), fs);
+        case K::ckBooleanNumber:
+            return c.Number.AppendFloat(Out, f->AsBoolean() ? 1.0 : 0.0, fs);
+        case K::ckDateTime:
+            return c.DateTime.Append(Out, f->AsDateTime(), fs);
+        case K::ckData:
+            break;
     }
 }
 

@@ -17,6 +17,8 @@
 #include "mzexport/core/columnmeter.h"
 #include "mzexport/core/valueformats.h"
 #include "mzexport/data/db.h"
+#include "mzexport/platform/formatting/datetimeformat.h"
+#include "mzexport/platform/formatting/numberformat.h"
 #include "mzexport/platform/components/lists.h"
 #include "mzexport/platform/components/properties.h"
 #include "mzexport/platform/components/strings.h"
@@ -291,14 +293,14 @@ protected:
             const std::size_t start = Out.size();
             const TCellSteps steps = FCellSteps[i];
             if (steps == TCellSteps::csNone) {
-                AppendDataStr(f, Out);
+                AppendColumnData(i, Out);
             } else if (steps == TCellSteps::csEscape && FInPlaceEscaper) {
-                AppendDataStr(f, Out);
+                AppendColumnData(i, Out);
                 FInPlaceEscaper(Out, start, FCellText);
             } else if (steps != TCellSteps::csOwn) {
                 std::string& text = FCellText;
                 text.clear();
-                AppendDataStr(f, text);
+                AppendColumnData(i, text);
                 if (steps == TCellSteps::csEscape)
                     AppendNormalString(Out, text);
                 else
@@ -321,7 +323,7 @@ protected:
         // The text is made in a buffer that the cells share (no string of its own).
         std::string& text = FCellText;
         text.clear();
-        AppendDataStr(f, text);
+        AppendColumnData(I, text);
         std::string* cell = &text;
         if (steps == TCellSteps::csEscape) {
             FNormalText.clear();
@@ -377,6 +379,10 @@ private:
     // The length of every text that GetDataStr gives for a non-null value of the field,
     // when its pattern fixes it; -1 otherwise.
     int FixedTextLength(const TField* Field) const;
+    // AppendDataStr for column I of the run, with the column's pattern parsed once (again
+    // when the patterns change).
+    void AppendColumnData(std::size_t I, std::string& Out) const;
+    void ParseColumnFormats() const;
     // Sets up how a column whose texts nothing changes (csNone) is measured.
     void SetUpMeter(TColumnMeter& Meter, TField* Field) const;
 
@@ -408,6 +414,17 @@ private:
     // value text at all (coOwn).
     enum class TCellSteps : unsigned char { csNone, csEscape, csAll, csOwn };
     std::vector<TCellSteps> FCellSteps;
+    // Per column of the run: how AppendColumnData makes the value text, parsed for the
+    // change counts of Formats and UserFormats it was parsed with.
+    struct TColumnFormat {
+        enum class TKind : unsigned char { ckData, ckInteger, ckFloat, ckCurrency, ckBooleanNumber, ckDateTime };
+        TKind Kind = TKind::ckData;  // ckData: AppendDataStr
+        TNumberPattern Number;
+        TDateTimePattern DateTime;
+    };
+    mutable std::vector<TColumnFormat> FColumnFormats;
+    mutable std::uint64_t FParsedFormats = 0, FParsedUserFormats = 0;
+    mutable bool FColumnFormatsParsed = false;
     // Per column, for the current pass: what measures its texts (MeasureRecord).
     std::vector<TColumnMeter> FMeters;
     std::vector<TExportPass> FPasses;

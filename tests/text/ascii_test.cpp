@@ -288,6 +288,28 @@ TEST(Csv, TextEventSeesTheQuotedString) {
     EXPECT_EQ(seen[0], "\"say \"\"hi\"\"; ok\"");
 }
 
+// The patterns are parsed once per run, and again when a handler changes them.
+TEST(Csv, PatternsChangedDuringTheRunApplyFromTheNextRecord) {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("ID", TFieldType::ftInteger);
+    ds->AddFieldDef("PRICE", TFieldType::ftFloat);
+    ds->AddFieldDef("DAY", TFieldType::ftDate);
+    for (std::int64_t i = 1; i <= 3; ++i)
+        ds->AppendRecord({i * 1000, 1234.5, TDateTimeValue{EncodeDate(2024, 1, static_cast<int>(i))}});
+    ds->Open();
+    Fixture f(std::move(ds), TASCIIExportType::etCSV, "patterns.csv");
+    f.Export.SetColHeaders(false);
+    f.Export.UserFormats()->Add("DAY=yyyy-mm-dd");
+    f.Export.OnRecordExported = [&](TObject*, int n) {
+        if (n == 1) f.Export.Formats()->SetFloatFormat("0.0");
+        if (n == 2) {
+            f.Export.UserFormats()->Add("ID=0");
+            f.Export.UserFormats()->SetStrings(0, "DAY=d/m");
+        }
+    };
+    EXPECT_EQ(f.Run(), Lines({"1,000;1,234.50;2024-01-01", "2,000;1234.5;2024-01-02", "3000;1234.5;3-1"}));
+}
+
 TEST(Csv, NoExportedFieldGivesEmptyLines) {
     Fixture f(Mixed(), TASCIIExportType::etCSV, "d.csv");
     f.Export.ExportedFields()->Add("none of them");
