@@ -112,6 +112,7 @@ bool TMzExport::RunExport() {
     FRunFields.clear();
     for (TField* f : ExportedFieldList())
         if (TakesField(f)) FRunFields.push_back(f);
+    FColumnFormatsParsed = false;
     FPasses.assign(1, TExportPass{});
     FExactFormat = FormatClass() == typeid(*this);
     PrepareExport();
@@ -132,7 +133,7 @@ bool TMzExport::RunExport() {
         if (pass.Rewind) ds->First();
         FCellOrders.resize(FRunFields.size());
         FCellSteps.resize(FRunFields.size());
-        FFixedLength.resize(FRunFields.size());
+        FMeters.resize(FRunFields.size());
         const bool event = ExportTextCanChange();
         for (std::size_t i = 0; i < FRunFields.size(); ++i) {
             const TCellOrder order = CellOrder(p, FRunFields[i]);
@@ -145,7 +146,10 @@ bool TMzExport::RunExport() {
             else if (!event && FExactFormat)
                 steps = TCellSteps::csEscape;
             FCellSteps[i] = steps;
-            FFixedLength[i] = steps == TCellSteps::csNone ? FixedTextLength(FRunFields[i]) : -1;
+            if (steps == TCellSteps::csNone)
+                SetUpMeter(FMeters[i], FRunFields[i]);
+            else
+                FMeters[i].SetCells();
         }
         BeginPass(p);
         while (!ds->Eof()) {
@@ -312,6 +316,136 @@ int TMzExport::FixedTextLength(const TField* Field) const {
         return FormatDateTimeWidth(*pattern, FormatSettings());
     } catch (const EConvertError&) {
         return -1;  // a pattern that cannot be read fails where a value is formatted
+    }
+}
+
+void TMzExport::ParseColumnFormats() const {
+    // The same choice of pattern as AppendDataStr makes.
+    FColumnFormats.assign(FRunFields.size(), TColumnFormat{});
+    using K = TColumnFormat::TKind;
+    for (std::size_t i = 0; i < FRunFields.size(); ++i) {
+        const TField* f = FRunFields[i];
+        TColumnFormat& c = FColumnFormats[i];
+        const std::string* user = UserFormatFor(f);
+        auto number = [&](K kind, const std::string& pattern) {
+            c.Number = TNumberPattern(pattern);
+            c.Kind = kind;
+        };
+        try {
+            switch (f->DataType()) {
+                case TFieldType::ftSmallint:
+                case TFieldType::ftInteger:
+                case TFieldType::ftWord:
+                case TFieldType::ftAutoInc:
+                    number(K::ckInteger, user ? *user : FFormats->IntegerFormat());
+                    break;
+                case TFieldType::ftBoolean:
+                    if (user) number(K::ckBooleanNumber, *user);
+                    break;
+                case TFieldType::ftFloat:
+                case TFieldType::ftBCD:
+                    number(K::ckFloat, user ? *user : FFormats->FloatFormat());
+                    break;
+                case TFieldType::ftCurrency:
+                    number(K::ckCurrency, user ? *user : FFormats->CurrencyFormat());
+                    break;
+                case TFieldType::ftDate:
+                case TFieldType::ftTime:
+                case TFieldType::ftDateTime:
+                    c.DateTime = TDateTimePattern(*DateTimePatternFor(f));
+                    c.Kind = K::ckDateTime;
+                    break;
+                default:
+                    break;
+            }
+        } catch (const EConvertError&) {
+            c = TColumnFormat{};  // a pattern that cannot be read fails where a value is formatted
+        }
+    }
+    FParsedFormats = FFormats->ChangeCount();
+    FParsedUserFormats = FUserFormats->ChangeCount();
+    FColumnFormatsParsed = true;
+}
+
+void TMzExport::AppendColumnData(std::size_t I, std::string& Out) const {
+    if (!FColumnFormatsParsed || FParsedFormats != FFormats->ChangeCount() ||
+        FParsedUserFormats != FUserFormats->ChangeCount())
+        ParseColumnFormats();
+    const TColumnFormat& c = FColumnFormats[I];
+    TField* f = FRunFields[I];
+    using K = TColumnFormat::TKind;
+    if (c.Kind == K::ckData) return AppendDataStr(f, Out);
+    if (f->IsNull()) return;
+    const TFormatSettings& fs = FormatSettings();
+    switch (c.Kind) {
+        case K::ckInteger:
+            return c.Number.AppendFloat(Out, static_cast<double>(f->AsInteger()), fs);
+        case K::ckFloat:
+            return c.Number.AppendFloat(Out, f->AsFloat(), fs);
+        case K::ckCurrency:
+            return c.Number.AppendCurr(Out, f->AsCurrency(), fs);
+        case K::ckBooleanNumber:
+            return c.Number.AppendFloat(Out, f->AsBoolean() ? 1.0 : 0.0, fs);
+        case K::ckDateTime:
+            return c.DateTime.Append(Out, f->AsDateTime(), fs);
+        case K::ckData:
+            break;
+    }
+}
+
+void TMzExport::SetUpMeter(TColumnMeter& Meter, TField* Field) const {
+    // The same choice of pattern as AppendDataStr makes.
+    Meter.SetCells();
+    const TFormatSettings& fs = FormatSettings();
+    const std::string* user = UserFormatFor(Field);
+    auto number = [&](const std::string& pattern, bool integer) {
+        if (NumberLengthGrowsWithMagnitude(pattern)) Meter.SetNumber(pattern, integer, fs);
+    };
+    switch (Field->DataType()) {
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftWord:
+        case TFieldType::ftAutoInc:
+            return number(user ? *user : FFormats->IntegerFormat(), true);
+        case TFieldType::ftBoolean:
+            if (user)
+                Meter.SetBoolean(FormatFloat(*user, 1.0, fs), FormatFloat(*user, 0.0, fs));
+            else
+                Meter.SetBoolean(FFormats->BooleanTrue(), FFormats->BooleanFalse());
+            return;
+        case TFieldType::ftFloat:
+        case TFieldType::ftBCD:
+            return number(user ? *user : FFormats->FloatFormat(), false);
+        case TFieldType::ftCurrency: {
+            const std::string& pattern = user ? *user : FFormats->CurrencyFormat();
+            if (NumberLengthGrowsWithMagnitude(pattern)) Meter.SetCurrency(pattern, fs);
+            return;
+        }
+        case TFieldType::ftDate:
+        case TFieldType::ftTime:
+        case TFieldType::ftDateTime:
+            if (const int fixed = FixedTextLength(Field); fixed >= 0) Meter.SetFixed(fixed);
+            return;
+        default:
+            // The text of the library's own string fields is their value as it is; another
+            // class may make it differently.
+            if (const std::type_info& t = typeid(*Field);
+                t == typeid(TStringField) || t == typeid(TWideStringField) || t == typeid(TMeasuredStringField) ||
+                t == typeid(TGuidField))
+                Meter.SetText();
+            return;
+    }
+}
+
+void TMzExport::MeasureRecord() {
+    const std::size_t n = FRunFields.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        TColumnMeter& meter = FMeters[i];
+        if (meter.Kind() != TColumnMeter::TKind::mkCells) {
+            meter.TakeValue(FRunFields[i]);
+            continue;
+        }
+        ForEachCellOf(i, [&](std::size_t, TField*, const std::string& text) { meter.Take(Utf8Length(text)); });
     }
 }
 

@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "mzexport/api.h"
+#include "mzexport/core/columnmeter.h"
 #include "mzexport/core/valueformats.h"
 #include "mzexport/data/db.h"
+#include "mzexport/platform/formatting/datetimeformat.h"
+#include "mzexport/platform/formatting/numberformat.h"
 #include "mzexport/platform/components/lists.h"
 #include "mzexport/platform/components/properties.h"
 #include "mzexport/platform/components/strings.h"
@@ -268,25 +271,15 @@ protected:
     void ForEachCell(Write&& W) {
         ForEachCell([](std::size_t, TField*) {}, W);
     }
-    // Calls Length(Index, Field, N) for every column of the run, in data-set order, with
-    // the length in characters (Utf8Length) of the text that ForEachCell hands over. The
-    // text is not made where nothing can change it and every value of the column gives
-    // a text of one length (a date-time pattern of fixed width): a null value has the
-    // length 0, any other that one.
-    template <class Length>
-    void ForEachCellLength(Length&& L) {
-        const std::size_t n = FRunFields.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            TField* f = FRunFields[i];
-            if (const int fixed = FFixedLength[i]; fixed >= 0) {
-                L(i, f, f->IsNull() ? std::size_t{0} : static_cast<std::size_t>(fixed));
-                continue;
-            }
-            std::size_t length = 0;
-            ForEachCellOf(i, [&](std::size_t, TField*, const std::string& text) { length = Utf8Length(text); });
-            L(i, f, length);
-        }
-    }
+    // A measuring pass calls MeasureRecord for every record; MeasuredLength(I) is then the
+    // length in characters (Utf8Length) of the longest text that ForEachCell would have
+    // handed over for column I in that pass (0 when every value was null). Where nothing
+    // can change a column's texts, they are not made for every record: a date-time
+    // pattern of fixed width, a number pattern whose texts grow with the magnitude of
+    // the value (only the extreme values are formatted), a Boolean's two texts, a string
+    // field's own length.
+    void MeasureRecord();
+    std::size_t MeasuredLength(std::size_t I) const { return FMeters[I].Longest(); }
     // Appends every column's cell text to Out, made as ForEachCell makes it (escaped
     // straight into Out where the column's order allows): Before(Index, Field) appends
     // what precedes the text, After(Index, Field, Start) what follows it, Start being
@@ -300,11 +293,11 @@ protected:
             const std::size_t start = Out.size();
             const TCellSteps steps = FCellSteps[i];
             if (steps == TCellSteps::csNone) {
-                AppendDataStr(f, Out);
+                AppendColumnData(i, Out);
             } else if (steps != TCellSteps::csOwn) {
                 std::string& text = FCellText;
                 text.clear();
-                AppendDataStr(f, text);
+                AppendColumnData(i, text);
                 if (steps == TCellSteps::csEscape)
                     AppendNormalString(Out, text);
                 else
@@ -327,7 +320,7 @@ protected:
         // The text is made in a buffer that the cells share (no string of its own).
         std::string& text = FCellText;
         text.clear();
-        AppendDataStr(f, text);
+        AppendColumnData(I, text);
         std::string* cell = &text;
         if (steps == TCellSteps::csEscape) {
             FNormalText.clear();
@@ -377,6 +370,12 @@ private:
     // The length of every text that GetDataStr gives for a non-null value of the field,
     // when its pattern fixes it; -1 otherwise.
     int FixedTextLength(const TField* Field) const;
+    // AppendDataStr for column I of the run, with the column's pattern parsed once (again
+    // when the patterns change).
+    void AppendColumnData(std::size_t I, std::string& Out) const;
+    void ParseColumnFormats() const;
+    // Sets up how a column whose texts nothing changes (csNone) is measured.
+    void SetUpMeter(TColumnMeter& Meter, TField* Field) const;
 
     std::unique_ptr<TMzFormats> FFormats;
     std::string FFileName;
@@ -406,9 +405,19 @@ private:
     // value text at all (coOwn).
     enum class TCellSteps : unsigned char { csNone, csEscape, csAll, csOwn };
     std::vector<TCellSteps> FCellSteps;
-    // Per column, for the current pass: the length of every non-null value's text when
-    // nothing can change it and the column's pattern fixes it, else -1.
-    std::vector<int> FFixedLength;
+    // Per column of the run: how AppendColumnData makes the value text, parsed for the
+    // change counts of Formats and UserFormats it was parsed with.
+    struct TColumnFormat {
+        enum class TKind : unsigned char { ckData, ckInteger, ckFloat, ckCurrency, ckBooleanNumber, ckDateTime };
+        TKind Kind = TKind::ckData;  // ckData: AppendDataStr
+        TNumberPattern Number;
+        TDateTimePattern DateTime;
+    };
+    mutable std::vector<TColumnFormat> FColumnFormats;
+    mutable std::uint64_t FParsedFormats = 0, FParsedUserFormats = 0;
+    mutable bool FColumnFormatsParsed = false;
+    // Per column, for the current pass: what measures its texts (MeasureRecord).
+    std::vector<TColumnMeter> FMeters;
     std::vector<TExportPass> FPasses;
     bool FExactFormat = false;  // the component is exactly of its FormatClass
     std::string FNormalText, FNoText;

@@ -24,6 +24,7 @@ const TFormatSettings& TMzFormats::Settings() const { return FSettings ? *FSetti
 // comma still gets a currency pattern with decimals.
 void TMzFormats::ResetFormats() {
     const TFormatSettings& fs = Settings();
+    ++FChangeCount;
     FIntegerFormat = "#,###,##0";
     FDateTimeFormat = fs.ShortDateFormat + " " + fs.ShortTimeFormat;
     FCurrencyFormat = "00.00" + PatternLiteral(fs.CurrencyString);
@@ -35,31 +36,37 @@ void TMzFormats::ResetFormats() {
 }
 
 void TMzFormats::SetIntegerFormat(const std::string& Value) {
+    ++FChangeCount;
     if (Value != FIntegerFormat) FIntegerFormat = Value;
     if (FIntegerFormat.empty()) FIntegerFormat = "#,###,##0";
 }
 
 void TMzFormats::SetFloatFormat(const std::string& Value) {
+    ++FChangeCount;
     if (Value != FFloatFormat) FFloatFormat = Value;
     if (FFloatFormat.empty()) FFloatFormat = "#,###,###0.00";
 }
 
 void TMzFormats::SetCurrencyFormat(const std::string& Value) {
+    ++FChangeCount;
     if (Value != FCurrencyFormat) FCurrencyFormat = Value;
     if (FCurrencyFormat.empty()) FCurrencyFormat = "00.00" + PatternLiteral(Settings().CurrencyString);
 }
 
 void TMzFormats::SetDateFormat(const std::string& Value) {
+    ++FChangeCount;
     if (Value != FDateFormat) FDateFormat = Value;
     if (FDateFormat.empty()) FDateFormat = Settings().ShortDateFormat;
 }
 
 void TMzFormats::SetTimeFormat(const std::string& Value) {
+    ++FChangeCount;
     if (Value != FTimeFormat) FTimeFormat = Value;
     if (FTimeFormat.empty()) FTimeFormat = Settings().ShortTimeFormat;
 }
 
 void TMzFormats::SetDateTimeFormat(const std::string& Value) {
+    ++FChangeCount;
     if (Value != FDateTimeFormat) FDateTimeFormat = Value;
     if (FDateTimeFormat.empty()) FDateTimeFormat = Settings().ShortDateFormat;
 }

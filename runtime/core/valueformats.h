@@ -1,6 +1,7 @@
 // Value formats: default patterns per data type and the Boolean words.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "mzexport/api.h"
@@ -36,6 +37,9 @@ public:
     void SetDateFormat(const std::string& Value);
     void SetTimeFormat(const std::string& Value);
     void SetDateTimeFormat(const std::string& Value);
+    // Counts the changes of the six patterns (not of the Boolean words), so that a running
+    // export can tell when the patterns it parsed once are out of date.
+    std::uint64_t ChangeCount() const { return FChangeCount; }
     void SetBooleanTrue(const std::string& Value) { FBooleanTrue = Value; }
     void SetBooleanFalse(const std::string& Value) { FBooleanFalse = Value; }
 
@@ -50,6 +54,7 @@ private:
     const TFormatSettings* FSettings;
     std::string FIntegerFormat, FDateTimeFormat, FCurrencyFormat, FFloatFormat, FBooleanTrue, FBooleanFalse,
         FDateFormat, FTimeFormat;
+    std::uint64_t FChangeCount = 0;
 };
 
 // The identifier of a field type ("ftString" ...).

@@ -240,6 +240,10 @@ std::string TStringField::AsString() const {
     return v.Type == Kind::Text ? std::string(v.Text) : ValueText(v);
 }
 void TStringField::AppendAsString(std::string& Out) const { AppendValueText(Value(), Out); }
+std::size_t TStringField::AsStringLength() const {
+    const TFieldValue v = Value();
+    return v.Type == Kind::Text ? Utf8Length(v.Text) : Utf8Length(ValueText(v));
+}
 std::int32_t TStringField::AsInteger() const {
     TFieldValue v = Value();
     if (v.Type == Kind::Null) return 0;

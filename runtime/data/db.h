@@ -147,6 +147,9 @@ public:
     int DataSize() const override { return Size() + 1; }
     std::string AsString() const override;
     void AppendAsString(std::string& Out) const override;
+    // The length in characters (Utf8Length) of the text that AppendAsString appends,
+    // measured without copying it.
+    std::size_t AsStringLength() const;
     std::int32_t AsInteger() const override;
     std::int64_t AsLargeInt() const override;
     double AsFloat() const override;

@@ -269,11 +269,7 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
                 });
                 StrWriteln("");
             } else {
-                ForEachCellLength([&](std::size_t, TField* f, std::size_t length) {
-                    int idx = f->Index();
-                    auto len = static_cast<std::int32_t>(length);
-                    if (len > FColumnWidths.GetValue(idx)) FColumnWidths.SetValue(idx, len);
-                });
+                MeasureRecord();  // the widths are taken at the end of the pass
             }
             break;
         case TASCIIExportType::etCSV:
@@ -305,6 +301,14 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
 
 void TMzASCIIExport::EndPass(std::size_t Pass) {
     if (FRunType == TASCIIExportType::etDIF && Pass == 0) EndDifCount();
+    if (FRunType == TASCIIExportType::etTxt && !IsWritingPass(Pass)) {
+        const std::vector<TField*>& fields = RunFields();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const int idx = fields[i]->Index();
+            const auto len = static_cast<std::int32_t>(MeasuredLength(i));
+            if (len > FColumnWidths.GetValue(idx)) FColumnWidths.SetValue(idx, len);
+        }
+    }
 }
 
 void TMzASCIIExport::WriteClosing() {

@@ -104,6 +104,7 @@ void TMzClipboardExport::WritePreamble() {
 
 void TMzClipboardExport::BeginPass(std::size_t Pass) {
     if (!Fixed() || Pass != 0) return;
+    FMeasured = false;
     FColumnWidths.Clear();
     for (int i = 0; i < Dataset()->FieldCount(); ++i) FColumnWidths.AddValue(-1);
     if (ColHeaders())
@@ -121,10 +122,8 @@ void TMzClipboardExport::ExportRecord(std::size_t Pass) {
                 if (Neutralizes(f)) FPending += NeutralizedCell(f);
             });
     } else if (Pass == 0) {
-        ForEachCellLength([&](std::size_t, TField* f, std::size_t length) {
-            auto len = static_cast<std::int32_t>(length);
-            if (len > FColumnWidths.GetValue(f->Index())) FColumnWidths.SetValue(f->Index(), len);
-        });
+        MeasureRecord();  // the widths are taken at the end of the pass
+        FMeasured = true;
         return;
     } else {
         ForEachCell([&](std::size_t, TField* f, std::string& text) {
@@ -137,6 +136,14 @@ void TMzClipboardExport::ExportRecord(std::size_t Pass) {
 
 void TMzClipboardExport::EndPass(std::size_t Pass) {
     if (!Fixed() || Pass != 0) return;
+    if (FMeasured) {
+        const std::vector<TField*>& fields = RunFields();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const int idx = fields[i]->Index();
+            const auto len = static_cast<std::int32_t>(MeasuredLength(i));
+            if (len > FColumnWidths.GetValue(idx)) FColumnWidths.SetValue(idx, len);
+        }
+    }
     for (int i = 0; i < FColumnWidths.Count(); ++i) FColumnWidths.SetValue(i, FColumnWidths.GetValue(i) + FSpacing);
     if (ColHeaders()) {
         for (TField* f : RunFields())

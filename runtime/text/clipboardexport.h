@@ -98,6 +98,7 @@ private:
     // The run's text: the part not placed yet, and whether anything was placed.
     std::string FPending;
     bool FPlaced = false;
+    bool FMeasured = false;  // the measuring pass took a record
     TClipboard* FTarget = nullptr;
     TExportType FRunType = TExportType::etSeparated;
 };

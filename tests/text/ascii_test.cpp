@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "mzexport/data/memdataset.h"
 #include "mzexport/platform/formatting/codepage.h"
+#include "mzexport/platform/formatting/strutils.h"
 #include "mzexport/text/asciiexport.h"
 
 using namespace mz;
@@ -176,6 +178,71 @@ TEST(FixedWidth, DateColumnsAreAsWideAsTheirLongestText) {
     }
 }
 
+// The measuring pass formats only the extreme values of a number column whose pattern
+// gives texts that grow with the magnitude, and takes a string's length without its text.
+// Each case is checked against a descendant class, which measures every cell (a descendant
+// may change any text), and against the width its longest text has.
+namespace {
+struct TCellByCell : TMzASCIIExport {};
+}  // namespace
+
+TEST(FixedWidth, ColumnWidthsFromExtremeValuesEqualThoseOfEveryCell) {
+    const TMemValue null = std::monostate{};
+    const struct {
+        const char* Name;
+        TFieldType Type;
+        std::vector<TMemValue> Values;
+        const char* UserFormat;
+        std::size_t Width;  // of the longest text
+    } cases[] = {
+        {"rounding decides", TFieldType::ftFloat, {9.5, 9.996}, nullptr, 5},                       // 10.00
+        {"negative extreme", TFieldType::ftSmallint, {std::int64_t{12000}, std::int64_t{-15000}}, nullptr, 7},
+        {"negative rounding to zero", TFieldType::ftFloat, {0.5, -0.001}, nullptr, 5},             // -0.00
+        {"negative zero", TFieldType::ftFloat, {-0.0, 1.0}, nullptr, 4},
+        {"thousands", TFieldType::ftInteger, {std::int64_t{999}, std::int64_t{1000}}, nullptr, 5},
+        {"nulls", TFieldType::ftInteger, {null, std::int64_t{7}, null}, nullptr, 1},
+        {"only nulls", TFieldType::ftFloat, {null, null}, nullptr, 0},
+        {"optional decimals", TFieldType::ftFloat, {1.25, 2.0}, "0.##", 4},                         // 1.25
+        {"zero section", TFieldType::ftInteger, {std::int64_t{5}, std::int64_t{0}}, "0;-0;'zero value'", 10},
+        {"general format from 1e18", TFieldType::ftFloat, {5e16, 2e18}, nullptr, 25},
+        {"not finite", TFieldType::ftFloat, {1.0, std::numeric_limits<double>::quiet_NaN()}, nullptr, 4},
+        {"currency", TFieldType::ftCurrency, {Currency::FromDouble(3), Currency::FromDouble(-12.5)}, "0.00", 6},
+        {"Boolean words", TFieldType::ftBoolean, {true, true}, nullptr, 4},
+        {"Boolean user format", TFieldType::ftBoolean, {false, true}, "0.0", 3},
+        {"text", TFieldType::ftString, {std::string("Zoë"), std::string("abc d"), null}, nullptr, 5},
+    };
+    auto run = [](TMzASCIIExport& e, const auto& c, const std::string& name, bool handler) {
+        auto ds = std::make_unique<TMemoryDataSet>();
+        ds->AddFieldDef("V", c.Type, c.Type == TFieldType::ftString ? 10 : 0);
+        for (const TMemValue& v : c.Values) ds->AppendRecord({v});
+        ds->Open();
+        e.SetDataset(ds.get());
+        e.SetFileName((mztest::TestDir() / name).string());
+        e.SetColHeaders(false);
+        e.TxtOptions()->SetSpacing(0);
+        if (c.UserFormat) e.UserFormats()->Add(std::string("V=") + c.UserFormat);
+        // A handler that lengthens the shortest text makes it the widest.
+        if (handler)
+            e.OnGetExportText = [](TObject*, TField*, std::string& text) {
+                if (text.size() == 1) text += "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!";
+            };
+        EXPECT_TRUE(e.Execute());
+        e.SetDataset(nullptr);
+        return ReadFile(mztest::TestDir() / name);
+    };
+    for (const auto& c : cases) {
+        for (bool handler : {false, true}) {
+            TMzASCIIExport extremes;
+            TCellByCell everyCell;
+            const std::string got = run(extremes, c, "extremes.txt", handler);
+            EXPECT_EQ(got, run(everyCell, c, "every-cell.txt", handler)) << c.Name << (handler ? " (handler)" : "");
+            if (handler) continue;
+            const std::string first = got.substr(0, got.find("\r\n"));
+            EXPECT_EQ(Utf8Length(first), c.Width) << c.Name << ": " << got;
+        }
+    }
+}
+
 TEST(FixedWidth, StopWhileMeasuringLeavesOnlyTheTitleBlock) {
     Fixture f(Names(), TASCIIExportType::etTxt, "h.txt");
     f.Export.SetTitle("T");
@@ -219,6 +286,28 @@ TEST(Csv, TextEventSeesTheQuotedString) {
     };
     EXPECT_EQ(f.Run(), Lines({"[\"say \"\"hi\"\"; ok\"]", "[\"line\r\nbreak\"]"}));
     EXPECT_EQ(seen[0], "\"say \"\"hi\"\"; ok\"");
+}
+
+// The patterns are parsed once per run, and again when a handler changes them.
+TEST(Csv, PatternsChangedDuringTheRunApplyFromTheNextRecord) {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("ID", TFieldType::ftInteger);
+    ds->AddFieldDef("PRICE", TFieldType::ftFloat);
+    ds->AddFieldDef("DAY", TFieldType::ftDate);
+    for (std::int64_t i = 1; i <= 3; ++i)
+        ds->AppendRecord({i * 1000, 1234.5, TDateTimeValue{EncodeDate(2024, 1, static_cast<int>(i))}});
+    ds->Open();
+    Fixture f(std::move(ds), TASCIIExportType::etCSV, "patterns.csv");
+    f.Export.SetColHeaders(false);
+    f.Export.UserFormats()->Add("DAY=yyyy-mm-dd");
+    f.Export.OnRecordExported = [&](TObject*, int n) {
+        if (n == 1) f.Export.Formats()->SetFloatFormat("0.0");
+        if (n == 2) {
+            f.Export.UserFormats()->Add("ID=0");
+            f.Export.UserFormats()->SetStrings(0, "DAY=d/m");
+        }
+    };
+    EXPECT_EQ(f.Run(), Lines({"1,000;1,234.50;2024-01-01", "2,000;1234.5;2024-01-02", "3000;1234.5;3-1"}));
 }
 
 TEST(Csv, NoExportedFieldGivesEmptyLines) {

@@ -3,6 +3,7 @@
 #include "mzexport/platform/formatting/datetimeformat.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -485,21 +486,37 @@ void RenderDT(DTCaches& C, const DTPattern& Pat, const DateTimeParts& P, const T
     }
 }
 
-std::string_view DateTimeText(std::string_view Format, TDateTime Value, const TFormatSettings& FS, char* Buf,
-                              std::string& Long) {
+// The text of Value by the parsed top-level pattern Pat (or, when it is null, by Format).
+std::string_view DateTimeText(const DTPattern* Pat, std::string_view Format, TDateTime Value,
+                              const TFormatSettings& FS, char* Buf, std::string& Long) {
     DTCaches& C = PerThread<DTCaches>();
     C.Top.Trim();
     C.NestedDate.Trim();
     C.NestedTime.Trim();
-    const DTPattern& Pat = CachedDTPattern(C, Format.empty() ? std::string_view("c") : Format, false, false);
+    if (!Pat) Pat = &CachedDTPattern(C, Format.empty() ? std::string_view("c") : Format, false, false);
     const DateTimeParts P = DecodeAll(Value);
-    if (Pat.Direct) return std::string_view(Buf, static_cast<std::size_t>(RenderDirect(Pat, P, FS, Buf) - Buf));
+    if (Pat->Direct) return std::string_view(Buf, static_cast<std::size_t>(RenderDirect(*Pat, P, FS, Buf) - Buf));
     TextOut Out;
-    RenderDT(C, Pat, P, FS, Out);
+    RenderDT(C, *Pat, P, FS, Out);
     return Long = Out.str();
 }
 
+std::string_view DateTimeText(std::string_view Format, TDateTime Value, const TFormatSettings& FS, char* Buf,
+                              std::string& Long) {
+    return DateTimeText(nullptr, Format, Value, FS, Buf, Long);
+}
+
 }  // namespace
+
+TDateTimePattern::TDateTimePattern(std::string_view Format)
+    : FParsed(std::make_shared<const DTPattern>(
+          ParseDTPattern(Format.empty() ? std::string_view("c") : Format, false, false))) {}
+
+void TDateTimePattern::Append(std::string& Out, TDateTime Value, const TFormatSettings& FS) const {
+    char Buf[kDirectRoom];
+    std::string Long;
+    Out += DateTimeText(static_cast<const DTPattern*>(FParsed.get()), {}, Value, FS, Buf, Long);
+}
 
 std::string FormatDateTime(std::string_view Format, TDateTime Value, const TFormatSettings& FS) {
     char Buf[kDirectRoom];

@@ -611,11 +611,8 @@ namespace {
 
 // The texts of FormatFloat, FormatCurr and FormatDateTime: written into Buf where the
 // plain and direct routes apply (most cells), else into Long.
-std::string_view FloatText(std::string_view Format, double Value, const TFormatSettings& FS, char* Buf,
+std::string_view FloatText(const NumPattern& Pat, double Value, const TFormatSettings& FS, char* Buf,
                            std::string& Long) {
-    if (!std::isfinite(Value) || Format.empty())
-        return Long = GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
-    const NumPattern& Pat = CachedNumPattern(Format);
     const int Sign = Value > 0 ? 1 : Value < 0 ? 2 : 3;
     if (const char* P = FormatPlain(Pat, Sign, Value, 0, false, FS, Buf + kPlainRoom))
         return std::string_view(P, static_cast<std::size_t>(Buf + kPlainRoom - P));
@@ -625,10 +622,8 @@ std::string_view FloatText(std::string_view Format, double Value, const TFormatS
     return Long = Out.str();
 }
 
-std::string_view CurrText(std::string_view Format, Currency Value, const TFormatSettings& FS, char* Buf,
+std::string_view CurrText(const NumPattern& Pat, Currency Value, const TFormatSettings& FS, char* Buf,
                           std::string& Long) {
-    if (Format.empty()) return Long = GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
-    const NumPattern& Pat = CachedNumPattern(Format);
     const int Sign = Value.Raw > 0 ? 1 : Value.Raw < 0 ? 2 : 3;
     if (const char* P = FormatPlain(Pat, Sign, 0, Value.Raw, true, FS, Buf + kPlainRoom))
         return std::string_view(P, static_cast<std::size_t>(Buf + kPlainRoom - P));
@@ -638,7 +633,42 @@ std::string_view CurrText(std::string_view Format, Currency Value, const TFormat
     return Long = Out.str();
 }
 
+std::string_view FloatText(std::string_view Format, double Value, const TFormatSettings& FS, char* Buf,
+                           std::string& Long) {
+    if (!std::isfinite(Value) || Format.empty())
+        return Long = GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
+    return FloatText(CachedNumPattern(Format), Value, FS, Buf, Long);
+}
+
+std::string_view CurrText(std::string_view Format, Currency Value, const TFormatSettings& FS, char* Buf,
+                          std::string& Long) {
+    if (Format.empty()) return Long = GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
+    return CurrText(CachedNumPattern(Format), Value, FS, Buf, Long);
+}
+
 }  // namespace
+
+TNumberPattern::TNumberPattern(std::string_view Format) {
+    if (!Format.empty()) FParsed = std::make_shared<const NumPattern>(ParseNumPattern(Format));
+}
+
+void TNumberPattern::AppendFloat(std::string& Out, double Value, const TFormatSettings& FS) const {
+    char Buf[kPlainRoom];
+    std::string Long;
+    if (!FParsed || !std::isfinite(Value))
+        Out += GeneralText(Value, 15, FS.DecimalSeparator, FS.ThousandSeparator);
+    else
+        Out += FloatText(*static_cast<const NumPattern*>(FParsed.get()), Value, FS, Buf, Long);
+}
+
+void TNumberPattern::AppendCurr(std::string& Out, Currency Value, const TFormatSettings& FS) const {
+    char Buf[kPlainRoom];
+    std::string Long;
+    if (!FParsed)
+        Out += GeneralText(Value.ToDouble(), 15, FS.DecimalSeparator, FS.ThousandSeparator);
+    else
+        Out += CurrText(*static_cast<const NumPattern*>(FParsed.get()), Value, FS, Buf, Long);
+}
 
 std::string FormatFloat(std::string_view Format, double Value, const TFormatSettings& FS) {
     char Buf[kPlainRoom];
@@ -666,6 +696,21 @@ void FormatCurrTo(std::string& Out, std::string_view Format, Currency Value, con
     char Buf[kPlainRoom];
     std::string Long;
     Out += CurrText(Format, Value, FS, Buf, Long);
+}
+
+bool NumberLengthGrowsWithMagnitude(std::string_view Format) {
+    // The digits of such a value are its magnitude rounded to the decimals shown (a
+    // monotone function of it); the integer digits and their separators only grow with
+    // it, and the sign, the literals and the decimals do not change. An optional decimal
+    // ('#') would drop trailing zeros, another section would give zero or negative values
+    // texts of their own, and from 1e18 on the general format takes over.
+    if (Format.empty()) return false;
+    const NumPattern& Pat = CachedNumPattern(Format);
+    if (Pat.Count != 1) return false;
+    const NumSection& Sec = Pat.Sections[0];
+    if (Sec.Empty || !Sec.Plain || Sec.Scientific || Sec.RequestedDigits == 0) return false;
+    const int Decimals = Sec.RequestedDigits - Sec.DecimalPos + 1;
+    return Decimals >= 0 && Decimals <= 9 && Sec.LastDigit == -Decimals;
 }
 
 std::string FloatToStr(double Value, const TFormatSettings& FS) {
