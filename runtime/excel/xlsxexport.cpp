@@ -15,6 +15,7 @@
 
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/excel/excelformats.h"
+#include "mzexport/excel/xlsxcells.h"
 #include "mzexport/platform/components/strings.h"
 #include "mzexport/platform/errors/exceptions.h"
 #include "mzexport/platform/files/streams.h"
@@ -234,6 +235,18 @@ void TMzXLSXExport::OpenOutput() {
         Check(worksheet_set_header(FSheet, PageText(o.PageHeader()).c_str()), "the page header");
     if (!o.PageFooter().empty())
         Check(worksheet_set_footer(FSheet, PageText(o.PageFooter()).c_str()), "the page footer");
+    FCells = std::make_unique<TXLSXCellQueue>(FSheet);
+}
+
+void TMzXLSXExport::Queued(int Error, std::uint32_t Row, std::uint16_t Col) {
+    if (Error != LXW_NO_ERROR) Check(Error, "row " + std::to_string(Row + 1) + ", column " + std::to_string(Col + 1));
+}
+
+// Before the worksheet is called directly: every queued cell written.
+void TMzXLSXExport::FlushCells() {
+    if (!FCells) return;
+    const TXLSXCellQueue::TFailure f = FCells->Flush();
+    Queued(f.Error, f.Row, f.Col);
 }
 
 void TMzXLSXExport::WriteText(std::uint16_t Col, const std::string& Text, lxw_format* Style) {
@@ -246,12 +259,13 @@ void TMzXLSXExport::WriteText(std::uint16_t Col, const std::string& Text, lxw_fo
         text = &FValid;
     }
     if (text->empty()) return;
-    const int error = worksheet_write_string(FSheet, FRow, Col, text->c_str(), Style);
-    if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+    // The library's limit, tested here so that the error comes with the record that has it.
+    if (text->size() > MaxCellText && Utf8Length(*text) > MaxCellText)
         throw Exception("A text of " + std::to_string(Utf8Length(*text)) + " characters in row " +
                         std::to_string(FRow + 1) + ", column " + std::to_string(Col + 1) +
                         " does not fit an .xlsx cell, which holds at most " + std::to_string(MaxCellText));
-    Check(error, "row " + std::to_string(FRow + 1));
+    const TXLSXCellQueue::TFailure f = FCells->String(FRow, Col, *text, Style);
+    Queued(f.Error, f.Row, f.Col);
 }
 
 void TMzXLSXExport::WriteCell(const TColumn& C, std::uint16_t Col) {
@@ -274,6 +288,10 @@ void TMzXLSXExport::WriteCell(const TColumn& C, std::uint16_t Col) {
         ownValue = FText == FBefore;
     }
     if (null && ownValue) return;  // an empty cell
+    const auto number = [&](double Value) {
+        const TXLSXCellQueue::TFailure f = FCells->Number(FRow, Col, Value, C.Style);
+        Queued(f.Error, f.Row, f.Col);
+    };
     const TFormatSettings& fs = FormatSettings();
     switch (C.Kind) {
         case TCellKind::ckText:
@@ -281,7 +299,7 @@ void TMzXLSXExport::WriteCell(const TColumn& C, std::uint16_t Col) {
         case TCellKind::ckInteger: {
             const std::int64_t v = ownValue ? f->AsLargeInt() : StrToInt64(Trim(FText));
             if (v >= -MaxExactInteger && v <= MaxExactInteger) {
-                Check(worksheet_write_number(FSheet, FRow, Col, static_cast<double>(v), C.Style), "a number");
+                number(static_cast<double>(v));
                 return;
             }
             FText = std::to_string(v);
@@ -291,7 +309,7 @@ void TMzXLSXExport::WriteCell(const TColumn& C, std::uint16_t Col) {
         case TCellKind::ckCurrency: {
             const double v = ownValue ? f->AsFloat() : StrToFloat(Trim(FText), fs);
             if (std::isfinite(v)) {
-                Check(worksheet_write_number(FSheet, FRow, Col, v, C.Style), "a number");
+                number(v);
                 return;
             }
             // No spreadsheet number for NaN and the infinities.
@@ -312,7 +330,7 @@ void TMzXLSXExport::WriteCell(const TColumn& C, std::uint16_t Col) {
                 v = StrToDateTime(FText, fs);
             double serial;
             if (SpreadsheetSerial(v, C.Kind == TCellKind::ckTime, serial)) {
-                Check(worksheet_write_number(FSheet, FRow, Col, serial, C.Style), "a date");
+                number(serial);
                 return;
             }
             // Before 1900 the spreadsheet has no dates: the ISO 8601 text.
@@ -334,7 +352,8 @@ void TMzXLSXExport::WriteCell(const TColumn& C, std::uint16_t Col) {
             else if (FText == fm.BooleanFalse())
                 v = 0;
             if (v >= 0) {
-                Check(worksheet_write_boolean(FSheet, FRow, Col, v, C.Style), "a Boolean");
+                const TXLSXCellQueue::TFailure f = FCells->Boolean(FRow, Col, v != 0, C.Style);
+                Queued(f.Error, f.Row, f.Col);
                 return;
             }
             break;
@@ -355,6 +374,7 @@ void TMzXLSXExport::WritePreamble() {
         std::uint16_t col = 0;
         for (const TColumn& c : FColumns) WriteText(col++, FieldCaptions()[c.Field->Index()], FCaptionStyle);
         // The caption row stays in view.
+        FlushCells();
         worksheet_freeze_panes(FSheet, FRow + 1, 0);
         ++FRow;
     }
@@ -370,6 +390,7 @@ void TMzXLSXExport::ExportRecord(std::size_t) {
 
 // Column widths and the autofilter over the caption row and the data rows written.
 void TMzXLSXExport::FinishSheet() {
+    FlushCells();
     for (std::size_t i = 0; i < FColumns.size(); ++i)
         Check(worksheet_set_column(FSheet, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i), FColumns[i].Width,
                                    nullptr),
@@ -398,6 +419,8 @@ void TMzXLSXExport::Abort() {
 }
 
 void TMzXLSXExport::CloseOutput() {
+    FlushCells();
+    FCells.reset();
     lxw_workbook* wb = FWorkbook;
     FWorkbook = nullptr;
     FSheet = nullptr;
@@ -450,6 +473,7 @@ void TMzXLSXExport::RemoveScratch() noexcept {
 // After a failure the workbook is closed into its scratch file, which releases every file
 // the library holds, and dropped; the output file is closed as it is.
 void TMzXLSXExport::ReleaseOutput() noexcept {
+    FCells.reset();  // ends its thread first: the library is called from here alone
     if (FWorkbook) {
         lxw_workbook* wb = FWorkbook;
         FWorkbook = nullptr;

@@ -19,6 +19,7 @@ struct lxw_format;
 namespace mz {
 
 class TFileStream;
+class TXLSXCellQueue;
 
 class MZEXPORT_API TMzXLSXExport : public TMzExport {
 public:
@@ -75,6 +76,9 @@ private:
 
     void WriteCell(const TColumn& C, std::uint16_t Col);
     void WriteText(std::uint16_t Col, const std::string& Text, lxw_format* Style);
+    // Raises the failure of a cell that the library refused.
+    void Queued(int Error, std::uint32_t Row, std::uint16_t Col);
+    void FlushCells();
     void FinishSheet();
     void Check(int Error, const std::string& What);
     // Copies the closed workbook from its scratch file into the output file.
@@ -90,6 +94,8 @@ private:
     std::string FScratch, FScratchDir;
     lxw_workbook* FWorkbook = nullptr;
     lxw_worksheet* FSheet = nullptr;
+    // The cells on their way to the library, which writes them on a thread of its own.
+    std::unique_ptr<TXLSXCellQueue> FCells;
     lxw_format* FTextStyle = nullptr;
     lxw_format* FCaptionStyle = nullptr;
     std::vector<TColumn> FColumns;

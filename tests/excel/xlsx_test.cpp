@@ -294,6 +294,51 @@ TEST(XlsxExport, BadInputIsAClearError) {
     EXPECT_THROW(e.Execute(), Exception);
 }
 
+// Enough records for the cells to reach the library in many batches, some of them
+// handed over in the middle of a row by a long text, and a text of the most characters a
+// cell holds (two bytes each): every cell read back in its place.
+TEST(XlsxExport, EveryCellOfALongRunInItsPlace) {
+    ASSERT_TRUE(mztest::HavePythonModule("openpyxl", "python3-openpyxl"));
+    TMemoryDataSet ds;
+    ds.AddFieldDef("ID", TFieldType::ftInteger);
+    ds.AddFieldDef("NOTE", TFieldType::ftMemo);
+    ds.AddFieldDef("FLAG", TFieldType::ftBoolean);
+    std::string expected;
+    const auto text = [](int i) {
+        if (i == 12345) {
+            std::string cyrillic;
+            for (int k = 0; k < 32767; ++k) cyrillic += "\xD0\x96";
+            return cyrillic;
+        }
+        if (i >= 20000 && i < 20100) return std::string(30000, static_cast<char>('a' + i % 26));
+        return i % 997 == 0 ? std::string(5000 + i % 7, static_cast<char>('a' + i % 26)) : "t" + std::to_string(i);
+    };
+    for (int i = 0; i < 30000; ++i) {
+        const bool null = i % 5 == 3;
+        ds.AppendRecord({std::int64_t{i}, null ? TMemValue{} : TMemValue{text(i)}, i % 2 == 0});
+        const std::string row = std::to_string(i + 1);
+        expected += row + " 0 int " + std::to_string(i) + " #,###,##0\n";
+        if (!null) expected += row + " 1 str '" + text(i) + "' General\n";
+        expected += row + " 2 bool " + (i % 2 == 0 ? "True" : "False") + " General\n";
+    }
+    ds.Open();
+    TMzXLSXExport e;
+    TFormatSettings fs = TFormatSettings::CLocale();
+    e.SetFormatSettings(&fs);
+    e.Formats()->ResetFormats();
+    e.SetDataset(&ds);
+    for (const char* name : {"ID", "NOTE", "FLAG"}) e.ExportedFields()->Add(name);
+    const fs::path file = mztest::TestDir() / "long-run.xlsx";
+    e.SetFileName(file.string());
+    ASSERT_TRUE(e.Execute());
+    const std::string x = ReadXlsx(file);
+    const std::size_t from = x.find("\n1 0 "), to = x.find("freeze ");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_TRUE(x.substr(from + 1, to - from - 1) == expected) << "the cells read back differ";
+    EXPECT_TRUE(Contains(x, "filter A1:C30001\n"));
+}
+
 TEST(XlsxExport, Tool) {
     ASSERT_TRUE(mztest::HavePythonModule("openpyxl", "python3-openpyxl"));
     const fs::path out = mztest::TestDir() / "orders.xlsx";
