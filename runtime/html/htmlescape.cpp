@@ -58,7 +58,10 @@ void HtmlTextInPlace(std::string& Out, std::size_t Start, std::string& Scratch) 
     const char* const begin = Out.data();
     const char* p = begin + Start;
     const char* const end = begin + Out.size();
-    while (p != end && !TextSpecial[static_cast<unsigned char>(*p)]) ++p;
+    auto special = [](char c) { return TextSpecial[static_cast<unsigned char>(c)]; };
+    for (; end - p >= 4; p += 4)  // four bytes a step, then the one that is special
+        if (special(p[0]) | special(p[1]) | special(p[2]) | special(p[3])) break;
+    while (p != end && !special(*p)) ++p;
     if (p == end) return;
     const auto first = static_cast<std::size_t>(p - begin);
     std::size_t extra = 0;
