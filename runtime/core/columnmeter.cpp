@@ -36,6 +36,9 @@ void TColumnMeter::Set(TKind Kind) {
 std::size_t TColumnMeter::TextLength(const std::string& Text) { return Utf8Length(Text); }
 
 void TColumnMeter::TakeValue(const TField* Field) {
+    // Once a fixed-width text or both Boolean texts have been seen, no value can widen
+    // the column: its values are not read any more.
+    if ((FKind == TKind::mkFixed && FHasValue) || (FKind == TKind::mkBoolean && FHasTrue && FHasFalse)) return;
     if (Field->IsNull()) return;
     switch (FKind) {
         case TKind::mkCells:

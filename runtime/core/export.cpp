@@ -116,6 +116,7 @@ bool TMzExport::RunExport() {
     FPasses.assign(1, TExportPass{});
     FExactFormat = FormatClass() == typeid(*this);
     PrepareExport();
+    FInPlaceEscaper = FExactFormat ? InPlaceEscaper() : nullptr;
 
     struct Release {
         TMzExport& E;

@@ -294,6 +294,9 @@ protected:
             const TCellSteps steps = FCellSteps[i];
             if (steps == TCellSteps::csNone) {
                 AppendColumnData(i, Out);
+            } else if (steps == TCellSteps::csEscape && FInPlaceEscaper) {
+                AppendColumnData(i, Out);
+                FInPlaceEscaper(Out, start, FCellText);
             } else if (steps != TCellSteps::csOwn) {
                 std::string& text = FCellText;
                 text.clear();
@@ -335,6 +338,12 @@ protected:
     // Appends NormalString(S) to Out; a format whose escaper can append in place
     // overrides both alike.
     virtual void AppendNormalString(std::string& Out, std::string_view S) const;
+    // An escaper that reworks in place the text appended to Out from Start on into what
+    // AppendNormalString would have appended for it (Scratch is a buffer it may use). A
+    // format that has one returns it; AppendCells then makes the text of a cell that only
+    // needs escaping straight in the output, without a copy of its own.
+    using TInPlaceEscaper = void (*)(std::string& Out, std::size_t Start, std::string& Scratch);
+    virtual TInPlaceEscaper InPlaceEscaper() const { return nullptr; }
     // The format class: it overrides NormalString and AppendNormalString alike and none
     // of the event operations. While the component is exactly of this class (no
     // descendant can have overridden them) the record loop escapes in place and leaves
@@ -420,6 +429,7 @@ private:
     std::vector<TColumnMeter> FMeters;
     std::vector<TExportPass> FPasses;
     bool FExactFormat = false;  // the component is exactly of its FormatClass
+    TInPlaceEscaper FInPlaceEscaper = nullptr;  // of the format, while exactly of its class
     std::string FNormalText, FNoText;
     std::string FCellText;  // the value text of the current cell (ForEachCell, AppendCells)
 };

@@ -52,6 +52,19 @@ void AppendHtmlText(std::string& Out, std::string_view S) {
     Out.append(S.data() + run, S.size() - run);
 }
 
+void HtmlTextInPlace(std::string& Out, std::size_t Start, std::string& Scratch) {
+    // Most cells hold no special byte: one scan over them, and nothing moves.
+    const char* const begin = Out.data();
+    const char* p = begin + Start;
+    const char* const end = begin + Out.size();
+    while (p != end && !TextSpecial[static_cast<unsigned char>(*p)]) ++p;
+    if (p == end) return;
+    const auto first = static_cast<std::size_t>(p - begin);
+    Scratch.assign(Out, first);
+    Out.resize(first);
+    AppendHtmlText(Out, Scratch);
+}
+
 std::string HtmlText(std::string_view S) {
     std::string out;
     out.reserve(S.size());

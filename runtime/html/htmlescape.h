@@ -14,6 +14,9 @@ namespace mz {
 // "<br>". Every other byte is copied unchanged.
 MZEXPORT_API void AppendHtmlText(std::string& Out, std::string_view S);
 MZEXPORT_API std::string HtmlText(std::string_view S);
+// Makes the bytes of Out from Start on HTML text as AppendHtmlText would; Scratch is a
+// buffer it may use (nothing is copied when those bytes need no change).
+MZEXPORT_API void HtmlTextInPlace(std::string& Out, std::size_t Start, std::string& Scratch);
 
 // Appends S with the four entities only; line breaks and every other byte are kept.
 // For text that markup must not reach but that is no cell: the title, attribute values.

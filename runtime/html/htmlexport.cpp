@@ -244,6 +244,8 @@ std::string TMzHTMLExport::NormalString(const std::string& S) const { return Htm
 
 void TMzHTMLExport::AppendNormalString(std::string& Out, std::string_view S) const { AppendHtmlText(Out, S); }
 
+TMzExport::TInPlaceEscaper TMzHTMLExport::InPlaceEscaper() const { return HtmlTextInPlace; }
+
 void TMzHTMLExport::GetHTMLCellParams(TField* Field, TAlign& Align, TFont* AFont, TColor& Background) {
     if (OnGetHTMLCellParams) OnGetHTMLCellParams(this, Field, Align, AFont, Background);
 }
@@ -427,13 +429,36 @@ void TMzHTMLExport::AppendCellStyle(std::string& Row, TColor Background, TColor 
     Row += '"';
 }
 
+namespace {
+// The opening tag of a cell that keeps the row's look: its class and its alignment.
+std::string PlainCellOpen(bool Odd, TAlign Align) {
+    std::string s = Odd ? "    <td class=\"TrOdd\"" : "    <td class=\"TrRows\"";
+    auto ai = static_cast<std::size_t>(Align);
+    if (ai < std::size(AlignWords)) s += AlignWords[ai];
+    return s += '>';
+}
+}  // namespace
+
 void TMzHTMLExport::WriteRow() {
+    std::string& row = FRow;
+    row.assign("  <tr>\r\n");
+    auto close = [&](std::size_t, TField*, std::size_t text) {
+        if (row.size() == text) row += std::string_view("&nbsp");
+        row += std::string_view("</td>\r\n");
+    };
+    if (FPlainCells && !OnGetHTMLCellParams) {
+        const std::vector<std::string>& open = FCellOpen[FOdd ? 1 : 0];
+        AppendCells(
+            row, [&](std::size_t i, TField*) { row += open[i]; }, close);
+        row += std::string_view("  </tr>\r\n");
+        FPage->StrWrite(row);
+        FOdd = !FOdd;
+        return;
+    }
     const TFont& textFont = *FHTMLOptions->TextFont();
     const TTableOptions& t = *FTableOptions;
     const TColor reference = FOdd ? t.OddRowBgColor() : t.TableBgColor();
     const std::string_view cellOpen = FOdd ? "    <td class=\"TrOdd\"" : "    <td class=\"TrRows\"";
-    std::string& row = FRow;
-    row.assign("  <tr>\r\n");
     // The cell's look comes first: the handler of GetHTMLCellParams sees each cell
     // before its text is made.
     auto look = [&](std::size_t i, TField* f) {
@@ -457,10 +482,7 @@ void TMzHTMLExport::WriteRow() {
         if (FCellFontChanged || background != reference) AppendCellStyle(row, background, reference);
         row += '>';
     };
-    AppendCells(row, look, [&](std::size_t, TField*, std::size_t text) {
-        if (row.size() == text) row += std::string_view("&nbsp");
-        row += std::string_view("</td>\r\n");
-    });
+    AppendCells(row, look, close);
     row += std::string_view("  </tr>\r\n");
     FPage->StrWrite(row);
     FOdd = !FOdd;
@@ -527,6 +549,11 @@ void TMzHTMLExport::PrepareExport() {
     FCellFontChanged = true;
     FColumns.clear();
     for (TField* f : RunFields()) FColumns.push_back({f, static_cast<TAlign>(FAlignments.GetValue(f->Index()))});
+    FPlainCells = typeid(*this) == typeid(TMzHTMLExport);
+    for (int odd = 0; odd < 2; ++odd) {
+        FCellOpen[odd].clear();
+        for (const TColumn& c : FColumns) FCellOpen[odd].push_back(PlainCellOpen(odd != 0, c.Align));
+    }
     // The rows start at the first record; the stop request is looked at after the move.
     SetPasses({{.Rewind = true, .Next = TNextRecord::nrBeforeStop}});
     FOdd = true;
@@ -552,6 +579,8 @@ void TMzHTMLExport::ReleaseOutput() noexcept {
     FPage.reset();
     FColumns.clear();
     FStyleRules.clear();
+    FCellOpen[0].clear();
+    FCellOpen[1].clear();
 }
 
 // With the caller's set of files the final names are the caller's to open or print.

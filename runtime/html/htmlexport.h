@@ -261,6 +261,7 @@ protected:
     void WriteClosing() override;
     TCellOrder CellOrder(std::size_t Pass, const TField* Field) const override;
     void AppendNormalString(std::string& Out, std::string_view S) const override;
+    TInPlaceEscaper InPlaceEscaper() const override;
     const std::type_info& FormatClass() const override { return typeid(TMzHTMLExport); }
 
 private:
@@ -308,6 +309,11 @@ private:
         TAlign Align;  // from the alignment table
     };
     std::vector<TColumn> FColumns;
+    // Where no cell can get a look of its own (no OnGetHTMLCellParams handler, no
+    // descendant that overrides GetHTMLCellParams): each column's opening tag in the
+    // odd rows and in the even rows, made once per run.
+    bool FPlainCells = false;
+    std::vector<std::string> FCellOpen[2];
     std::string FRow, FStyle;
 };
 

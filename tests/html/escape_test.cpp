@@ -36,9 +36,16 @@ TEST(HtmlEscape, TextTable) {
          "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"<\n>", "&lt;<br>&gt;", "&lt;\n&gt;"},
     };
+    // In place, after markup that must stay as it is (its last byte a line break that
+    // does not pair with one at the start of the text).
+    const std::string markup = "<td a=\"&\">\r";
+    std::string scratch;
     for (const auto& c : cases) {
         EXPECT_EQ(HtmlText(c.In), c.Text) << "text of [" << c.In << "]";
         EXPECT_EQ(HtmlEscape(c.In), c.Escaped) << "escape of [" << c.In << "]";
+        std::string out = markup + c.In;
+        HtmlTextInPlace(out, markup.size(), scratch);
+        EXPECT_EQ(out, markup + c.Text) << "text in place of [" << c.In << "]";
     }
     TMzHTMLExport e;
     EXPECT_EQ(e.NormalString("a<b\r\nc"), "a&lt;b<br>c");

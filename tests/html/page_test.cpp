@@ -247,6 +247,66 @@ TEST(HtmlPage, CellParamsBecomeAlignAndInlineStyle) {
             R"(    <td class="TrRows" align=Right style="background-color: #FF0000">2</td>)"}));
 }
 
+// Without a handler the cells are opened from tags made once per run; a handler that
+// leaves every cell as it is, one assigned in the middle of the run, and a descendant
+// that overrides GetHTMLCellParams all go through the general path.
+TEST(HtmlPage, CellsWithoutAHandlerEqualCellsThatAHandlerLeavesAsTheyAre) {
+    auto data = [] {
+        auto ds = std::make_unique<TMemoryDataSet>();
+        ds->AddFieldDef("NAME", TFieldType::ftString, 20);
+        ds->AddFieldDef("QTY", TFieldType::ftInteger);
+        ds->AddFieldDef("OK", TFieldType::ftBoolean);
+        ds->AddFieldDef("NOTE", TFieldType::ftString, 20);
+        ds->AppendRecord({std::string("a \"q\" <b>"), std::int64_t{-1234}, true, std::string("x\r\ny")});
+        ds->AppendRecord({std::string(""), std::monostate{}, false, std::monostate{}});
+        ds->AppendRecord({std::string("plain"), std::int64_t{7}, true, std::string("&")});
+        ds->Open();
+        return ds;
+    };
+    auto setUp = [](TMzHTMLExport& e) {
+        e.SetBoolAsCheckBox(true);
+        e.ColumnsAllign()->Add("NOTE=C");
+    };
+    Page plain(data());
+    setUp(plain.Export);
+    const auto lines = plain.Run();
+    EXPECT_EQ(CellLines(lines).size(), 12u);
+    EXPECT_EQ(CellLines(lines)[0], R"(    <td class="TrOdd">a &quot;q&quot; &lt;b&gt;</td>)");
+
+    Page handled(data());
+    setUp(handled.Export);
+    int calls = 0;
+    handled.Export.OnGetHTMLCellParams = [&](TObject*, TField*, TAlign&, TFont*, TColor&) { ++calls; };
+    EXPECT_EQ(handled.Run(), lines);
+    EXPECT_EQ(calls, 12);
+
+    Page later(data());
+    setUp(later.Export);
+    later.Export.OnRecordExported = [&](TObject*, int) {
+        later.Export.OnGetHTMLCellParams = [](TObject*, TField*, TAlign&, TFont*, TColor& bg) { bg = clRed; };
+    };
+    auto cells = CellLines(later.Run());
+    ASSERT_EQ(cells.size(), 12u);
+    EXPECT_EQ(cells[0], CellLines(lines)[0]);
+    EXPECT_EQ(cells[4], R"(    <td class="TrRows" style="background-color: #FF0000">&nbsp</td>)");
+
+    struct Red : TMzHTMLExport {
+        void GetHTMLCellParams(TField*, TAlign& Align, TFont*, TColor& Background) override {
+            Align = TAlign::alLeft;
+            Background = clRed;
+        }
+    };
+    auto ds = data();
+    Red red;
+    TempDir dir("red");
+    red.SetDataset(ds.get());
+    red.SetFileName((dir / "red.html").string());
+    ASSERT_TRUE(red.Execute());
+    cells = CellLines(FileLines(dir / "red.html"));
+    ASSERT_EQ(cells.size(), 12u);
+    EXPECT_EQ(cells[11], R"(    <td class="TrOdd" align=Left style="background-color: #FF0000">&amp;</td>)");
+}
+
 TEST(HtmlPage, CellParamsComparedWithThePageFont) {
     Page p(NameData({"x", "y"}));
     p.Export.HTMLOptions()->TextFont()->SetStyle({TFontStyle::fsBold, TFontStyle::fsItalic, TFontStyle::fsUnderline});

@@ -207,7 +207,7 @@ TEST(FixedWidth, ColumnWidthsFromExtremeValuesEqualThoseOfEveryCell) {
         {"general format from 1e18", TFieldType::ftFloat, {5e16, 2e18}, nullptr, 25},
         {"not finite", TFieldType::ftFloat, {1.0, std::numeric_limits<double>::quiet_NaN()}, nullptr, 4},
         {"currency", TFieldType::ftCurrency, {Currency::FromDouble(3), Currency::FromDouble(-12.5)}, "0.00", 6},
-        {"Boolean words", TFieldType::ftBoolean, {true, true}, nullptr, 4},
+        {"Boolean words", TFieldType::ftBoolean, {true, null, false, true}, nullptr, 5},
         {"Boolean user format", TFieldType::ftBoolean, {false, true}, "0.0", 3},
         {"text", TFieldType::ftString, {std::string("Zoë"), std::string("abc d"), null}, nullptr, 5},
     };
