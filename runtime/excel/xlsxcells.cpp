@@ -16,6 +16,13 @@ constexpr std::size_t BatchText = 1 << 20;
 
 }  // namespace
 
+TCNumbers::TCNumbers() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    FBefore = uselocale(c);
+}
+
+TCNumbers::~TCNumbers() { uselocale(FBefore); }
+
 TXLSXCellQueue::TXLSXCellQueue(lxw_worksheet* Sheet) : FSheet(Sheet) {
     for (TBatch& b : FBatches) {
         b.Cells.reserve(BatchCells);
@@ -106,6 +113,7 @@ void TXLSXCellQueue::Stop() noexcept {
 }
 
 void TXLSXCellQueue::Run() {
+    const TCNumbers numbers;
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
         FHanded.wait(lock, [this] { return FBusy || FQuit; });

@@ -5,6 +5,7 @@
 // while cells are queued; Flush waits until it is idle again.
 #pragma once
 
+#include <clocale>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -17,6 +18,21 @@ struct lxw_worksheet;
 struct lxw_format;
 
 namespace mz {
+
+// The "C" locale for the calling thread while it lives. libxlsxwriter writes numbers
+// (cell values, column widths, margins) with printf, which takes the decimal separator
+// of the process's locale: a host that sets that from the environment, as Qt does,
+// would get "0,5" into the XML under a German locale, a file no reader opens.
+class TCNumbers {
+public:
+    TCNumbers();
+    ~TCNumbers();
+    TCNumbers(const TCNumbers&) = delete;
+    TCNumbers& operator=(const TCNumbers&) = delete;
+
+private:
+    locale_t FBefore;
+};
 
 class TXLSXCellQueue {
 public:

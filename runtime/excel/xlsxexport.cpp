@@ -426,7 +426,10 @@ void TMzXLSXExport::CloseOutput() {
     FSheet = nullptr;
     // Closing writes the scratch file and frees the workbook, also when writing fails.
     errno = 0;
-    const lxw_error error = workbook_close(wb);
+    const lxw_error error = [wb] {
+        const TCNumbers numbers;
+        return workbook_close(wb);
+    }();
     if (error != LXW_NO_ERROR) {
         const int e = errno;
         throw EWriteError("Cannot write the workbook \"" + FileName() + "\": " + lxw_strerror(error) +
@@ -478,6 +481,7 @@ void TMzXLSXExport::ReleaseOutput() noexcept {
         lxw_workbook* wb = FWorkbook;
         FWorkbook = nullptr;
         FSheet = nullptr;
+        const TCNumbers numbers;
         workbook_close(wb);
     }
     RemoveScratch();

@@ -263,11 +263,19 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
     switch (FRunType) {
         case TASCIIExportType::etTxt:
             if (IsWritingPass(Pass)) {
+                // The line is made in one buffer: each text is appended, then the blanks
+                // that align it are put in front of it.
                 const int spacing = FTxtOptions->Spacing();
-                ForEachCell([&](std::size_t, TField* f, std::string& text) {
-                    WriteRightAligned(text, FColumnWidths.GetValue(f->Index()) + spacing);
-                });
-                StrWriteln("");
+                FLine.clear();
+                AppendCells(
+                    FLine, [](std::size_t, TField*) {},
+                    [&](std::size_t, TField* f, std::size_t cell) {
+                        const auto len = static_cast<std::int64_t>(Utf8Length(std::string_view(FLine).substr(cell)));
+                        const std::int64_t width = FColumnWidths.GetValue(f->Index()) + spacing;
+                        if (len < width) FLine.insert(cell, static_cast<std::size_t>(width - len), ' ');
+                        EncodeFrom(FLine, cell);
+                    });
+                FFile->WriteLn(FLine);  // converted cell by cell
             } else {
                 MeasureRecord();  // the widths are taken at the end of the pass
             }

@@ -2,6 +2,8 @@
 // formats, the caption row, page texts, widths, stops and limits.
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "mzexport/data/memdataset.h"
 #include "mzexport/excel/xlsxexport.h"
 #include "support/files.h"
@@ -292,6 +294,30 @@ TEST(XlsxExport, BadInputIsAClearError) {
 
     e.SetFileName((mztest::TestDir() / "no-such-dir" / "x.xlsx").string());
     EXPECT_THROW(e.Execute(), Exception);
+}
+
+// A host that sets the C library's locale from the environment (a Qt program does) may
+// have a decimal comma: the values, widths and margins in the XML keep their point.
+TEST(XlsxExport, NumbersWhateverTheProcessLocale) {
+    ASSERT_TRUE(mztest::HavePythonModule("openpyxl", "python3-openpyxl"));
+    struct Restore {
+        std::string Locale = std::setlocale(LC_ALL, nullptr);
+        ~Restore() { std::setlocale(LC_ALL, Locale.c_str()); }
+    } restore;
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (Debian package locales-all)";
+    Book b("comma.xlsx");
+    ASSERT_TRUE(b.Export.Execute());
+    const std::string x = ReadXlsx(b.File);
+    for (const char* line : {
+             "1 3 float 1234.5 #,###,##0.00\n",
+             "1 6 time 13:05:09.250000 hh:mm:ss\n",
+             "1 7 datetime 2024-05-17T14:32:05 yyyy-mm-dd hh:mm\n",
+             "2 4 float -0.0005 #,###,##0.00\n",
+             "width 0 13\n",
+             "width 1 21\n",
+         })
+        EXPECT_TRUE(Contains(x, line)) << line << "\n" << x;
 }
 
 // Enough records for the cells to reach the library in many batches, some of them
