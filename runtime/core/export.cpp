@@ -430,9 +430,8 @@ void TMzExport::SetUpMeter(TColumnMeter& Meter, TField* Field) const {
         default:
             // The text of the library's own string fields is their value as it is; another
             // class may make it differently.
-            if (const std::type_info& t = typeid(*Field);
-                t == typeid(TStringField) || t == typeid(TWideStringField) || t == typeid(TMeasuredStringField) ||
-                t == typeid(TGuidField))
+            if (const std::type_info& t = typeid(*Field); t == typeid(TStringField) || t == typeid(TWideStringField) ||
+                                                          t == typeid(TMeasuredStringField) || t == typeid(TGuidField))
                 Meter.SetText();
             return;
     }

@@ -17,11 +17,11 @@
 #include "mzexport/core/columnmeter.h"
 #include "mzexport/core/valueformats.h"
 #include "mzexport/data/db.h"
-#include "mzexport/platform/formatting/datetimeformat.h"
-#include "mzexport/platform/formatting/numberformat.h"
 #include "mzexport/platform/components/lists.h"
 #include "mzexport/platform/components/properties.h"
 #include "mzexport/platform/components/strings.h"
+#include "mzexport/platform/formatting/datetimeformat.h"
+#include "mzexport/platform/formatting/numberformat.h"
 #include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
@@ -428,7 +428,7 @@ private:
     // Per column, for the current pass: what measures its texts (MeasureRecord).
     std::vector<TColumnMeter> FMeters;
     std::vector<TExportPass> FPasses;
-    bool FExactFormat = false;  // the component is exactly of its FormatClass
+    bool FExactFormat = false;                  // the component is exactly of its FormatClass
     TInPlaceEscaper FInPlaceEscaper = nullptr;  // of the format, while exactly of its class
     std::string FNormalText, FNoText;
     std::string FCellText;  // the value text of the current cell (ForEachCell, AppendCells)
