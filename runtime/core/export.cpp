@@ -147,11 +147,8 @@ bool TMzExport::RunExport() {
             else if (!event && FExactFormat)
                 steps = TCellSteps::csEscape;
             FCellSteps[i] = steps;
-            if (steps == TCellSteps::csNone)
-                SetUpMeter(FMeters[i], FRunFields[i]);
-            else
-                FMeters[i].SetCells();
         }
+        SetUpMeters(false);
         BeginPass(p);
         while (!ds->Eof()) {
             ExportRecord(p);
@@ -437,7 +434,27 @@ void TMzExport::SetUpMeter(TColumnMeter& Meter, TField* Field) const {
     }
 }
 
+void TMzExport::SetUpMeters(bool Keep) {
+    for (std::size_t i = 0; i < FRunFields.size(); ++i) {
+        TColumnMeter& meter = FMeters[i];
+        const std::size_t longest = Keep ? meter.Longest() : 0;
+        if (FCellSteps[i] == TCellSteps::csNone)
+            SetUpMeter(meter, FRunFields[i]);
+        else
+            meter.SetCells();
+        meter.Take(longest);
+    }
+    FMeterFormats = FFormats->ChangeCount();
+    FMeterUserFormats = FUserFormats->ChangeCount();
+    FMeterSettings = &FormatSettings();
+}
+
 void TMzExport::MeasureRecord() {
+    // A row handler that changes the patterns or the settings changes the texts of the
+    // records that follow: what was found so far is kept, the rest measured by the new ones.
+    if (FMeterFormats != FFormats->ChangeCount() || FMeterUserFormats != FUserFormats->ChangeCount() ||
+        FMeterSettings != &FormatSettings())
+        SetUpMeters(true);
     const std::size_t n = FRunFields.size();
     for (std::size_t i = 0; i < n; ++i) {
         TColumnMeter& meter = FMeters[i];

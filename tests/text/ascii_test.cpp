@@ -243,6 +243,33 @@ TEST(FixedWidth, ColumnWidthsFromExtremeValuesEqualThoseOfEveryCell) {
     }
 }
 
+// A row handler of the measuring pass that changes a pattern: the records after it are
+// measured by the new one.
+TEST(FixedWidth, APatternChangedWhileMeasuringWidensTheColumn) {
+    auto run = [](TMzASCIIExport& e, const std::string& name) {
+        auto ds = std::make_unique<TMemoryDataSet>();
+        ds->AddFieldDef("V", TFieldType::ftFloat);
+        for (double v : {1.0, 2.0, 30.0}) ds->AppendRecord({v});
+        ds->Open();
+        e.SetDataset(ds.get());
+        e.SetFileName((mztest::TestDir() / name).string());
+        e.SetColHeaders(false);
+        e.TxtOptions()->SetSpacing(0);
+        e.Formats()->SetFloatFormat("0");
+        e.OnRecordFetched = [&e](TObject*, int n) {
+            if (n == 1) e.Formats()->SetFloatFormat("0.000000");
+        };
+        EXPECT_TRUE(e.Execute());
+        e.SetDataset(nullptr);
+        return ReadFile(mztest::TestDir() / name);
+    };
+    TMzASCIIExport extremes;
+    TCellByCell everyCell;
+    const std::string got = run(extremes, "changed-extremes.txt");
+    EXPECT_EQ(got, Lines({" 1.000000", " 2.000000", "30.000000", ""}));
+    EXPECT_EQ(got, run(everyCell, "changed-every-cell.txt"));
+}
+
 TEST(FixedWidth, StopWhileMeasuringLeavesOnlyTheTitleBlock) {
     Fixture f(Names(), TASCIIExportType::etTxt, "h.txt");
     f.Export.SetTitle("T");
