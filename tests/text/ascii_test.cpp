@@ -195,14 +195,14 @@ TEST(FixedWidth, ColumnWidthsFromExtremeValuesEqualThoseOfEveryCell) {
         const char* UserFormat;
         std::size_t Width;  // of the longest text
     } cases[] = {
-        {"rounding decides", TFieldType::ftFloat, {9.5, 9.996}, nullptr, 5},                       // 10.00
+        {"rounding decides", TFieldType::ftFloat, {9.5, 9.996}, nullptr, 5},  // 10.00
         {"negative extreme", TFieldType::ftSmallint, {std::int64_t{12000}, std::int64_t{-15000}}, nullptr, 7},
-        {"negative rounding to zero", TFieldType::ftFloat, {0.5, -0.001}, nullptr, 5},             // -0.00
+        {"negative rounding to zero", TFieldType::ftFloat, {0.5, -0.001}, nullptr, 5},  // -0.00
         {"negative zero", TFieldType::ftFloat, {-0.0, 1.0}, nullptr, 4},
         {"thousands", TFieldType::ftInteger, {std::int64_t{999}, std::int64_t{1000}}, nullptr, 5},
         {"nulls", TFieldType::ftInteger, {null, std::int64_t{7}, null}, nullptr, 1},
         {"only nulls", TFieldType::ftFloat, {null, null}, nullptr, 0},
-        {"optional decimals", TFieldType::ftFloat, {1.25, 2.0}, "0.##", 4},                         // 1.25
+        {"optional decimals", TFieldType::ftFloat, {1.25, 2.0}, "0.##", 4},  // 1.25
         {"zero section", TFieldType::ftInteger, {std::int64_t{5}, std::int64_t{0}}, "0;-0;'zero value'", 10},
         {"general format from 1e18", TFieldType::ftFloat, {5e16, 2e18}, nullptr, 25},
         {"not finite", TFieldType::ftFloat, {1.0, std::numeric_limits<double>::quiet_NaN()}, nullptr, 4},
@@ -241,6 +241,33 @@ TEST(FixedWidth, ColumnWidthsFromExtremeValuesEqualThoseOfEveryCell) {
             EXPECT_EQ(Utf8Length(first), c.Width) << c.Name << ": " << got;
         }
     }
+}
+
+// A row handler of the measuring pass that changes a pattern: the records after it are
+// measured by the new one.
+TEST(FixedWidth, APatternChangedWhileMeasuringWidensTheColumn) {
+    auto run = [](TMzASCIIExport& e, const std::string& name) {
+        auto ds = std::make_unique<TMemoryDataSet>();
+        ds->AddFieldDef("V", TFieldType::ftFloat);
+        for (double v : {1.0, 2.0, 30.0}) ds->AppendRecord({v});
+        ds->Open();
+        e.SetDataset(ds.get());
+        e.SetFileName((mztest::TestDir() / name).string());
+        e.SetColHeaders(false);
+        e.TxtOptions()->SetSpacing(0);
+        e.Formats()->SetFloatFormat("0");
+        e.OnRecordFetched = [&e](TObject*, int n) {
+            if (n == 1) e.Formats()->SetFloatFormat("0.000000");
+        };
+        EXPECT_TRUE(e.Execute());
+        e.SetDataset(nullptr);
+        return ReadFile(mztest::TestDir() / name);
+    };
+    TMzASCIIExport extremes;
+    TCellByCell everyCell;
+    const std::string got = run(extremes, "changed-extremes.txt");
+    EXPECT_EQ(got, Lines({" 1.000000", " 2.000000", "30.000000", ""}));
+    EXPECT_EQ(got, run(everyCell, "changed-every-cell.txt"));
 }
 
 TEST(FixedWidth, StopWhileMeasuringLeavesOnlyTheTitleBlock) {
