@@ -39,6 +39,14 @@ TEST(PgCopy, SplitsLinesIntoExactlyTheColumnsAndDecodesEscapes) {
         {"x\\\ty\\", 2, {true, {"x\\", "y\\"}}},
         {"\t\n", 2, {true, {"", ""}}},
         {"", 1, {true, {""}}},
+        // Values longer than the blocks the line is scanned in, a tab or a backslash at
+        // every place of a block.
+        {"0123456789abcdef\t0123456789abcde\\\\f0123456789abcdefg\n",
+         2,
+         {true, {"0123456789abcdef", "0123456789abcde\\f0123456789abcdefg"}}},
+        {"0123456789abcde\t\\N\t0123456789abcdef0123456789abcdef\\t",
+         3,
+         {true, {"0123456789abcde", "<null>", "0123456789abcdef0123456789abcdef\t"}}},
         {"1\t2\t3\n", 2, {false, {}}},
         {"1\n", 2, {false, {}}},
     };
@@ -89,6 +97,26 @@ TEST(PgCopy, ValuesReadAsTheirTypeOrGiveTheReason) {
     EXPECT_EQ(v.Text, std::string_view("\0\xff", 2));
     ASSERT_TRUE(ReadValue(TypeOf(NumericOid, numeric10_2), "-1999.99", bytes, v, error));
     EXPECT_EQ(v.Curr.Raw, -19999900);
+}
+
+// A column's values read in turn with one memo of the last date give what each gives on
+// its own: the same day again, another day, and texts that share a valid date's digits
+// but are not valid themselves.
+TEST(PgCopy, ValuesReadWithTheColumnsDateMemoAsOnTheirOwn) {
+    const char* texts[] = {"2024-02-29 23:59:60.5", "2024-02-29 00:00:01", "2024-02-29",
+                           "2024-02-29x",           "2024-03-01 12:00:00", "2024-02-30 00:00:00",
+                           "2024-03-01 25:00:00",   "2024-03-0",           "2024-03-01 12:00:00+05"};
+    for (unsigned oid : {TimestampOid, TimestampTzOid, DateOid}) {
+        DateMemo memo;
+        for (const char* text : texts) {
+            std::string bytes, error, aloneError;
+            TFieldValue v, alone;
+            const bool ok = ReadValue(TypeOf(oid, -1), text, bytes, v, error, memo);
+            EXPECT_EQ(ok, ReadValue(TypeOf(oid, -1), text, bytes, alone, aloneError)) << text;
+            EXPECT_EQ(error, aloneError) << text;
+            EXPECT_EQ(v.Float, alone.Float) << text;
+        }
+    }
 }
 
 }  // namespace
