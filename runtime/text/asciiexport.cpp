@@ -12,10 +12,11 @@ namespace mz {
 
 namespace {
 
-// Whether a cell text would break a CSV record unless quoted.
-bool NeedsCsvQuotes(std::string_view Text, char Separator) {
+// Whether a cell text would break a CSV record unless quoted: Breaks marks the separator,
+// the double quote and the line breaks.
+bool NeedsCsvQuotes(std::string_view Text, const std::array<bool, 256>& Breaks) {
     for (char c : Text)
-        if (c == Separator || c == '"' || c == '\r' || c == '\n') return true;
+        if (Breaks[static_cast<unsigned char>(c)]) return true;
     return false;
 }
 
@@ -29,6 +30,29 @@ void AppendQuoted(std::string& Line, std::string_view Text) {
     }
     Line.append(Text.substr(start));
     Line.push_back('"');
+}
+
+// What AppendQuoted appends for the text from Start on, made in its place: the text moves
+// up by one, or by one more for every double quote in it, which is doubled on the way.
+void QuoteInPlace(std::string& Line, std::size_t Start, std::string&) {
+    const std::size_t end = Line.size();
+    const auto quotes =
+        static_cast<std::size_t>(std::count(Line.begin() + static_cast<std::ptrdiff_t>(Start), Line.end(), '"'));
+    if (quotes == 0) {
+        Line.insert(Start, 1, '"');
+        Line.push_back('"');
+        return;
+    }
+    Line.resize(end + quotes + 2);
+    char* d = Line.data();
+    std::size_t to = Line.size();
+    d[--to] = '"';
+    for (std::size_t from = end; from-- > Start;) {
+        const char c = d[from];
+        d[--to] = c;
+        if (c == '"') d[--to] = '"';
+    }
+    d[--to] = '"';
 }
 
 }  // namespace
@@ -71,6 +95,10 @@ void TMzASCIIExport::AppendNormalString(std::string& Out, std::string_view S) co
         Out.append(S);
     else
         AppendQuoted(Out, S);
+}
+
+TMzExport::TInPlaceEscaper TMzASCIIExport::InPlaceEscaper() const {
+    return FExportType == TASCIIExportType::etCSV ? QuoteInPlace : nullptr;
 }
 
 int TMzASCIIExport::TextCodePage() const {
@@ -281,6 +309,12 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
             }
             break;
         case TASCIIExportType::etCSV:
+            if (FCsvBreaks[static_cast<unsigned char>(FCSVComma)] == false || FCsvBreaksFor != FCSVComma) {
+                // A row handler may change the separator.
+                FCsvBreaks.fill(false);
+                for (char c : {FCSVComma, '"', '\r', '\n'}) FCsvBreaks[static_cast<unsigned char>(c)] = true;
+                FCsvBreaksFor = FCSVComma;
+            }
             FLine.clear();
             AppendCells(
                 FLine,
@@ -291,7 +325,7 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
                     if (FNeutralize[i]) FLine += NeutralizedCell(i, f);
                     // A value of another type whose text would break the record (the
                     // separator, a quote or a line break) is quoted like a string.
-                    if (!FIsString[i] && NeedsCsvQuotes(std::string_view(FLine).substr(cell), FCSVComma)) {
+                    if (!FIsString[i] && NeedsCsvQuotes(std::string_view(FLine).substr(cell), FCsvBreaks)) {
                         const std::string text = FLine.substr(cell);
                         FLine.resize(cell);
                         AppendQuoted(FLine, text);

@@ -302,6 +302,40 @@ TEST(Csv, AValueOfAnotherTypeHoldingTheSeparatorIsQuoted) {
     EXPECT_EQ(f.Run(), Lines({"1,\"say \"\"hi\"\"; ok\",\"1,234.50\"", "2,\"line\r\nbreak\","}));
 }
 
+TEST(Csv, QuotesAreDoubledWhereverTheyStand) {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("S", TFieldType::ftString, 40);
+    ds->AddFieldDef("T", TFieldType::ftString, 40);
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "\"\""},
+        {"\"", "\"\"\"\""},
+        {"\"\"", "\"\"\"\"\"\""},
+        {"\"at both ends\"", "\"\"\"at both ends\"\"\""},
+        {"a\"\"b\"", "\"a\"\"\"\"b\"\"\""},
+        {"no quote; but the separator", "\"no quote; but the separator\""},
+    };
+    std::vector<std::string> lines;
+    for (const auto& [text, quoted] : cases) {
+        ds->AppendRecord({std::string(text), std::string(text)});
+        lines.push_back(std::string(quoted) + ";" + quoted);
+    }
+    ds->Open();
+    Fixture f(std::move(ds), TASCIIExportType::etCSV, "quotes.csv");
+    f.Export.SetColHeaders(false);
+    std::string expected;
+    for (const std::string& l : lines) expected += l + "\r\n";
+    EXPECT_EQ(f.Run(), expected);
+}
+
+// A row handler that changes the separator: the values that hold the new one are quoted
+// from the next record on.
+TEST(Csv, ASeparatorChangedDuringTheRunQuotesByTheNewOne) {
+    Fixture f(Mixed(), TASCIIExportType::etCSV, "separator.csv");
+    f.Export.SetColHeaders(false);
+    f.Export.OnRecordExported = [&](TObject*, int) { f.Export.SetCSVComma(','); };
+    EXPECT_EQ(f.Run(), Lines({"1;\"say \"\"hi\"\"; ok\";1,234.50", "2,\"line\r\nbreak\","}));
+}
+
 TEST(Csv, TextEventSeesTheQuotedString) {
     Fixture f(Mixed(), TASCIIExportType::etCSV, "c.csv");
     f.Export.SetColHeaders(false);
