@@ -3,8 +3,10 @@
 // read as its column's type; a value that is read must be of the kind its type gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         if (!Read) {
             MZ_FUZZ_CHECK(!Error.empty(), "a refused value without a reason");
             continue;
+        }
+        if (Columns[I].Read == ReadAs::Float) {
+            // The short route for plain decimals gives the bits of the general one.
+            double D = 0;
+            const auto [P, Ec] = std::from_chars(Values[I].data(), Values[I].data() + Values[I].size(), D);
+            if (Ec == std::errc() && P == Values[I].data() + Values[I].size())
+                MZ_FUZZ_CHECK(std::memcmp(&D, &V.Float, sizeof D) == 0 || std::isnan(D),
+                              "a floating-point value differs from std::from_chars in line '" + Original + "'");
         }
         using Kind = TFieldValue::Kind;
         const Kind Want = [&] {

@@ -78,6 +78,40 @@ DecimalResult ParseDecimal(std::string_view S, bool Money, std::int64_t& Raw) {
     return DecimalResult::Ok;
 }
 
+// A plain decimal text ("-1234.5678": no exponent, a digit on each side of a point) whose
+// digits form an integer M of at most 2^53 with at most 22 decimals: M and the power of ten
+// are exact doubles, so their quotient is the correctly rounded value that std::from_chars
+// gives, without its general algorithm. False for every other text.
+bool ReadShortDecimal(std::string_view S, double& Value) {
+    static constexpr double Pow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = S.data();
+    const char* const end = p + S.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t m = 0;
+    int digits = 0;
+    // The digits up to the next other character into m: how many, or -1 beyond 19.
+    auto run = [&] {
+        const char* from = p;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (++digits > 19) return std::ptrdiff_t{-1};
+            m = m * 10 + static_cast<unsigned>(*p - '0');
+        }
+        return p - from;
+    };
+    if (run() <= 0) return false;
+    std::ptrdiff_t decimals = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        if ((decimals = run()) <= 0) return false;
+    }
+    if (p != end || m > (std::uint64_t{1} << 53) || decimals > 22) return false;
+    Value = static_cast<double>(m) / Pow10[decimals];
+    if (negative) Value = -Value;
+    return true;
+}
+
 // DateDigits, with the text and day of the last date kept in Memo.
 bool MemoDateDigits(std::string_view& S, std::int64_t& Days, DateMemo& Memo) {
     constexpr std::size_t Length = sizeof Memo.Text;
@@ -325,6 +359,11 @@ bool ReadValue(const ColumnType& Column, std::string_view Text, std::string& Byt
         }
         case ReadAs::Float: {
             double d = 0;
+            if (ReadShortDecimal(Text, d)) {
+                Value.Type = Kind::Float;
+                Value.Float = d;
+                return true;
+            }
             auto [p, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), d);
             // Beyond the double's range (numeric values of more than 308 digits, or a first
             // digit more than 308 places after the point): infinity or zero, with the sign.
