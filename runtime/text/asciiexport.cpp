@@ -1,6 +1,7 @@
 #include "mzexport/text/asciiexport.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/platform/formatting/codepage.h"
@@ -36,13 +37,16 @@ void AppendQuoted(std::string& Line, std::string_view Text) {
 // up by one, or by one more for every double quote in it, which is doubled on the way.
 void QuoteInPlace(std::string& Line, std::size_t Start, std::string&) {
     const std::size_t end = Line.size();
-    const auto quotes =
-        static_cast<std::size_t>(std::count(Line.begin() + static_cast<std::ptrdiff_t>(Start), Line.end(), '"'));
-    if (quotes == 0) {
-        Line.insert(Start, 1, '"');
-        Line.push_back('"');
+    const std::size_t first = Line.find('"', Start);
+    if (first == std::string::npos) {
+        Line.append(2, '"');  // the text moves over the first of them
+        char* d = Line.data();
+        std::memmove(d + Start + 1, d + Start, end - Start);
+        d[Start] = '"';
         return;
     }
+    const auto quotes =
+        static_cast<std::size_t>(std::count(Line.begin() + static_cast<std::ptrdiff_t>(first), Line.end(), '"'));
     Line.resize(end + quotes + 2);
     char* d = Line.data();
     std::size_t to = Line.size();
