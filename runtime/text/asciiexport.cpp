@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/platform/formatting/codepage.h"
 #include "mzexport/platform/formatting/integers.h"
@@ -13,11 +17,24 @@ namespace mz {
 
 namespace {
 
-// Whether a cell text would break a CSV record unless quoted: Breaks marks the separator,
-// the double quote and the line breaks.
-bool NeedsCsvQuotes(std::string_view Text, const std::array<bool, 256>& Breaks) {
-    for (char c : Text)
-        if (Breaks[static_cast<unsigned char>(c)]) return true;
+// Whether the cell text that ends Line from Start on would break a CSV record unless
+// quoted: Breaks marks the separator Separator, the double quote and the line breaks.
+bool NeedsCsvQuotes(const std::string& Line, std::size_t Start, const std::array<bool, 256>& Breaks, char Separator) {
+#if defined(__SSE2__)
+    // A text of at most sixteen bytes is tested in one step, in the last sixteen bytes
+    // of the line (what stands before it is left out of the mask).
+    if (const std::size_t n = Line.size() - Start; n <= 16 && Line.size() >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Line.data() + Line.size() - 16));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(Separator)), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        return (static_cast<unsigned>(_mm_movemask_epi8(hits)) >> (16 - n)) != 0;
+    }
+#else
+    (void)Separator;
+#endif
+    for (std::size_t i = Start; i < Line.size(); ++i)
+        if (Breaks[static_cast<unsigned char>(Line[i])]) return true;
     return false;
 }
 
@@ -329,7 +346,7 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
                     if (FNeutralize[i]) FLine += NeutralizedCell(i, f);
                     // A value of another type whose text would break the record (the
                     // separator, a quote or a line break) is quoted like a string.
-                    if (!FIsString[i] && NeedsCsvQuotes(std::string_view(FLine).substr(cell), FCsvBreaks)) {
+                    if (!FIsString[i] && NeedsCsvQuotes(FLine, cell, FCsvBreaks, FCSVComma)) {
                         const std::string text = FLine.substr(cell);
                         FLine.resize(cell);
                         AppendQuoted(FLine, text);

@@ -327,6 +327,25 @@ TEST(Csv, QuotesAreDoubledWhereverTheyStand) {
     EXPECT_EQ(f.Run(), expected);
 }
 
+// Values of other types are quoted when they hold the separator, however long their text
+// and wherever it stands in the line.
+TEST(Csv, AnyLengthOfValueHoldingTheSeparatorIsQuoted) {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("F", TFieldType::ftFloat);
+    ds->AddFieldDef("G", TFieldType::ftFloat);
+    ds->AppendRecord({1.5, 2.0});
+    ds->AppendRecord({1234567890123.5, 1234567890123456.0});
+    ds->AppendRecord({12345678901234.5, 123456789012345.0});
+    ds->Open();
+    Fixture f(std::move(ds), TASCIIExportType::etCSV, "long.csv");
+    f.Export.SetColHeaders(false);
+    f.Export.SetCSVComma('.');
+    f.Export.Formats()->SetFloatFormat("0.00");
+    f.Export.UserFormats()->Add("G=0");
+    EXPECT_EQ(f.Run(),
+              Lines({"\"1.50\".2", "\"1234567890123.50\".1234567890123456", "\"12345678901234.50\".123456789012345"}));
+}
+
 // A row handler that changes the separator: the values that hold the new one are quoted
 // from the next record on.
 TEST(Csv, ASeparatorChangedDuringTheRunQuotesByTheNewOne) {
