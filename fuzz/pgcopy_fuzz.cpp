@@ -3,7 +3,10 @@
 // read as its column's type; a value that is read must be of the kind its type gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,15 +31,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::string Original = Line;
     if (!SplitLine(Line.data(), Line.size(), Values, Nulls)) return 0;
     std::string Bytes, Error;
+    DateMemo Dates;  // shared by the values of the line: a memo must never change a result
     for (std::size_t I = 0; I < Columns.size(); ++I) {
         MZ_FUZZ_CHECK(Nulls[I] || Values[I].data() >= Line.data() &&
                                       Values[I].data() + Values[I].size() <= Line.data() + Line.size(),
                       "a value lies outside its line");
         if (Nulls[I]) continue;
-        TFieldValue V;
-        if (!ReadValue(Columns[I], Values[I], Bytes, V, Error)) {
+        TFieldValue V, Memoized;
+        std::string MemoBytes, MemoError;
+        const bool Read = ReadValue(Columns[I], Values[I], Bytes, V, Error);
+        const bool MemoRead = ReadValue(Columns[I], Values[I], MemoBytes, Memoized, MemoError, Dates);
+        MZ_FUZZ_CHECK(MemoRead == Read && MemoError == (Read ? std::string() : Error) &&
+                          (Memoized.Float == V.Float || std::isnan(V.Float)),
+                      "the date memo changed a value in line '" + Original + "'");
+        if (!Read) {
             MZ_FUZZ_CHECK(!Error.empty(), "a refused value without a reason");
             continue;
+        }
+        if (Columns[I].Read == ReadAs::Float) {
+            // The short route for plain decimals gives the bits of the general one.
+            double D = 0;
+            const auto [P, Ec] = std::from_chars(Values[I].data(), Values[I].data() + Values[I].size(), D);
+            if (Ec == std::errc() && P == Values[I].data() + Values[I].size())
+                MZ_FUZZ_CHECK(std::memcmp(&D, &V.Float, sizeof D) == 0 || std::isnan(D),
+                              "a floating-point value differs from std::from_chars in line '" + Original + "'");
         }
         using Kind = TFieldValue::Kind;
         const Kind Want = [&] {

@@ -147,11 +147,8 @@ bool TMzExport::RunExport() {
             else if (!event && FExactFormat)
                 steps = TCellSteps::csEscape;
             FCellSteps[i] = steps;
-            if (steps == TCellSteps::csNone)
-                SetUpMeter(FMeters[i], FRunFields[i]);
-            else
-                FMeters[i].SetCells();
         }
+        SetUpMeters(false);
         BeginPass(p);
         while (!ds->Eof()) {
             ExportRecord(p);
@@ -430,15 +427,34 @@ void TMzExport::SetUpMeter(TColumnMeter& Meter, TField* Field) const {
         default:
             // The text of the library's own string fields is their value as it is; another
             // class may make it differently.
-            if (const std::type_info& t = typeid(*Field);
-                t == typeid(TStringField) || t == typeid(TWideStringField) || t == typeid(TMeasuredStringField) ||
-                t == typeid(TGuidField))
+            if (const std::type_info& t = typeid(*Field); t == typeid(TStringField) || t == typeid(TWideStringField) ||
+                                                          t == typeid(TMeasuredStringField) || t == typeid(TGuidField))
                 Meter.SetText();
             return;
     }
 }
 
+void TMzExport::SetUpMeters(bool Keep) {
+    for (std::size_t i = 0; i < FRunFields.size(); ++i) {
+        TColumnMeter& meter = FMeters[i];
+        const std::size_t longest = Keep ? meter.Longest() : 0;
+        if (FCellSteps[i] == TCellSteps::csNone)
+            SetUpMeter(meter, FRunFields[i]);
+        else
+            meter.SetCells();
+        meter.Take(longest);
+    }
+    FMeterFormats = FFormats->ChangeCount();
+    FMeterUserFormats = FUserFormats->ChangeCount();
+    FMeterSettings = &FormatSettings();
+}
+
 void TMzExport::MeasureRecord() {
+    // A row handler that changes the patterns or the settings changes the texts of the
+    // records that follow: what was found so far is kept, the rest measured by the new ones.
+    if (FMeterFormats != FFormats->ChangeCount() || FMeterUserFormats != FUserFormats->ChangeCount() ||
+        FMeterSettings != &FormatSettings())
+        SetUpMeters(true);
     const std::size_t n = FRunFields.size();
     for (std::size_t i = 0; i < n; ++i) {
         TColumnMeter& meter = FMeters[i];

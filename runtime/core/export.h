@@ -17,11 +17,11 @@
 #include "mzexport/core/columnmeter.h"
 #include "mzexport/core/valueformats.h"
 #include "mzexport/data/db.h"
-#include "mzexport/platform/formatting/datetimeformat.h"
-#include "mzexport/platform/formatting/numberformat.h"
 #include "mzexport/platform/components/lists.h"
 #include "mzexport/platform/components/properties.h"
 #include "mzexport/platform/components/strings.h"
+#include "mzexport/platform/formatting/datetimeformat.h"
+#include "mzexport/platform/formatting/numberformat.h"
 #include "mzexport/platform/formatting/strutils.h"
 
 namespace mz {
@@ -385,6 +385,9 @@ private:
     void ParseColumnFormats() const;
     // Sets up how a column whose texts nothing changes (csNone) is measured.
     void SetUpMeter(TColumnMeter& Meter, TField* Field) const;
+    // Sets up the meters of the csNone columns for the current patterns; a meter set up
+    // before keeps the longest length it found.
+    void SetUpMeters(bool Keep);
 
     std::unique_ptr<TMzFormats> FFormats;
     std::string FFileName;
@@ -425,10 +428,13 @@ private:
     mutable std::vector<TColumnFormat> FColumnFormats;
     mutable std::uint64_t FParsedFormats = 0, FParsedUserFormats = 0;
     mutable bool FColumnFormatsParsed = false;
-    // Per column, for the current pass: what measures its texts (MeasureRecord).
+    // Per column, for the current pass: what measures its texts (MeasureRecord), set up
+    // for these change counts and settings.
     std::vector<TColumnMeter> FMeters;
+    std::uint64_t FMeterFormats = 0, FMeterUserFormats = 0;
+    const TFormatSettings* FMeterSettings = nullptr;
     std::vector<TExportPass> FPasses;
-    bool FExactFormat = false;  // the component is exactly of its FormatClass
+    bool FExactFormat = false;                  // the component is exactly of its FormatClass
     TInPlaceEscaper FInPlaceEscaper = nullptr;  // of the format, while exactly of its class
     std::string FNormalText, FNoText;
     std::string FCellText;  // the value text of the current cell (ForEachCell, AppendCells)

@@ -37,11 +37,17 @@ public:
     void SetDateFormat(const std::string& Value);
     void SetTimeFormat(const std::string& Value);
     void SetDateTimeFormat(const std::string& Value);
-    // Counts the changes of the six patterns (not of the Boolean words), so that a running
-    // export can tell when the patterns it parsed once are out of date.
+    // Counts the changes of the patterns and the Boolean words, so that a running export
+    // can tell when what it took from them once is out of date.
     std::uint64_t ChangeCount() const { return FChangeCount; }
-    void SetBooleanTrue(const std::string& Value) { FBooleanTrue = Value; }
-    void SetBooleanFalse(const std::string& Value) { FBooleanFalse = Value; }
+    void SetBooleanTrue(const std::string& Value) {
+        ++FChangeCount;
+        FBooleanTrue = Value;
+    }
+    void SetBooleanFalse(const std::string& Value) {
+        ++FChangeCount;
+        FBooleanFalse = Value;
+    }
 
     // The locale settings the defaults are read from (the process default when none).
     const TFormatSettings& Settings() const;

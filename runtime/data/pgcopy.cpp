@@ -5,9 +5,14 @@
 #include "mzexport/platform/components/strings.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mz::pgcopy {
 
@@ -71,6 +76,56 @@ DecimalResult ParseDecimal(std::string_view S, bool Money, std::int64_t& Raw) {
     }
     Raw = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
     return DecimalResult::Ok;
+}
+
+// A plain decimal text ("-1234.5678": no exponent, a digit on each side of a point) whose
+// digits form an integer M of at most 2^53 with at most 22 decimals: M and the power of ten
+// are exact doubles, so their quotient is the correctly rounded value that std::from_chars
+// gives, without its general algorithm. False for every other text.
+bool ReadShortDecimal(std::string_view S, double& Value) {
+    static constexpr double Pow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = S.data();
+    const char* const end = p + S.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t m = 0;
+    int digits = 0;
+    // The digits up to the next other character into m: how many, or -1 beyond 19.
+    auto run = [&] {
+        const char* from = p;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (++digits > 19) return std::ptrdiff_t{-1};
+            m = m * 10 + static_cast<unsigned>(*p - '0');
+        }
+        return p - from;
+    };
+    if (run() <= 0) return false;
+    std::ptrdiff_t decimals = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        if ((decimals = run()) <= 0) return false;
+    }
+    if (p != end || m > (std::uint64_t{1} << 53) || decimals > 22) return false;
+    Value = static_cast<double>(m) / Pow10[decimals];
+    if (negative) Value = -Value;
+    return true;
+}
+
+// DateDigits, with the text and day of the last date kept in Memo.
+bool MemoDateDigits(std::string_view& S, std::int64_t& Days, DateMemo& Memo) {
+    constexpr std::size_t Length = sizeof Memo.Text;
+    if (Memo.Valid && S.size() >= Length && std::memcmp(S.data(), Memo.Text, Length) == 0) {
+        Days = Memo.Days;
+        S.remove_prefix(Length);
+        return true;
+    }
+    const char* start = S.data();
+    if (!DateDigits(S, Days)) return false;
+    std::memcpy(Memo.Text, start, Length);  // a date that reads is exactly ten characters
+    Memo.Days = Days;
+    Memo.Valid = true;
+    return true;
 }
 
 int HexDigit(char C) {
@@ -207,20 +262,53 @@ ColumnType TypeOf(unsigned Type, int Mod) {
     return C;
 }
 
+namespace {
+
+// The first tab or backslash in [P, End), or End: sixteen or eight bytes at a time, then
+// byte by byte.
+char* NextStop(char* P, char* End) {
+#if defined(__SSE2__)
+    const __m128i tabs = _mm_set1_epi8('\t'), backslashes = _mm_set1_epi8('\\');
+    for (; End - P >= 16; P += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tabs), _mm_cmpeq_epi8(v, backslashes)));
+        if (m != 0) return P + std::countr_zero(static_cast<unsigned>(m));
+    }
+#else
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
+    constexpr std::uint64_t Tabs = Ones * '\t', Backslashes = Ones * '\\';
+    for (; End - P >= 8; P += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, P, sizeof w);
+        const std::uint64_t t = w ^ Tabs, b = w ^ Backslashes;
+        // A zero byte in t or b: a tab or a backslash among the eight.
+        if ((((t - Ones) & ~t) | ((b - Ones) & ~b)) & Highs) break;
+    }
+#endif
+    while (P < End && *P != '\t' && *P != '\\') ++P;
+    return P;
+}
+
+}  // namespace
+
 bool SplitLine(char* Line, std::size_t Length, std::vector<std::string_view>& Values, std::vector<char>& Nulls) {
     char* p = Line;
     char* end = Line + Length;
     if (end > p && end[-1] == '\n') --end;
     const std::size_t columns = Values.size();
-    // Most lines hold no backslash (no null, no escape): their values are taken as they are.
-    const bool escapes = std::memchr(p, '\\', static_cast<std::size_t>(end - p)) != nullptr;
+    // One scan over the line: each value ends at the next tab; a value with a backslash in
+    // it is a null (\N) or has escapes to decode, any other is taken as it is.
     for (std::size_t i = 0;; ++i) {
-        char* stop = static_cast<char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p)));
-        if (!stop) stop = end;
+        char* stop = NextStop(p, end);
+        const bool escaped = stop != end && *stop == '\\';
+        if (escaped) {
+            stop = static_cast<char*>(std::memchr(stop, '\t', static_cast<std::size_t>(end - stop)));
+            if (!stop) stop = end;
+        }
         if (i >= columns) return false;
-        Nulls[i] = escapes && stop - p == 2 && p[0] == '\\' && p[1] == 'N';
+        Nulls[i] = escaped && stop - p == 2 && p[0] == '\\' && p[1] == 'N';
         Values[i] = Nulls[i]  ? std::string_view()
-                    : escapes ? Unescape(p, stop)
+                    : escaped ? Unescape(p, stop)
                               : std::string_view(p, static_cast<std::size_t>(stop - p));
         if (stop == end) return i + 1 == columns;
         p = stop + 1;
@@ -229,6 +317,12 @@ bool SplitLine(char* Line, std::size_t Length, std::vector<std::string_view>& Va
 
 bool ReadValue(const ColumnType& Column, std::string_view Text, std::string& Bytes, TFieldValue& Value,
                std::string& Error) {
+    DateMemo dates;
+    return ReadValue(Column, Text, Bytes, Value, Error, dates);
+}
+
+bool ReadValue(const ColumnType& Column, std::string_view Text, std::string& Bytes, TFieldValue& Value,
+               std::string& Error, DateMemo& Dates) {
     Value = TFieldValue();
     auto quoted = [&Text]() { return Prefixed("'", Text) + "'"; };
     auto fail = [&Error](std::string Why) {
@@ -265,6 +359,11 @@ bool ReadValue(const ColumnType& Column, std::string_view Text, std::string& Byt
         }
         case ReadAs::Float: {
             double d = 0;
+            if (ReadShortDecimal(Text, d)) {
+                Value.Type = Kind::Float;
+                Value.Float = d;
+                return true;
+            }
             auto [p, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), d);
             // Beyond the double's range (numeric values of more than 308 digits, or a first
             // digit more than 308 places after the point): infinity or zero, with the sign.
@@ -317,7 +416,7 @@ bool ReadValue(const ColumnType& Column, std::string_view Text, std::string& Byt
             bool ok = false;
             if (Column.Read == ReadAs::Time) {
                 ok = ParseTime(s, time) && s.empty();
-            } else if (DateDigits(s, days)) {  // years beyond 9999 and BC dates do not parse
+            } else if (MemoDateDigits(s, days, Dates)) {  // years beyond 9999 and BC dates do not parse
                 ok = Column.Read == ReadAs::Date ? s.empty()
                                                  : Char(s, ' ') && ParseTime(s, time) && SkipOffset(s) && s.empty();
             }

@@ -62,4 +62,16 @@ MZEXPORT_API bool SplitLine(char* Line, std::size_t Length, std::vector<std::str
 MZEXPORT_API bool ReadValue(const ColumnType& Column, std::string_view Text, std::string& Bytes, TFieldValue& Value,
                             std::string& Error);
 
+// The date part of the last date or timestamp read with it: the values of a column that
+// share their day (the timestamps of one day) have that day's date read once.
+struct DateMemo {
+    char Text[10] = {};  // "YYYY-MM-DD"
+    std::int64_t Days = 0;
+    bool Valid = false;
+};
+
+// ReadValue for the values of one column in turn, with the column's memo.
+MZEXPORT_API bool ReadValue(const ColumnType& Column, std::string_view Text, std::string& Bytes, TFieldValue& Value,
+                            std::string& Error, DateMemo& Dates);
+
 }  // namespace mz::pgcopy

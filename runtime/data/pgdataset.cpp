@@ -159,7 +159,9 @@ struct TPGDataSet::Impl {
     // Decoded bytea values of the current record.
     mutable std::vector<std::string> Bytes;
     mutable std::vector<std::int64_t> BytesAt;
-    std::int64_t Serial = 0;  // changes whenever the cursor moves
+    mutable std::vector<DateMemo> Dates;  // per column
+    mutable std::string Error;            // why the last value that failed to read was refused
+    std::int64_t Serial = 0;              // changes whenever the cursor moves
 
     std::int64_t Count = -1;
     bool SizesKnown = false;
@@ -454,8 +456,7 @@ TFieldValue TPGDataSet::Impl::Read(int I) const {
         v.Text = Bytes[i];
         return v;
     }
-    std::string error;
-    if (!ReadValue(c, Values[i], Bytes[i], v, error)) ValueError(I, error);
+    if (!ReadValue(c, Values[i], Bytes[i], v, Error, Dates[i])) ValueError(I, Error);
     if (c.Read == ReadAs::Bytea) BytesAt[i] = Serial;
     return v;
 }
@@ -544,6 +545,7 @@ void TPGDataSet::DoOpen() {
                "cannot start a transaction on the PostgreSQL server");
     impl->Bytes.assign(impl->Columns.size(), {});
     impl->BytesAt.assign(impl->Columns.size(), -1);
+    impl->Dates.assign(impl->Columns.size(), {});
     impl->Values.assign(impl->Columns.size(), {});
     impl->Nulls.assign(impl->Columns.size(), 0);
 

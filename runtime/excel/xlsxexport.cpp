@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -76,6 +77,17 @@ std::string PageText(const std::string& Text) {
 
 bool IsDateKind(TFieldType T) {
     return T == TFieldType::ftDate || T == TFieldType::ftTime || T == TFieldType::ftDateTime;
+}
+
+// Closes the workbook, which writes the whole package into the scratch file. libxlsxwriter
+// formats the creation time with the C library's gmtime, whose one result buffer the
+// process shares: two workbooks closing at the same time on two threads could each write
+// the other's time. Closes therefore take turns; writing the cells does not.
+lxw_error CloseWorkbook(lxw_workbook* Workbook) {
+    static std::mutex closing;
+    const std::lock_guard lock(closing);
+    const TCNumbers numbers;
+    return workbook_close(Workbook);
 }
 
 }  // namespace
@@ -426,10 +438,7 @@ void TMzXLSXExport::CloseOutput() {
     FSheet = nullptr;
     // Closing writes the scratch file and frees the workbook, also when writing fails.
     errno = 0;
-    const lxw_error error = [wb] {
-        const TCNumbers numbers;
-        return workbook_close(wb);
-    }();
+    const lxw_error error = CloseWorkbook(wb);
     if (error != LXW_NO_ERROR) {
         const int e = errno;
         throw EWriteError("Cannot write the workbook \"" + FileName() + "\": " + lxw_strerror(error) +
@@ -481,8 +490,7 @@ void TMzXLSXExport::ReleaseOutput() noexcept {
         lxw_workbook* wb = FWorkbook;
         FWorkbook = nullptr;
         FSheet = nullptr;
-        const TCNumbers numbers;
-        workbook_close(wb);
+        CloseWorkbook(wb);
     }
     RemoveScratch();
     FOutput.reset();

@@ -1,6 +1,7 @@
 #include "mzexport/html/htmlescape.h"
 
 #include <array>
+#include <cstring>
 
 namespace mz {
 
@@ -57,12 +58,41 @@ void HtmlTextInPlace(std::string& Out, std::size_t Start, std::string& Scratch) 
     const char* const begin = Out.data();
     const char* p = begin + Start;
     const char* const end = begin + Out.size();
-    while (p != end && !TextSpecial[static_cast<unsigned char>(*p)]) ++p;
+    auto special = [](char c) { return TextSpecial[static_cast<unsigned char>(c)]; };
+    for (; end - p >= 4; p += 4)  // four bytes a step, then the one that is special
+        if (special(p[0]) | special(p[1]) | special(p[2]) | special(p[3])) break;
+    while (p != end && !special(*p)) ++p;
     if (p == end) return;
     const auto first = static_cast<std::size_t>(p - begin);
-    Scratch.assign(Out, first);
-    Out.resize(first);
-    AppendHtmlText(Out, Scratch);
+    std::size_t extra = 0;
+    for (const char* q = p; q != end; ++q) {
+        const char c = *q;
+        if (IsBreak(c)) {
+            // Breaks pair up: the general escaper, from a copy.
+            Scratch.assign(Out, first);
+            Out.resize(first);
+            AppendHtmlText(Out, Scratch);
+            return;
+        }
+        if (const std::size_t n = EntityOf(c).size(); n != 0) extra += n - 1;
+    }
+    // Without breaks each byte has one rendering: the bytes move back to their places,
+    // from the last one on, and the entities go into the gaps.
+    const std::size_t size = Out.size();
+    Out.resize(size + extra);
+    char* const stop = Out.data() + first;
+    char* src = Out.data() + size;
+    char* dst = src + extra;
+    while (src != stop) {
+        const char c = *--src;
+        const std::string_view entity = EntityOf(c);
+        if (entity.empty()) {
+            *--dst = c;
+        } else {
+            dst -= entity.size();
+            std::memcpy(dst, entity.data(), entity.size());
+        }
+    }
 }
 
 std::string HtmlText(std::string_view S) {

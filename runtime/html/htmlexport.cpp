@@ -441,20 +441,24 @@ std::string PlainCellOpen(bool Odd, TAlign Align) {
 
 void TMzHTMLExport::WriteRow() {
     std::string& row = FRow;
+    if (FPlainCells && !OnGetHTMLCellParams) {
+        const std::vector<std::string>& tags = FCellTags[FOdd ? 1 : 0];
+        row.assign(tags[0]);
+        AppendCells(
+            row, [](std::size_t, TField*) {},
+            [&](std::size_t i, TField*, std::size_t text) {
+                if (row.size() == text) row += std::string_view("&nbsp");
+                row += tags[i + 1];
+            });
+        FPage->StrWrite(row);
+        FOdd = !FOdd;
+        return;
+    }
     row.assign("  <tr>\r\n");
     auto close = [&](std::size_t, TField*, std::size_t text) {
         if (row.size() == text) row += std::string_view("&nbsp");
         row += std::string_view("</td>\r\n");
     };
-    if (FPlainCells && !OnGetHTMLCellParams) {
-        const std::vector<std::string>& open = FCellOpen[FOdd ? 1 : 0];
-        AppendCells(
-            row, [&](std::size_t i, TField*) { row += open[i]; }, close);
-        row += std::string_view("  </tr>\r\n");
-        FPage->StrWrite(row);
-        FOdd = !FOdd;
-        return;
-    }
     const TFont& textFont = *FHTMLOptions->TextFont();
     const TTableOptions& t = *FTableOptions;
     const TColor reference = FOdd ? t.OddRowBgColor() : t.TableBgColor();
@@ -551,8 +555,13 @@ void TMzHTMLExport::PrepareExport() {
     for (TField* f : RunFields()) FColumns.push_back({f, static_cast<TAlign>(FAlignments.GetValue(f->Index()))});
     FPlainCells = typeid(*this) == typeid(TMzHTMLExport);
     for (int odd = 0; odd < 2; ++odd) {
-        FCellOpen[odd].clear();
-        for (const TColumn& c : FColumns) FCellOpen[odd].push_back(PlainCellOpen(odd != 0, c.Align));
+        std::vector<std::string>& tags = FCellTags[odd];
+        tags.assign(1, "  <tr>\r\n");
+        for (const TColumn& c : FColumns) {
+            tags.back() += PlainCellOpen(odd != 0, c.Align);
+            tags.push_back("</td>\r\n");
+        }
+        tags.back() += "  </tr>\r\n";
     }
     // The rows start at the first record; the stop request is looked at after the move.
     SetPasses({{.Rewind = true, .Next = TNextRecord::nrBeforeStop}});
@@ -579,8 +588,8 @@ void TMzHTMLExport::ReleaseOutput() noexcept {
     FPage.reset();
     FColumns.clear();
     FStyleRules.clear();
-    FCellOpen[0].clear();
-    FCellOpen[1].clear();
+    FCellTags[0].clear();
+    FCellTags[1].clear();
 }
 
 // With the caller's set of files the final names are the caller's to open or print.

@@ -310,10 +310,12 @@ private:
     };
     std::vector<TColumn> FColumns;
     // Where no cell can get a look of its own (no OnGetHTMLCellParams handler, no
-    // descendant that overrides GetHTMLCellParams): each column's opening tag in the
-    // odd rows and in the even rows, made once per run.
+    // descendant that overrides GetHTMLCellParams): the markup between the cell texts of
+    // an odd and of an even row, made once per run. Item 0 opens the row and its first
+    // cell, item i + 1 follows the text of cell i: the cell's end and the next one's
+    // opening tag, or the row's end.
     bool FPlainCells = false;
-    std::vector<std::string> FCellOpen[2];
+    std::vector<std::string> FCellTags[2];
     std::string FRow, FStyle;
 };
 

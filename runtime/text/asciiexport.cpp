@@ -1,6 +1,11 @@
 #include "mzexport/text/asciiexport.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mzexport/core/exportkinds.h"
 #include "mzexport/platform/formatting/codepage.h"
@@ -12,10 +17,24 @@ namespace mz {
 
 namespace {
 
-// Whether a cell text would break a CSV record unless quoted.
-bool NeedsCsvQuotes(std::string_view Text, char Separator) {
-    for (char c : Text)
-        if (c == Separator || c == '"' || c == '\r' || c == '\n') return true;
+// Whether the cell text that ends Line from Start on would break a CSV record unless
+// quoted: Breaks marks the separator Separator, the double quote and the line breaks.
+bool NeedsCsvQuotes(const std::string& Line, std::size_t Start, const std::array<bool, 256>& Breaks, char Separator) {
+#if defined(__SSE2__)
+    // A text of at most sixteen bytes is tested in one step, in the last sixteen bytes
+    // of the line (what stands before it is left out of the mask).
+    if (const std::size_t n = Line.size() - Start; n <= 16 && Line.size() >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Line.data() + Line.size() - 16));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(Separator)), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        return (static_cast<unsigned>(_mm_movemask_epi8(hits)) >> (16 - n)) != 0;
+    }
+#else
+    (void)Separator;
+#endif
+    for (std::size_t i = Start; i < Line.size(); ++i)
+        if (Breaks[static_cast<unsigned char>(Line[i])]) return true;
     return false;
 }
 
@@ -29,6 +48,32 @@ void AppendQuoted(std::string& Line, std::string_view Text) {
     }
     Line.append(Text.substr(start));
     Line.push_back('"');
+}
+
+// What AppendQuoted appends for the text from Start on, made in its place: the text moves
+// up by one, or by one more for every double quote in it, which is doubled on the way.
+void QuoteInPlace(std::string& Line, std::size_t Start, std::string&) {
+    const std::size_t end = Line.size();
+    const std::size_t first = Line.find('"', Start);
+    if (first == std::string::npos) {
+        Line.append(2, '"');  // the text moves over the first of them
+        char* d = Line.data();
+        std::memmove(d + Start + 1, d + Start, end - Start);
+        d[Start] = '"';
+        return;
+    }
+    const auto quotes =
+        static_cast<std::size_t>(std::count(Line.begin() + static_cast<std::ptrdiff_t>(first), Line.end(), '"'));
+    Line.resize(end + quotes + 2);
+    char* d = Line.data();
+    std::size_t to = Line.size();
+    d[--to] = '"';
+    for (std::size_t from = end; from-- > Start;) {
+        const char c = d[from];
+        d[--to] = c;
+        if (c == '"') d[--to] = '"';
+    }
+    d[--to] = '"';
 }
 
 }  // namespace
@@ -71,6 +116,10 @@ void TMzASCIIExport::AppendNormalString(std::string& Out, std::string_view S) co
         Out.append(S);
     else
         AppendQuoted(Out, S);
+}
+
+TMzExport::TInPlaceEscaper TMzASCIIExport::InPlaceEscaper() const {
+    return FExportType == TASCIIExportType::etCSV ? QuoteInPlace : nullptr;
 }
 
 int TMzASCIIExport::TextCodePage() const {
@@ -263,16 +312,30 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
     switch (FRunType) {
         case TASCIIExportType::etTxt:
             if (IsWritingPass(Pass)) {
+                // The line is made in one buffer: each text is appended, then the blanks
+                // that align it are put in front of it.
                 const int spacing = FTxtOptions->Spacing();
-                ForEachCell([&](std::size_t, TField* f, std::string& text) {
-                    WriteRightAligned(text, FColumnWidths.GetValue(f->Index()) + spacing);
-                });
-                StrWriteln("");
+                FLine.clear();
+                AppendCells(
+                    FLine, [](std::size_t, TField*) {},
+                    [&](std::size_t, TField* f, std::size_t cell) {
+                        const auto len = static_cast<std::int64_t>(Utf8Length(std::string_view(FLine).substr(cell)));
+                        const std::int64_t width = FColumnWidths.GetValue(f->Index()) + spacing;
+                        if (len < width) FLine.insert(cell, static_cast<std::size_t>(width - len), ' ');
+                        EncodeFrom(FLine, cell);
+                    });
+                FFile->WriteLn(FLine);  // converted cell by cell
             } else {
                 MeasureRecord();  // the widths are taken at the end of the pass
             }
             break;
         case TASCIIExportType::etCSV:
+            if (FCsvBreaks[static_cast<unsigned char>(FCSVComma)] == false || FCsvBreaksFor != FCSVComma) {
+                // A row handler may change the separator.
+                FCsvBreaks.fill(false);
+                for (char c : {FCSVComma, '"', '\r', '\n'}) FCsvBreaks[static_cast<unsigned char>(c)] = true;
+                FCsvBreaksFor = FCSVComma;
+            }
             FLine.clear();
             AppendCells(
                 FLine,
@@ -283,7 +346,7 @@ void TMzASCIIExport::ExportRecord(std::size_t Pass) {
                     if (FNeutralize[i]) FLine += NeutralizedCell(i, f);
                     // A value of another type whose text would break the record (the
                     // separator, a quote or a line break) is quoted like a string.
-                    if (!FIsString[i] && NeedsCsvQuotes(std::string_view(FLine).substr(cell), FCSVComma)) {
+                    if (!FIsString[i] && NeedsCsvQuotes(FLine, cell, FCsvBreaks, FCSVComma)) {
                         const std::string text = FLine.substr(cell);
                         FLine.resize(cell);
                         AppendQuoted(FLine, text);

@@ -1,6 +1,7 @@
 // Plain-text exports: fixed-width text, delimited text (CSV), DIF and SYLK.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -90,6 +91,8 @@ protected:
     void WriteClosing() override;
     TCellOrder CellOrder(std::size_t Pass, const TField* Field) const override;
     void AppendNormalString(std::string& Out, std::string_view S) const override;
+    // CSV: quotes a string cell where it was made in the line.
+    TInPlaceEscaper InPlaceEscaper() const override;
     const std::type_info& FormatClass() const override { return typeid(TMzASCIIExport); }
 
     // One text (a value, a caption, a line) in the run's code page.
@@ -127,6 +130,9 @@ private:
     std::unique_ptr<TTextWriter> FFile;
     TASCIIExportType FExportType = TASCIIExportType::etTxt;
     char FCSVComma = ';';
+    // The characters that make a CSV cell quoted, for the separator FCsvBreaksFor.
+    std::array<bool, 256> FCsvBreaks{};
+    char FCsvBreaksFor = '\0';
     TIntegerList FColumnWidths;
     std::unique_ptr<TTxtOptions> FTxtOptions;
     bool FNeutralizeFormulas = false;

@@ -2,6 +2,8 @@
 // column count, escapes at the ends of values, and the reasons a value is refused.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,14 @@ TEST(PgCopy, SplitsLinesIntoExactlyTheColumnsAndDecodesEscapes) {
         {"x\\\ty\\", 2, {true, {"x\\", "y\\"}}},
         {"\t\n", 2, {true, {"", ""}}},
         {"", 1, {true, {""}}},
+        // Values longer than the blocks the line is scanned in, a tab or a backslash at
+        // every place of a block.
+        {"0123456789abcdef\t0123456789abcde\\\\f0123456789abcdefg\n",
+         2,
+         {true, {"0123456789abcdef", "0123456789abcde\\f0123456789abcdefg"}}},
+        {"0123456789abcde\t\\N\t0123456789abcdef0123456789abcdef\\t",
+         3,
+         {true, {"0123456789abcde", "<null>", "0123456789abcdef0123456789abcdef\t"}}},
         {"1\t2\t3\n", 2, {false, {}}},
         {"1\n", 2, {false, {}}},
     };
@@ -89,6 +99,64 @@ TEST(PgCopy, ValuesReadAsTheirTypeOrGiveTheReason) {
     EXPECT_EQ(v.Text, std::string_view("\0\xff", 2));
     ASSERT_TRUE(ReadValue(TypeOf(NumericOid, numeric10_2), "-1999.99", bytes, v, error));
     EXPECT_EQ(v.Curr.Raw, -19999900);
+}
+
+// Floating-point texts: every one gives the bits std::from_chars gives (the plain decimals
+// that the server writes for most values take a shorter route than the others).
+TEST(PgCopy, FloatsAreTheValuesFromCharsGives) {
+    const char* texts[] = {"0",
+                           "-0",
+                           "0.2857142857142857",
+                           "0.14285714285714285",
+                           "14285.714285714286",
+                           "9007199254740992",
+                           "9007199254740993",
+                           "-9007199254740.993",
+                           "0.0000000000000000000001",
+                           "0.00000000000000000000001",
+                           "1234567890123456789",
+                           "12345678901234567890",
+                           "1e-5",
+                           "-1.5e+300",
+                           "007.250",
+                           "123.",
+                           ".5",
+                           "1.7976931348623157e308",
+                           "5e-324",
+                           "Infinity",
+                           "-Infinity"};
+    for (const char* text : texts) {
+        const std::string_view t(text);
+        double want = 0;
+        const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), want);
+        std::string bytes, error;
+        TFieldValue v;
+        const bool ok = ReadValue(TypeOf(Float8Oid, -1), t, bytes, v, error);
+        EXPECT_EQ(ok, ec == std::errc() && p == t.data() + t.size()) << text;
+        if (ok) {
+            EXPECT_EQ(std::memcmp(&v.Float, &want, sizeof want), 0) << text << ": " << v.Float << " " << want;
+        }
+    }
+}
+
+// A column's values read in turn with one memo of the last date give what each gives on
+// its own: the same day again, another day, and texts that share a valid date's digits
+// but are not valid themselves.
+TEST(PgCopy, ValuesReadWithTheColumnsDateMemoAsOnTheirOwn) {
+    const char* texts[] = {"2024-02-29 23:59:60.5", "2024-02-29 00:00:01", "2024-02-29",
+                           "2024-02-29x",           "2024-03-01 12:00:00", "2024-02-30 00:00:00",
+                           "2024-03-01 25:00:00",   "2024-03-0",           "2024-03-01 12:00:00+05"};
+    for (unsigned oid : {TimestampOid, TimestampTzOid, DateOid}) {
+        DateMemo memo;
+        for (const char* text : texts) {
+            std::string bytes, error, aloneError;
+            TFieldValue v, alone;
+            const bool ok = ReadValue(TypeOf(oid, -1), text, bytes, v, error, memo);
+            EXPECT_EQ(ok, ReadValue(TypeOf(oid, -1), text, bytes, alone, aloneError)) << text;
+            EXPECT_EQ(error, aloneError) << text;
+            EXPECT_EQ(v.Float, alone.Float) << text;
+        }
+    }
 }
 
 }  // namespace

@@ -213,8 +213,7 @@ TEST(GuiTool, OffersEverySixteenKindsByDefault) {
     ASSERT_EQ(r.Status, 0) << r.Out;
     std::istringstream lines(r.Out);
     std::string line;
-    while (std::getline(lines, line) && line.rfind("  AllowedExports :", 0) != 0) {
-    }
+    while (std::getline(lines, line) && line.rfind("  AllowedExports :", 0) != 0) {}
     ASSERT_FALSE(line.empty()) << r.Out;
     const std::string classic =
         "aeExcel,aeWord,aeRTF,aeHTML,aeText,aeXML,aeDBF,aeCSV,aeDIFF,aeSylk,aeLaTeX,aeSQL,aeClipboard";

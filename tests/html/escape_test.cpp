@@ -47,6 +47,18 @@ TEST(HtmlEscape, TextTable) {
         HtmlTextInPlace(out, markup.size(), scratch);
         EXPECT_EQ(out, markup + c.Text) << "text in place of [" << c.In << "]";
     }
+    // One special byte at every place of a longer text, and the text cut before it.
+    for (std::size_t at = 0; at < 20; ++at) {
+        std::string in(20, 'x'), text(20, 'x');
+        in[at] = '>';
+        text.replace(at, 1, "&gt;");
+        std::string out = markup + in;
+        HtmlTextInPlace(out, markup.size(), scratch);
+        EXPECT_EQ(out, markup + text) << "'>' at " << at;
+        out = markup + in.substr(0, at);
+        HtmlTextInPlace(out, markup.size(), scratch);
+        EXPECT_EQ(out, markup + in.substr(0, at)) << at << " bytes without one";
+    }
     TMzHTMLExport e;
     EXPECT_EQ(e.NormalString("a<b\r\nc"), "a&lt;b<br>c");
 }

@@ -195,14 +195,14 @@ TEST(FixedWidth, ColumnWidthsFromExtremeValuesEqualThoseOfEveryCell) {
         const char* UserFormat;
         std::size_t Width;  // of the longest text
     } cases[] = {
-        {"rounding decides", TFieldType::ftFloat, {9.5, 9.996}, nullptr, 5},                       // 10.00
+        {"rounding decides", TFieldType::ftFloat, {9.5, 9.996}, nullptr, 5},  // 10.00
         {"negative extreme", TFieldType::ftSmallint, {std::int64_t{12000}, std::int64_t{-15000}}, nullptr, 7},
-        {"negative rounding to zero", TFieldType::ftFloat, {0.5, -0.001}, nullptr, 5},             // -0.00
+        {"negative rounding to zero", TFieldType::ftFloat, {0.5, -0.001}, nullptr, 5},  // -0.00
         {"negative zero", TFieldType::ftFloat, {-0.0, 1.0}, nullptr, 4},
         {"thousands", TFieldType::ftInteger, {std::int64_t{999}, std::int64_t{1000}}, nullptr, 5},
         {"nulls", TFieldType::ftInteger, {null, std::int64_t{7}, null}, nullptr, 1},
         {"only nulls", TFieldType::ftFloat, {null, null}, nullptr, 0},
-        {"optional decimals", TFieldType::ftFloat, {1.25, 2.0}, "0.##", 4},                         // 1.25
+        {"optional decimals", TFieldType::ftFloat, {1.25, 2.0}, "0.##", 4},  // 1.25
         {"zero section", TFieldType::ftInteger, {std::int64_t{5}, std::int64_t{0}}, "0;-0;'zero value'", 10},
         {"general format from 1e18", TFieldType::ftFloat, {5e16, 2e18}, nullptr, 25},
         {"not finite", TFieldType::ftFloat, {1.0, std::numeric_limits<double>::quiet_NaN()}, nullptr, 4},
@@ -243,6 +243,33 @@ TEST(FixedWidth, ColumnWidthsFromExtremeValuesEqualThoseOfEveryCell) {
     }
 }
 
+// A row handler of the measuring pass that changes a pattern: the records after it are
+// measured by the new one.
+TEST(FixedWidth, APatternChangedWhileMeasuringWidensTheColumn) {
+    auto run = [](TMzASCIIExport& e, const std::string& name) {
+        auto ds = std::make_unique<TMemoryDataSet>();
+        ds->AddFieldDef("V", TFieldType::ftFloat);
+        for (double v : {1.0, 2.0, 30.0}) ds->AppendRecord({v});
+        ds->Open();
+        e.SetDataset(ds.get());
+        e.SetFileName((mztest::TestDir() / name).string());
+        e.SetColHeaders(false);
+        e.TxtOptions()->SetSpacing(0);
+        e.Formats()->SetFloatFormat("0");
+        e.OnRecordFetched = [&e](TObject*, int n) {
+            if (n == 1) e.Formats()->SetFloatFormat("0.000000");
+        };
+        EXPECT_TRUE(e.Execute());
+        e.SetDataset(nullptr);
+        return ReadFile(mztest::TestDir() / name);
+    };
+    TMzASCIIExport extremes;
+    TCellByCell everyCell;
+    const std::string got = run(extremes, "changed-extremes.txt");
+    EXPECT_EQ(got, Lines({" 1.000000", " 2.000000", "30.000000", ""}));
+    EXPECT_EQ(got, run(everyCell, "changed-every-cell.txt"));
+}
+
 TEST(FixedWidth, StopWhileMeasuringLeavesOnlyTheTitleBlock) {
     Fixture f(Names(), TASCIIExportType::etTxt, "h.txt");
     f.Export.SetTitle("T");
@@ -273,6 +300,59 @@ TEST(Csv, AValueOfAnotherTypeHoldingTheSeparatorIsQuoted) {
     f.Export.SetCSVComma(',');
     f.Export.SetColHeaders(false);
     EXPECT_EQ(f.Run(), Lines({"1,\"say \"\"hi\"\"; ok\",\"1,234.50\"", "2,\"line\r\nbreak\","}));
+}
+
+TEST(Csv, QuotesAreDoubledWhereverTheyStand) {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("S", TFieldType::ftString, 40);
+    ds->AddFieldDef("T", TFieldType::ftString, 40);
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "\"\""},
+        {"\"", "\"\"\"\""},
+        {"\"\"", "\"\"\"\"\"\""},
+        {"\"at both ends\"", "\"\"\"at both ends\"\"\""},
+        {"a\"\"b\"", "\"a\"\"\"\"b\"\"\""},
+        {"no quote; but the separator", "\"no quote; but the separator\""},
+    };
+    std::vector<std::string> lines;
+    for (const auto& [text, quoted] : cases) {
+        ds->AppendRecord({std::string(text), std::string(text)});
+        lines.push_back(std::string(quoted) + ";" + quoted);
+    }
+    ds->Open();
+    Fixture f(std::move(ds), TASCIIExportType::etCSV, "quotes.csv");
+    f.Export.SetColHeaders(false);
+    std::string expected;
+    for (const std::string& l : lines) expected += l + "\r\n";
+    EXPECT_EQ(f.Run(), expected);
+}
+
+// Values of other types are quoted when they hold the separator, however long their text
+// and wherever it stands in the line.
+TEST(Csv, AnyLengthOfValueHoldingTheSeparatorIsQuoted) {
+    auto ds = std::make_unique<TMemoryDataSet>();
+    ds->AddFieldDef("F", TFieldType::ftFloat);
+    ds->AddFieldDef("G", TFieldType::ftFloat);
+    ds->AppendRecord({1.5, 2.0});
+    ds->AppendRecord({1234567890123.5, 1234567890123456.0});
+    ds->AppendRecord({12345678901234.5, 123456789012345.0});
+    ds->Open();
+    Fixture f(std::move(ds), TASCIIExportType::etCSV, "long.csv");
+    f.Export.SetColHeaders(false);
+    f.Export.SetCSVComma('.');
+    f.Export.Formats()->SetFloatFormat("0.00");
+    f.Export.UserFormats()->Add("G=0");
+    EXPECT_EQ(f.Run(),
+              Lines({"\"1.50\".2", "\"1234567890123.50\".1234567890123456", "\"12345678901234.50\".123456789012345"}));
+}
+
+// A row handler that changes the separator: the values that hold the new one are quoted
+// from the next record on.
+TEST(Csv, ASeparatorChangedDuringTheRunQuotesByTheNewOne) {
+    Fixture f(Mixed(), TASCIIExportType::etCSV, "separator.csv");
+    f.Export.SetColHeaders(false);
+    f.Export.OnRecordExported = [&](TObject*, int) { f.Export.SetCSVComma(','); };
+    EXPECT_EQ(f.Run(), Lines({"1;\"say \"\"hi\"\"; ok\";1,234.50", "2,\"line\r\nbreak\","}));
 }
 
 TEST(Csv, TextEventSeesTheQuotedString) {

@@ -18,6 +18,7 @@
 #include "mzexport/data/memdataset.h"
 #include "mzexport/data/pgdataset.h"
 #include "mzexport/data/sqlitedataset.h"
+#include "mzexport/excel/xlsxexport.h"
 #include "mzexport/formats/dbfexport.h"
 #include "mzexport/platform/components/properties.h"
 #include "mzexport/platform/formatting/calendar.h"
@@ -144,6 +145,7 @@ void RunExport(const Job& J, const fs::path& File) {
     }
     if (J.CodePage != 0) e->SetCodePage(J.CodePage);
     if (auto* dbf = dynamic_cast<TMzDBFExport*>(e.get())) dbf->Clock = [] { return EncodeDate(2024, 6, 1); };
+    if (auto* xlsx = dynamic_cast<TMzXLSXExport*>(e.get())) xlsx->Clock = [] { return EncodeDate(2024, 6, 1); };
     if (J.Kind == "sql") {
         SetPropertyByPath(*e, "TableName", J.Name);
         SetPropertyByPath(*e, "SQLDialect", "sdSQLite");
@@ -260,7 +262,7 @@ void ReadBack(const std::vector<Job>& Jobs, const fs::path& Dir) {
         const fs::path file = FileOf(Dir, j, Rounds);
         const std::string script = MZ_SOURCE_DIR "/tests/threads/read_cells.py";
         if (j.Kind == "xls" || j.Kind == "dbf" || j.Kind == "csv" || j.Kind == "html" || j.Kind == "xml" ||
-            j.Kind == "sql") {
+            j.Kind == "sql" || j.Kind == "xlsx" || j.Kind == "json" || j.Kind == "md") {
             mztest::RunResult r = mztest::Python({script, j.Kind, file.string(), j.Name});
             ASSERT_EQ(r.Status, 0) << j.Name << ": " << r.Err;
             ExpectCells(j, Rows(r.Out), r.Out, 1);
@@ -337,6 +339,10 @@ TEST_F(Threads, EveryKindAtOnceWritesWhatItWritesAlone) {
         {"tex-swedish", "tex", Source::Memory, &SwedishSettings, 0, "1 235,50", MemoryRows},
         {"dif-german", "dif", Source::Memory, &GermanSettings, 0, "29.02.2024", MemoryRows},
         {"slk-defaults", "slk", Source::Orders, nullptr, 0, "Milk frother", 90},
+        {"xlsx-german", "xlsx", Source::Memory, &GermanSettings, 0, "Иван, <&> 2", MemoryRows},
+        {"xlsx-orders", "xlsx", Source::Orders, &SwedishSettings, 0, "Milk frother", 90},
+        {"json-swedish", "json", Source::Memory, &SwedishSettings, 0, "Zoë \"Z\" Lefèvre 1", MemoryRows},
+        {"md-german", "md", Source::Memory, &GermanSettings, 0, "1.234,50", MemoryRows},
     };
     mztest::TempDir dir("threads");
     RunAtOnce(jobs, dir);

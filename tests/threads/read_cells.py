@@ -7,7 +7,9 @@ usage: read_cells.py KIND FILE [TABLE]
 KIND: xls (xlrd), dbf (dbfread), csv (the csv module, ";" between cells), html (html.parser: the cells of
 every table row; also LibreOffice's HTML of an RTF document), xml (ElementTree: the
 attributes of every ROW in the order of the FIELD list), sql (the script run by sqlite3,
-then every row of TABLE). Whole numbers are printed without a fraction.
+then every row of TABLE), xlsx (openpyxl), json (the json module: the keys of the first object,
+then every object's values), md (python3-markdown's tables, then as html). Whole numbers are
+printed without a fraction.
 """
 import csv
 import html.parser
@@ -82,6 +84,25 @@ def rows(kind, path, table):
             db.executescript(f.read())
         cur = db.execute('SELECT * FROM "%s"' % table.replace('"', '""'))
         return [[d[0] for d in cur.description]] + [list(r) for r in cur]
+    if kind == "xlsx":
+        import openpyxl
+
+        sheet = openpyxl.load_workbook(path, read_only=True).worksheets[0]
+        return [list(r) for r in sheet.iter_rows(values_only=True)]
+    if kind == "json":
+        import json
+
+        with open(path, encoding="utf-8") as f:
+            records = json.load(f)
+        names = list(records[0].keys()) if records else []
+        return [names] + [[r[n] for n in names] for r in records]
+    if kind == "md":
+        import markdown
+
+        with open(path, encoding="utf-8") as f:
+            p = Cells()
+            p.feed(markdown.markdown(f.read(), extensions=["tables"]))
+        return p.rows
     sys.exit("unknown kind " + kind)
 
 

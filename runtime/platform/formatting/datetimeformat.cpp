@@ -487,8 +487,8 @@ void RenderDT(DTCaches& C, const DTPattern& Pat, const DateTimeParts& P, const T
 }
 
 // The text of Value by the parsed top-level pattern Pat (or, when it is null, by Format).
-std::string_view DateTimeText(const DTPattern* Pat, std::string_view Format, TDateTime Value,
-                              const TFormatSettings& FS, char* Buf, std::string& Long) {
+std::string_view DateTimeText(const DTPattern* Pat, std::string_view Format, TDateTime Value, const TFormatSettings& FS,
+                              char* Buf, std::string& Long) {
     DTCaches& C = PerThread<DTCaches>();
     C.Top.Trim();
     C.NestedDate.Trim();
