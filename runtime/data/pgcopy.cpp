@@ -264,17 +264,26 @@ ColumnType TypeOf(unsigned Type, int Mod) {
 
 namespace {
 
-// The first tab or backslash in [P, End), or End: sixteen or eight bytes at a time, then
-// byte by byte.
-char* NextStop(char* P, char* End) {
+// The first tab or backslash in [P, End), or End, where [Begin, End) is the line: sixteen
+// or eight bytes at a time, then byte by byte.
+char* NextStop(char* P, char* End, const char* Begin) {
 #if defined(__SSE2__)
     const __m128i tabs = _mm_set1_epi8('\t'), backslashes = _mm_set1_epi8('\\');
-    for (; End - P >= 16; P += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tabs), _mm_cmpeq_epi8(v, backslashes)));
-        if (m != 0) return P + std::countr_zero(static_cast<unsigned>(m));
+    auto stops = [&](const char* At) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tabs), _mm_cmpeq_epi8(v, backslashes))));
+    };
+    for (; End - P >= 16; P += 16)
+        if (const unsigned m = stops(P); m != 0) return P + std::countr_zero(m);
+    // The rest of a line of sixteen bytes or more: its last sixteen, without what
+    // stands before P.
+    if (P < End && End - Begin >= 16) {
+        const unsigned m = stops(End - 16) >> (16 - (End - P));
+        return m != 0 ? P + std::countr_zero(m) : End;
     }
 #else
+    (void)Begin;
     constexpr std::uint64_t Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
     constexpr std::uint64_t Tabs = Ones * '\t', Backslashes = Ones * '\\';
     for (; End - P >= 8; P += 8) {
@@ -299,7 +308,7 @@ bool SplitLine(char* Line, std::size_t Length, std::vector<std::string_view>& Va
     // One scan over the line: each value ends at the next tab; a value with a backslash in
     // it is a null (\N) or has escapes to decode, any other is taken as it is.
     for (std::size_t i = 0;; ++i) {
-        char* stop = NextStop(p, end);
+        char* stop = NextStop(p, end, Line);
         const bool escaped = stop != end && *stop == '\\';
         if (escaped) {
             stop = static_cast<char*>(std::memchr(stop, '\t', static_cast<std::size_t>(end - stop)));
